@@ -1,0 +1,59 @@
+#include "OutFormat.h"
+
+namespace {
+
+struct FormatRow {
+    OutFormat format;
+    std::string_view rawValue;
+    std::string_view fileExtension;
+    std::string_view label;
+    bool supportsEncryption;
+    bool supportsLevel;
+    bool holdsSingleFile;
+};
+
+constexpr std::array<FormatRow, 9> formatRows = {{
+    {OutFormat::zip, "zip", "zip", "ZIP", true, true, false},
+    {OutFormat::sevenZip, "sevenZip", "7z", "7Z", false, true, false},
+    {OutFormat::tar, "tar", "tar", "TAR", false, false, false},
+    {OutFormat::tarGz, "tarGz", "tar.gz", "TAR.GZ", false, true, false},
+    {OutFormat::tarBz2, "tarBz2", "tar.bz2", "TAR.BZ2", false, true, false},
+    {OutFormat::tarXz, "tarXz", "tar.xz", "TAR.XZ", false, true, false},
+    {OutFormat::gz, "gz", "gz", "GZ", false, true, true},
+    {OutFormat::bz2, "bz2", "bz2", "BZ2", false, true, true},
+    {OutFormat::xz, "xz", "xz", "XZ", false, true, true},
+}};
+
+const FormatRow& row(OutFormat format) { return formatRows[static_cast<size_t>(format)]; }
+
+} // namespace
+
+std::string_view rawValue(OutFormat format) { return row(format).rawValue; }
+std::string_view fileExtension(OutFormat format) { return row(format).fileExtension; }
+std::string_view label(OutFormat format) { return row(format).label; }
+bool supportsEncryption(OutFormat format) { return row(format).supportsEncryption; }
+bool supportsLevel(OutFormat format) { return row(format).supportsLevel; }
+bool holdsSingleFile(OutFormat format) { return row(format).holdsSingleFile; }
+
+std::optional<OutFormat> outFormatFromRawValue(std::string_view raw) {
+    for (const auto& r : formatRows)
+        if (r.rawValue == raw)
+            return r.format;
+    return std::nullopt;
+}
+
+std::string_view rawValue(ZipEncryption encryption) {
+    return encryption == ZipEncryption::aes256 ? "aes256" : "zipCrypto";
+}
+
+std::string_view rawValue(OverwriteMode mode) {
+    switch (mode) {
+    case OverwriteMode::keepBoth:
+        return "keepBoth";
+    case OverwriteMode::replace:
+        return "replace";
+    case OverwriteMode::skip:
+        return "skip";
+    }
+    return "keepBoth";
+}

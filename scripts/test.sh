@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds Ombrix and runs every test: the plain suite, the fuzzers for a
+# minute each, and the suite again under AddressSanitizer and UndefinedBehaviorSanitizer.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+scripts/install-deps.sh
+
+export QT_QPA_PLATFORM="${QT_QPA_PLATFORM:-offscreen}"
+jobs=$(nproc)
+fuzz_seconds="${OMBRIX_FUZZ_SECONDS:-60}"
+
+echo "== plain build"
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build build -j "$jobs"
+OMBRIX_FUZZ_CORPUS_DIR="$PWD/build/fuzz-corpus" ctest --test-dir build --output-on-failure -j "$jobs"
+
+echo "== fuzzers (${fuzz_seconds}s each)"
+CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DOMBRIX_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build build-fuzz -j "$jobs"
+for target in build-fuzz/fuzz/fuzz_*; do
+  [ -x "$target" ] || continue
+  name=$(basename "$target")
+  corpus="build/fuzz-corpus/${name#fuzz_}"
+  work="build-fuzz/work/$name"
+  rm -rf "$work" && mkdir -p "$work/corpus" "$work/artifacts"
+  [ -d "$corpus" ] && cp -r "$corpus"/. "$work/corpus/"
+  echo "-- $name"
+  "$target" -max_total_time="$fuzz_seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
+    -artifact_prefix="$work/artifacts/" "$work/corpus" 2>"$work/log" || { tail -50 "$work/log"; exit 1; }
+  grep -E '^stat::number_of_executed_units' "$work/log" || true
+done
+
+echo "== sanitizer build (address, undefined)"
+cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DOMBRIX_SANITIZE=ON -DOMBRIX_BENCH=OFF >/dev/null
+cmake --build build-asan -j "$jobs"
+export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1"
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0"
+ctest --test-dir build-asan --output-on-failure -j "$jobs"

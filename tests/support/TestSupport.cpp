@@ -1,0 +1,156 @@
+#include "TestSupport.h"
+
+#include <archive.h>
+#include <archive_entry.h>
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <stdexcept>
+
+namespace testsupport {
+
+TempDir::TempDir() {
+    std::string pattern = (fs::temp_directory_path() / "ombrix-test-XXXXXX").string();
+    if (!::mkdtemp(pattern.data()))
+        throw std::runtime_error("mkdtemp failed");
+    path_ = fs::canonical(pattern);
+}
+
+TempDir::~TempDir() {
+    std::error_code ec;
+    // Make everything removable again (tests may take permissions away).
+    for (auto it = fs::recursive_directory_iterator(path_, ec); !ec && it != fs::recursive_directory_iterator();
+         it.increment(ec)) {
+        if (it->is_directory(ec) && !it->is_symlink(ec))
+            fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ec);
+    }
+    fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, ec);
+    fs::remove_all(path_, ec);
+}
+
+void writeFile(const fs::path& path, const std::string& contents) {
+    if (path.has_parent_path())
+        fs::create_directories(path.parent_path());
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(contents.data(), static_cast<std::streamsize>(contents.size()));
+    if (!out)
+        throw std::runtime_error("cannot write " + path.string());
+}
+
+std::string readFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        throw std::runtime_error("cannot read " + path.string());
+    std::ostringstream buffer;
+    buffer << in.rdbuf();
+    return buffer.str();
+}
+
+std::string randomBytes(size_t count, uint32_t seed) {
+    std::mt19937 generator(seed);
+    std::string bytes(count, '\0');
+    for (auto& byte : bytes)
+        byte = static_cast<char>(generator() & 0xFF);
+    return bytes;
+}
+
+namespace {
+
+void check(archive* a, int result, const char* step) {
+    if (result < ARCHIVE_WARN)
+        throw std::runtime_error(std::string(step) + ": " +
+                                 (archive_error_string(a) ? archive_error_string(a) : "unknown error"));
+}
+
+void writeEntry(archive* a, const Entry& e) {
+    archive_entry* entry = archive_entry_new();
+    archive_entry_set_pathname_utf8(entry, e.path.c_str());
+    archive_entry_set_mtime(entry, e.mtime, 0);
+    archive_entry_set_perm(entry, static_cast<mode_t>(e.mode));
+    switch (e.type) {
+    case Entry::Type::file:
+        archive_entry_set_filetype(entry, AE_IFREG);
+        archive_entry_set_size(entry, static_cast<la_int64_t>(e.contents.size()));
+        break;
+    case Entry::Type::directory:
+        archive_entry_set_filetype(entry, AE_IFDIR);
+        archive_entry_set_size(entry, 0);
+        break;
+    case Entry::Type::symlink:
+        archive_entry_set_filetype(entry, AE_IFLNK);
+        archive_entry_set_symlink_utf8(entry, e.linkTarget.c_str());
+        archive_entry_set_size(entry, 0);
+        break;
+    case Entry::Type::hardlink:
+        archive_entry_set_filetype(entry, AE_IFREG);
+        archive_entry_set_hardlink_utf8(entry, e.linkTarget.c_str());
+        archive_entry_set_size(entry, 0);
+        break;
+    }
+    const int headerResult = archive_write_header(a, entry);
+    archive_entry_free(entry);
+    check(a, headerResult, "archive_write_header");
+    if (e.type == Entry::Type::file && !e.contents.empty()) {
+        const la_ssize_t written = archive_write_data(a, e.contents.data(), e.contents.size());
+        if (written < 0)
+            check(a, static_cast<int>(written), "archive_write_data");
+    }
+}
+
+} // namespace
+
+void writeArchive(const fs::path& path, const std::vector<Entry>& entries, const ArchiveSpec& spec) {
+    archive* a = archive_write_new();
+    try {
+        check(a, archive_write_set_format_by_name(a, spec.format.c_str()), "archive_write_set_format_by_name");
+        if (!spec.filter.empty())
+            check(a, archive_write_add_filter_by_name(a, spec.filter.c_str()), "archive_write_add_filter_by_name");
+        if (!spec.passphrase.empty())
+            check(a, archive_write_set_passphrase(a, spec.passphrase.c_str()), "archive_write_set_passphrase");
+        if (!spec.options.empty())
+            check(a, archive_write_set_options(a, spec.options.c_str()), "archive_write_set_options");
+        check(a, archive_write_open_filename(a, path.c_str()), "archive_write_open_filename");
+        for (const auto& e : entries)
+            writeEntry(a, e);
+        check(a, archive_write_close(a), "archive_write_close");
+    } catch (const std::exception& error) {
+        archive_write_free(a);
+        ADD_FAILURE() << "writeArchive(" << path << "): " << error.what();
+        throw;
+    }
+    archive_write_free(a);
+}
+
+CommandResult run(const std::string& command) {
+    CommandResult result;
+    FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
+    if (!pipe)
+        return result;
+    std::array<char, 4096> buffer{};
+    size_t n = 0;
+    while ((n = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0)
+        result.output.append(buffer.data(), n);
+    const int status = ::pclose(pipe);
+    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return result;
+}
+
+std::string shellQuoted(const fs::path& path) {
+    std::string out = "'";
+    for (char c : path.string()) {
+        if (c == '\'')
+            out += "'\\''";
+        else
+            out += c;
+    }
+    return out + "'";
+}
+
+bool hasTool(const std::string& name) { return run("command -v " + shellQuoted(name) + " >/dev/null").exitCode == 0; }
+
+} // namespace testsupport

@@ -1,0 +1,82 @@
+#pragma once
+
+// Helpers shared by the tests: temporary folders, small files, archives generated with libarchive's
+// writer, and peer tools run as child processes. Fixtures are always made by the tests themselves.
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace testsupport {
+
+namespace fs = std::filesystem;
+
+// A fresh folder under the system temporary folder, removed with everything in it on destruction.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+
+    const fs::path& path() const { return path_; }
+    fs::path operator/(const fs::path& relative) const { return path_ / relative; }
+
+private:
+    fs::path path_;
+};
+
+void writeFile(const fs::path& path, const std::string& contents); // creates parent folders
+std::string readFile(const fs::path& path);
+// Deterministic pseudo-random bytes (poorly compressible), the same for the same seed.
+std::string randomBytes(size_t count, uint32_t seed = 1);
+
+// One entry of a generated archive.
+struct Entry {
+    enum class Type { file, directory, symlink, hardlink };
+    std::string path;
+    std::string contents;    // file data
+    Type type = Type::file;
+    std::string linkTarget;  // symlink or hardlink target
+    int mode = 0644;         // permission bits
+    int64_t mtime = 1700000000;
+
+    static Entry file(std::string path, std::string contents) {
+        return {std::move(path), std::move(contents), Type::file, {}, 0644, 1700000000};
+    }
+    static Entry dir(std::string path) { return {std::move(path), {}, Type::directory, {}, 0755, 1700000000}; }
+    static Entry symlink(std::string path, std::string target) {
+        return {std::move(path), {}, Type::symlink, std::move(target), 0777, 1700000000};
+    }
+    static Entry hardlink(std::string path, std::string target) {
+        return {std::move(path), {}, Type::hardlink, std::move(target), 0644, 1700000000};
+    }
+};
+
+// How to write a generated archive: libarchive format name ("zip", "7zip", "pax", "ustar", "raw", …),
+// optional filter name ("gzip", "bzip2", "xz"), option string and passphrase.
+struct ArchiveSpec {
+    std::string format = "zip";
+    std::string filter;
+    std::string options;
+    std::string passphrase;
+};
+
+// Writes `entries` into a new archive at `path` with libarchive; fails the calling test on error.
+void writeArchive(const fs::path& path, const std::vector<Entry>& entries, const ArchiveSpec& spec = {});
+
+struct CommandResult {
+    int exitCode = -1;
+    std::string output; // stdout and stderr together
+};
+
+// Runs a shell command and returns its exit code and output.
+CommandResult run(const std::string& command);
+// Quotes a path for the shell.
+std::string shellQuoted(const fs::path& path);
+// Whether a program is on PATH.
+bool hasTool(const std::string& name);
+
+} // namespace testsupport
