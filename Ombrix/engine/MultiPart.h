@@ -1,0 +1,38 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <stop_token>
+#include <vector>
+
+// Archives stored as several files ("parts") that form one byte stream. Three naming schemes are
+// recognised: numbered (name.zip.001, name.zip.002, …), RAR volumes (name.part1.rar, …) and RAR with
+// numbered extensions (name.rar, name.r00, name.r01, …). Splitting writes the numbered scheme only.
+namespace MultiPart {
+
+// The ordered files of the set that `url` belongs to; never empty. The whole set in part order when
+// the name fits a scheme and the first parts exist, otherwise just `url`. Never throws.
+std::vector<std::filesystem::path> parts(const std::filesystem::path& url);
+
+// Whether the lower-cased file name ends like a part: ".NNN" (3+ digits), ".partN.rar" or ".rNN".
+bool isPartName(const std::filesystem::path& url);
+
+// Whether the lower-cased file name ends like a first part: ".0*1" or ".part0*1.rar" (not "name.rar").
+bool isFirstPart(const std::filesystem::path& url);
+
+// The sum of the files' sizes; a file whose size cannot be read counts 0. Never throws.
+int64_t totalSize(const std::vector<std::filesystem::path>& urls);
+
+// Called after every chunk with (bytes done, total bytes).
+using SplitProgress = std::function<void(int64_t done, int64_t total)>;
+
+// Replaces `url` by parts of at most `partSize` bytes (>= 1) named url + ".001", ".002", … (at least
+// three digits) and returns them; returns {url} untouched when it already fits one part. Stale parts
+// of an earlier split with the same name are removed first. Throws std::filesystem::filesystem_error
+// on file errors and ArchiveError::cancelled when `stop` is requested before the first part or between
+// parts; on either, every part written is removed and the source stays as it was.
+std::vector<std::filesystem::path> split(const std::filesystem::path& url, int64_t partSize,
+                                         const SplitProgress& progress = {}, std::stop_token stop = {});
+
+} // namespace MultiPart

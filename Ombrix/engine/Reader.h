@@ -1,0 +1,79 @@
+#pragma once
+
+#include "ArchiveTypes.h"
+#include "OpProgress.h"
+
+#include <cstddef>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <span>
+#include <stop_token>
+#include <string>
+#include <vector>
+
+struct archive;
+struct archive_entry;
+
+namespace ArchiveEngine {
+
+// Size of the one data buffer an operation allocates and reuses for every entry.
+inline constexpr size_t dataBufferSize = 1 << 20;
+
+// Sets the C library's character-type locale to UTF-8 once per process (thread-safe).
+void localeOnce();
+
+// One open libarchive read handle over an archive file or a whole multi-part set. Lives for one
+// operation; closed and freed exactly once (explicitly by close() or by destruction).
+class Reader {
+public:
+    // Opens `url` (all parts of its set, see MultiPart::parts) with an optional password; an empty
+    // password counts as none. Throws ArchiveError::failed("Cannot open archive: …").
+    explicit Reader(const std::filesystem::path& url, const std::optional<std::string>& password = std::nullopt);
+    ~Reader();
+    Reader(const Reader&) = delete;
+    Reader& operator=(const Reader&) = delete;
+
+    // The next header, or nullptr at the end. The entry is owned by libarchive and valid until the
+    // next call or close. Throws ArchiveError (passwordRequired{false} or failed), including
+    // "Not an archive, or the format is not supported." for a plain file only the raw reader accepted.
+    archive_entry* next();
+    // Skips the current entry's data. Throws ArchiveError.
+    void skip();
+
+    using ChunkStep = std::function<void(const char* data, size_t size)>;
+    // Reads the current entry's data through `buffer`, handing every chunk to `step`. Throws
+    // ArchiveError: cancelled when `stop` is requested, passwordRequired{wrong} or failed.
+    void readData(std::span<char> buffer, const ChunkStep& step, std::stop_token stop = {});
+
+    std::optional<Date> modified(archive_entry* entry) const;
+    static std::optional<std::string> symlinkTarget(archive_entry* entry);
+    std::vector<int> filterCodes() const;
+    std::vector<std::string> filterNames() const; // "none" left out
+    bool isRaw() const;                           // the input is one compressed stream
+    int64_t compressedBytesConsumed() const;      // archive_filter_bytes(a, -1)
+
+    archive* handle() const { return a_; }
+    archive_entry* entry() const { return entry_; }
+    const std::filesystem::path& url() const { return url_; }
+
+    // Closes and frees the handle; later calls do nothing.
+    void close();
+
+private:
+    archive* a_ = nullptr;
+    std::filesystem::path url_;
+    archive_entry* entry_ = nullptr;
+    bool closed_ = false;
+};
+
+// The name of the single file inside a raw compressed stream: notes.txt.gz gives notes.txt,
+// backup.tgz gives backup.tar, dump.sql.xz.001 gives dump.sql.
+std::string rawEntryName(const std::filesystem::path& url);
+
+// Lists an archive (or multi-part set). Throws the archive file's own std::filesystem::filesystem_error
+// unchanged when its attributes cannot be read, otherwise ArchiveError.
+ArchiveListing list(const std::filesystem::path& url, const std::optional<std::string>& password = std::nullopt,
+                    const ProgressHandler& progress = {}, std::stop_token stop = {});
+
+} // namespace ArchiveEngine

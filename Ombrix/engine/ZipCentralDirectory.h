@@ -1,0 +1,16 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <unordered_map>
+
+using ZipSizeTable = std::unordered_map<std::string, int64_t>;
+
+// Reads the compressed size of every entry from a ZIP file's central directory (ZIP64 included),
+// keyed by normalised entry path; a later record of the same path wins. Returns nothing when the end
+// of the file holds no usable central directory, and a partial table when the directory is damaged.
+// Never throws; reads at most the 65,557-byte tail, a 56-byte ZIP64 record and the directory itself
+// (bounded at 0x1FFFFFFF bytes).
+std::optional<ZipSizeTable> zipCompressedSizes(const std::filesystem::path& url);
