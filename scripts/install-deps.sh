@@ -7,7 +7,7 @@ packages=(
   libarchive-dev qt6-base-dev qcoro-qt6-dev adwaita-icon-theme
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
-  libarchive-tools 7zip unzip zip hyperfine
+  libarchive-tools 7zip unzip zip hyperfine time
   xdg-utils
 )
 

@@ -31,7 +31,9 @@ using SplitProgress = std::function<void(int64_t done, int64_t total)>;
 // three digits) and returns them; returns {url} untouched when it already fits one part. Stale parts
 // of an earlier split with the same name are removed first. Throws std::filesystem::filesystem_error
 // on file errors and ArchiveError::cancelled when `stop` is requested before the first part or between
-// parts; on either, every part written is removed and the source stays as it was.
+// parts; on either, every part written is removed and the source stays as it was, except when only the
+// final removal of the source fails: then the parts and the source both remain. A part size below 1
+// throws std::invalid_argument.
 std::vector<std::filesystem::path> split(const std::filesystem::path& url, int64_t partSize,
                                          const SplitProgress& progress = {}, std::stop_token stop = {});
 

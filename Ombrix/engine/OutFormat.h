@@ -20,6 +20,20 @@ bool supportsEncryption(OutFormat format);                 // zip only
 bool supportsLevel(OutFormat format);                      // all but tar
 bool holdsSingleFile(OutFormat format);                    // gz, bz2, xz
 
+// How the archive writer sets libarchive up for a format. Option strings are built from these
+// columns: "<optionModule>:compression=store" at level 0, otherwise
+// "<optionModule>:compression=<method>,<optionModule>:compression-level=L"; a filter takes
+// "<filter>:compression-level=L" with L at least `filterMinLevel`.
+struct WriterSetup {
+    std::string_view formatName;   // libarchive format name: "zip", "7zip", "paxr", "raw"
+    std::string_view formatStep;   // the format's step name in error texts: "zip", "7z", "tar", "raw"
+    std::string_view optionModule; // module of the format's compression options; empty: none
+    std::string_view method;       // compression method above level 0; empty: none
+    std::string_view filter;       // compression filter: "gzip", "bzip2", "xz"; empty: none
+    int filterMinLevel;            // the lowest level the filter is given
+};
+const WriterSetup& writerSetup(OutFormat format);
+
 // The level choices of the create sheet; the raw value goes into WriterSpec::level.
 enum class CompressionLevel { store = 0, fastest = 1, fast = 3, normal = 5, good = 7, best = 9 };
 

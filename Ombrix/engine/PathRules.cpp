@@ -5,31 +5,39 @@
 
 namespace ArchiveEngine {
 
+// One pass over the input and one allocation: this runs for every entry of every listing.
 std::string normalize(std::string_view path) {
-    std::string s(path);
-    std::replace(s.begin(), s.end(), '\\', '/');
+    const auto isSeparator = [&](size_t i) { return path[i] == '/' || path[i] == '\\'; };
     size_t start = 0;
-    while (s.compare(start, 2, "./") == 0)
+    while (start + 1 < path.size() && path[start] == '.' && isSeparator(start + 1))
         start += 2;
-    while (start < s.size() && s[start] == '/')
+    while (start < path.size() && isSeparator(start))
         ++start;
-    size_t end = s.size();
-    while (end > start && s[end - 1] == '/')
+    size_t end = path.size();
+    while (end > start && isSeparator(end - 1))
         --end;
     std::string out;
     out.reserve(end - start);
     for (size_t i = start; i < end; ++i) {
-        if (s[i] == '/' && !out.empty() && out.back() == '/')
-            continue;
-        out.push_back(s[i]);
+        if (!isSeparator(i))
+            out.push_back(path[i]);
+        else if (out.back() != '/') // never empty here: the leading separators are gone
+            out.push_back('/');
     }
-    return out == "." ? std::string() : out;
+    if (out == ".")
+        out.clear();
+    return out;
 }
 
 bool isPasswordError(std::string_view message) {
     std::string lower(message);
     std::transform(lower.begin(), lower.end(), lower.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    // libarchive cannot decrypt some formats at all ("The archive header is encrypted, but currently
+    // not supported" for 7Z and RAR): no password would help, so asking for one would loop forever.
+    for (std::string_view unsupported : {"not supported", "unsupported"})
+        if (lower.find(unsupported) != std::string::npos)
+            return false;
     for (std::string_view word : {"passphrase", "password", "decryption", "encrypted"})
         if (lower.find(word) != std::string::npos)
             return true;

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 #include <stop_token>
@@ -16,6 +17,8 @@ struct archive;
 struct archive_entry;
 
 namespace ArchiveEngine {
+
+class PartStream;
 
 // Size of the one data buffer an operation allocates and reuses for every entry.
 inline constexpr size_t dataBufferSize = 1 << 20;
@@ -29,21 +32,25 @@ class Reader {
 public:
     // Opens `url` (all parts of its set, see MultiPart::parts) with an optional password; an empty
     // password counts as none. Throws ArchiveError::failed("Cannot open archive: …").
-    explicit Reader(const std::filesystem::path& url, const std::optional<std::string>& password = std::nullopt);
+    explicit Reader(const std::filesystem::path& url,
+                    const std::optional<std::string>& password = std::nullopt);
     ~Reader();
     Reader(const Reader&) = delete;
     Reader& operator=(const Reader&) = delete;
 
     // The next header, or nullptr at the end. The entry is owned by libarchive and valid until the
     // next call or close. Throws ArchiveError (passwordRequired{false} or failed), including
-    // "Not an archive, or the format is not supported." for a plain file only the raw reader accepted.
+    // "Not an archive, or the format is not supported." for a plain file only the raw reader accepted,
+    // and a damaged header (libarchive's ARCHIVE_RETRY, e.g. "Damaged tar archive") with its text.
     archive_entry* next();
     // Skips the current entry's data. Throws ArchiveError.
     void skip();
 
     using ChunkStep = std::function<void(const char* data, size_t size)>;
     // Reads the current entry's data through `buffer`, handing every chunk to `step`. Throws
-    // ArchiveError: cancelled when `stop` is requested, passwordRequired{wrong} or failed.
+    // ArchiveError: cancelled when `stop` is requested, passwordRequired{wrong} or failed; a
+    // verification failure (CRC or size mismatch, libarchive's ARCHIVE_WARN) fails with its text.
+    // Up to 64 ARCHIVE_RETRY results per entry are tolerated.
     void readData(std::span<char> buffer, const ChunkStep& step, std::stop_token stop = {});
 
     std::optional<Date> modified(archive_entry* entry) const;
@@ -61,7 +68,11 @@ public:
     void close();
 
 private:
+    // Throws std::logic_error when the handle was already closed.
+    void requireOpen() const;
+
     archive* a_ = nullptr;
+    std::unique_ptr<PartStream> partStream_; // owned; feeds a multi-part set, outlives a_
     std::filesystem::path url_;
     archive_entry* entry_ = nullptr;
     bool closed_ = false;
@@ -73,7 +84,8 @@ std::string rawEntryName(const std::filesystem::path& url);
 
 // Lists an archive (or multi-part set). Throws the archive file's own std::filesystem::filesystem_error
 // unchanged when its attributes cannot be read, otherwise ArchiveError.
-ArchiveListing list(const std::filesystem::path& url, const std::optional<std::string>& password = std::nullopt,
+ArchiveListing list(const std::filesystem::path& url,
+                    const std::optional<std::string>& password = std::nullopt,
                     const ProgressHandler& progress = {}, std::stop_token stop = {});
 
 } // namespace ArchiveEngine

@@ -9,7 +9,8 @@ using namespace std::chrono_literals;
 
 TEST(ArchiveErrorTest, DescriptionsAndEquality) {
     EXPECT_EQ(ArchiveError::passwordRequired(true).errorDescription(), "Incorrect password.");
-    EXPECT_EQ(ArchiveError::passwordRequired(false).errorDescription(), "This archive is password protected.");
+    EXPECT_EQ(ArchiveError::passwordRequired(false).errorDescription(),
+              "This archive is password protected.");
     EXPECT_EQ(ArchiveError::failed("Disk on fire").errorDescription(), "Disk on fire");
     EXPECT_EQ(ArchiveError::cancelled().errorDescription(), "Cancelled.");
     EXPECT_STREQ(ArchiveError::cancelled().what(), "Cancelled.");
@@ -20,9 +21,19 @@ TEST(ArchiveErrorTest, DescriptionsAndEquality) {
 
 TEST(NormalizeTest, Table) {
     const std::pair<const char*, const char*> cases[] = {
-        {"./a/b/", "a/b"}, {"dir\\file", "dir/file"}, {"a//b///c", "a/b/c"}, {"/", ""},  {".", ""},
-        {"./", ""},        {"/./x", "./x"},           {"././a", "a"},        {"//a", "a"}, {"a/./b", "a/./b"},
-        {"../x", "../x"},  {"", ""},                  {"\\\\server\\x", "server/x"},
+        {"./a/b/", "a/b"},
+        {"dir\\file", "dir/file"},
+        {"a//b///c", "a/b/c"},
+        {"/", ""},
+        {".", ""},
+        {"./", ""},
+        {"/./x", "./x"},
+        {"././a", "a"},
+        {"//a", "a"},
+        {"a/./b", "a/./b"},
+        {"../x", "../x"},
+        {"", ""},
+        {"\\\\server\\x", "server/x"},
     };
     for (const auto& [input, expected] : cases)
         EXPECT_EQ(ArchiveEngine::normalize(input), expected) << input;
@@ -31,9 +42,18 @@ TEST(NormalizeTest, Table) {
 TEST(PasswordErrorTest, SubstringRule) {
     EXPECT_TRUE(ArchiveEngine::isPasswordError("Passphrase required for this entry"));
     EXPECT_TRUE(ArchiveEngine::isPasswordError("Incorrect passphrase"));
-    EXPECT_TRUE(ArchiveEngine::isPasswordError("Decryption is unsupported"));
+    EXPECT_TRUE(ArchiveEngine::isPasswordError("Decryption failed"));
     EXPECT_TRUE(ArchiveEngine::isPasswordError("file is unencrypted"));
     EXPECT_FALSE(ArchiveEngine::isPasswordError("Truncated input file"));
+}
+
+// Encryption that libarchive cannot decrypt at all is an ordinary failure: no password helps.
+TEST(PasswordErrorTest, UnsupportedEncryptionIsNoPasswordFailure) {
+    EXPECT_FALSE(
+        ArchiveEngine::isPasswordError("The archive header is encrypted, but currently not supported"));
+    EXPECT_FALSE(
+        ArchiveEngine::isPasswordError("The file content is encrypted, but currently not supported"));
+    EXPECT_FALSE(ArchiveEngine::isPasswordError("Decryption is unsupported due to lack of crypto library"));
 }
 
 TEST(ThrottleTest, DeliversAtMostEveryTenthOfASecond) {

@@ -126,6 +126,52 @@ void writeArchive(const fs::path& path, const std::vector<Entry>& entries, const
     archive_write_free(a);
 }
 
+std::vector<Entry> readArchive(const fs::path& path, const std::string& passphrase) {
+    archive* a = archive_read_new();
+    std::vector<Entry> entries;
+    try {
+        archive_read_support_filter_all(a);
+        archive_read_support_format_all(a);
+        archive_read_support_format_raw(a);
+        if (!passphrase.empty())
+            check(a, archive_read_add_passphrase(a, passphrase.c_str()), "archive_read_add_passphrase");
+        check(a, archive_read_open_filename(a, path.c_str(), 65536), "archive_read_open_filename");
+        archive_entry* entry = nullptr;
+        int result = ARCHIVE_OK;
+        while ((result = archive_read_next_header(a, &entry)) != ARCHIVE_EOF) {
+            check(a, result, "archive_read_next_header");
+            Entry e;
+            const char* name = archive_entry_pathname_utf8(entry);
+            e.path = name ? name : "";
+            e.mode = static_cast<int>(archive_entry_perm(entry));
+            e.mtime = archive_entry_mtime(entry);
+            const auto type = archive_entry_filetype(entry);
+            if (archive_entry_hardlink(entry)) {
+                e.type = Entry::Type::hardlink;
+                e.linkTarget = archive_entry_hardlink(entry);
+            } else if (type == AE_IFDIR) {
+                e.type = Entry::Type::directory;
+            } else if (type == AE_IFLNK) {
+                e.type = Entry::Type::symlink;
+                const char* target = archive_entry_symlink_utf8(entry);
+                e.linkTarget = target ? target : "";
+            }
+            std::array<char, 65536> buffer{};
+            la_ssize_t n = 0;
+            while ((n = archive_read_data(a, buffer.data(), buffer.size())) > 0)
+                e.contents.append(buffer.data(), static_cast<size_t>(n));
+            check(a, static_cast<int>(n), "archive_read_data");
+            entries.push_back(std::move(e));
+        }
+    } catch (const std::exception& error) {
+        archive_read_free(a);
+        ADD_FAILURE() << "readArchive(" << path << "): " << error.what();
+        throw;
+    }
+    archive_read_free(a);
+    return entries;
+}
+
 CommandResult run(const std::string& command) {
     CommandResult result;
     FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
@@ -138,6 +184,15 @@ CommandResult run(const std::string& command) {
     const int status = ::pclose(pipe);
     result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return result;
+}
+
+SmallFileSystem::SmallFileSystem(const std::string& size) {
+    mounted_ = run("mount -t tmpfs -o size=" + size + " tmpfs " + shellQuoted(folder_.path())).exitCode == 0;
+}
+
+SmallFileSystem::~SmallFileSystem() {
+    if (mounted_)
+        run("umount " + shellQuoted(folder_.path()));
 }
 
 std::string shellQuoted(const fs::path& path) {

@@ -67,9 +67,32 @@ struct ArchiveSpec {
 // Writes `entries` into a new archive at `path` with libarchive; fails the calling test on error.
 void writeArchive(const fs::path& path, const std::vector<Entry>& entries, const ArchiveSpec& spec = {});
 
+// Reads every entry of an archive back with libarchive (all formats and filters, raw included):
+// path as stored, type, permission bits, modification time, link target and file data. Fails the
+// calling test and throws when the archive cannot be read.
+std::vector<Entry> readArchive(const fs::path& path, const std::string& passphrase = {});
+
 struct CommandResult {
     int exitCode = -1;
     std::string output; // stdout and stderr together
+};
+
+// A small tmpfs mounted on a fresh folder, for running out of space or crossing file systems.
+// Mounting needs root; where it is refused, mounted() is false (skip the test). Unmounted on
+// destruction.
+class SmallFileSystem {
+public:
+    explicit SmallFileSystem(const std::string& size = "1m");
+    ~SmallFileSystem();
+    SmallFileSystem(const SmallFileSystem&) = delete;
+    SmallFileSystem& operator=(const SmallFileSystem&) = delete;
+
+    bool mounted() const { return mounted_; }
+    const fs::path& path() const { return folder_.path(); }
+
+private:
+    TempDir folder_;
+    bool mounted_ = false;
 };
 
 // Runs a shell command and returns its exit code and output.

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <archive_entry.h>
+
+namespace ArchiveEngine {
+
+// File-type bits of archive_entry_filetype.
+inline constexpr unsigned entryTypeMask = 0170000;
+inline constexpr unsigned entryTypeDirectory = 0040000;
+inline constexpr unsigned entryTypeSymlink = 0120000;
+inline constexpr unsigned entryTypeRegular = 0100000;
+
+// The entry's path as stored: the UTF-8 form, else the native form, else "". Owned by libarchive.
+inline const char* entryPathText(archive_entry* entry) {
+    const char* path = archive_entry_pathname_utf8(entry);
+    if (!path)
+        path = archive_entry_pathname(entry);
+    return path ? path : "";
+}
+
+} // namespace ArchiveEngine

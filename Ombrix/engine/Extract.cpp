@@ -1,0 +1,416 @@
+#include "Extract.h"
+
+#include "ArchiveError.h"
+#include "ArchiveNaming.h"
+#include "DestinationFolder.h"
+#include "EntryFields.h"
+#include "FileHandle.h"
+#include "MultiPart.h"
+#include "PathRules.h"
+#include "Reader.h"
+#include "Throttle.h"
+
+#include <archive.h>
+#include <archive_entry.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
+#include <functional>
+#include <memory>
+#include <set>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <unordered_map>
+
+namespace fs = std::filesystem;
+
+namespace ArchiveEngine {
+
+bool isSelected(std::string_view path, const std::optional<std::vector<std::string>>& selection) {
+    if (!selection)
+        return true;
+    for (const std::string& chosen : *selection) {
+        if (path == chosen ||
+            (path.size() > chosen.size() && path.starts_with(chosen) && path[chosen.size()] == '/'))
+            return true;
+    }
+    return false;
+}
+
+namespace {
+
+// Calls `visit` with every component of `path` between "/" separators, empty ones included.
+template <typename Visit> void forEachComponent(std::string_view path, Visit visit) {
+    size_t begin = 0;
+    while (begin <= path.size()) {
+        const size_t end = std::min(path.find('/', begin), path.size());
+        visit(path.substr(begin, end - begin));
+        begin = end + 1;
+    }
+}
+
+// The path as plain components joined by "/", empty and "." components dropped ("a/./b" is "a/b");
+// nothing when a component is ".." or no component is left.
+std::optional<std::string> plainRelativePath(std::string_view path) {
+    std::string plain;
+    plain.reserve(path.size());
+    bool safe = true;
+    forEachComponent(path, [&](std::string_view component) {
+        if (component == "..")
+            safe = false;
+        if (component.empty() || component == "." || component == "..")
+            return;
+        if (!plain.empty())
+            plain.push_back('/');
+        plain.append(component);
+    });
+    if (!safe || plain.empty())
+        return std::nullopt;
+    return plain;
+}
+
+// Whether a link with `text`, placed in a folder `depth` levels below the destination, points inside
+// it without ever climbing above it: "../d/x" from the top level is refused even when the destination
+// is named d, since it leads elsewhere as soon as the folder is renamed or moved.
+bool linkStaysInside(std::string_view text, size_t depth) {
+    if (text.front() == '/')
+        return false;
+    auto level = static_cast<int64_t>(depth);
+    bool inside = true;
+    forEachComponent(text, [&](std::string_view component) {
+        if (component == "..")
+            inside = inside && --level >= 0;
+        else if (!component.empty() && component != ".")
+            ++level;
+    });
+    return inside;
+}
+
+size_t componentCount(std::string_view relative) {
+    return relative.empty() ? 0 : static_cast<size_t>(std::count(relative.begin(), relative.end(), '/')) + 1;
+}
+
+const char* hardlinkText(archive_entry* entry) {
+    const char* text = archive_entry_hardlink_utf8(entry);
+    if (!text)
+        text = archive_entry_hardlink(entry);
+    return text && *text ? text : nullptr;
+}
+
+// Where an entry goes: its folder and its name, both relative to the destination.
+struct Place {
+    std::string folder; // "" for the destination itself
+    std::string name;
+
+    explicit Place(std::string_view relative) {
+        const size_t slash = relative.rfind('/');
+        if (slash != std::string_view::npos)
+            folder.assign(relative.substr(0, slash));
+        name.assign(slash == std::string_view::npos ? relative : relative.substr(slash + 1));
+    }
+    std::string relative() const { return folder.empty() ? name : folder + "/" + name; }
+};
+
+class Extraction {
+public:
+    Extraction(const fs::path& archive, const fs::path& destination,
+               const std::optional<std::string>& password,
+               const std::optional<std::vector<std::string>>& selection, std::string_view base,
+               OverwriteMode overwrite, const ProgressHandler& progress, std::stop_token stop);
+
+    ExtractResult run();
+
+private:
+    using Fill = std::function<void(FileHandle&)>;
+
+    void extractEntry(archive_entry* entry);
+    void extractFolder(const std::string& relative);
+    void extractItem(archive_entry* entry, bool raw, unsigned type, const std::string& relative);
+    std::optional<std::string> entryRelativePath(std::string_view path) const;
+    bool makeRoomFor(int folderFd, Place& place, const std::string& relative);
+    std::optional<std::pair<UniqueFd, Place>> hardlinkSource(const char* text) const;
+    void placeHardlink(const std::pair<UniqueFd, Place>& source, int folderFd, const Place& place,
+                       mode_t mode, const std::optional<Date>& date);
+    void writeFile(int folderFd, const Place& place, mode_t mode, const std::optional<Date>& date,
+                   const Fill& fill);
+    void copyData(int sourceFd, const fs::path& sourcePath, FileHandle& file);
+    void countChunk(size_t size);
+    void warn(const char* prefix) { result_.warnings.push_back(prefix + report_.label); }
+    // Warns about the current entry and passes over its data.
+    void refuse(const char* prefix) {
+        warn(prefix);
+        reader_.skip();
+    }
+
+    fs::path archive_;
+    int64_t total_;
+    DestinationFolder destination_;
+    std::optional<std::vector<std::string>> selection_;
+    std::string base_;
+    OverwriteMode overwrite_;
+    std::stop_token stop_;
+    Reader reader_;
+    std::unique_ptr<char[]> buffer_;
+    Throttle throttle_;
+    OpProgress report_;
+    ExtractResult result_;
+    std::set<std::string, std::less<>> topLevel_;
+    // Entries that keep-both wrote under another name, so that hard links to them find their data.
+    std::unordered_map<std::string, std::string> renamed_;
+};
+
+std::optional<std::vector<std::string>>
+normalizedSelection(const std::optional<std::vector<std::string>>& selection) {
+    if (!selection)
+        return std::nullopt;
+    std::vector<std::string> paths;
+    paths.reserve(selection->size());
+    for (const std::string& path : *selection)
+        paths.push_back(normalize(path));
+    return paths;
+}
+
+Extraction::Extraction(const fs::path& archive, const fs::path& destination,
+                       const std::optional<std::string>& password,
+                       const std::optional<std::vector<std::string>>& selection, std::string_view base,
+                       OverwriteMode overwrite, const ProgressHandler& progress, std::stop_token stop)
+    : archive_(archive), total_(MultiPart::totalSize(MultiPart::parts(archive))),
+      destination_(destination.lexically_normal()), selection_(normalizedSelection(selection)),
+      base_(normalize(base)), overwrite_(overwrite), stop_(std::move(stop)), reader_(archive, password),
+      buffer_(std::make_unique_for_overwrite<char[]>(dataBufferSize)),
+      throttle_(progress), report_{0, total_, {}} {}
+
+ExtractResult Extraction::run() {
+    while (archive_entry* entry = reader_.next()) {
+        if (stop_.stop_requested())
+            throw ArchiveError::cancelled();
+        extractEntry(entry);
+    }
+    throttle_.finish({total_, total_, "Done"});
+    reader_.close();
+    for (const std::string& name : topLevel_)
+        result_.written.push_back(destination_.root() / name);
+    return std::move(result_);
+}
+
+// The entry's path below the destination after the base is taken off; nothing when the entry is not
+// to be written at all (empty, not selected, the base itself).
+std::optional<std::string> Extraction::entryRelativePath(std::string_view path) const {
+    if (path.empty() || !isSelected(path, selection_))
+        return std::nullopt;
+    if (base_.empty())
+        return std::string(path);
+    if (path == base_)
+        return std::nullopt;
+    if (path.size() > base_.size() && path.starts_with(base_) && path[base_.size()] == '/')
+        path.remove_prefix(base_.size() + 1);
+    return std::string(path);
+}
+
+void Extraction::extractEntry(archive_entry* entry) {
+    const bool raw = reader_.isRaw();
+    const std::optional<std::string> path =
+        entryRelativePath(raw ? rawEntryName(archive_) : normalize(entryPathText(entry)));
+    if (!path) {
+        reader_.skip();
+        return;
+    }
+    report_.label = *path;
+    const std::optional<std::string> relative = plainRelativePath(*path);
+    if (!relative)
+        return refuse("Skipped unsafe path: ");
+    report_.done = reader_.compressedBytesConsumed();
+    throttle_.tick(report_);
+
+    const unsigned type = raw ? entryTypeRegular : archive_entry_filetype(entry) & entryTypeMask;
+    if (type == entryTypeDirectory)
+        extractFolder(*relative);
+    else
+        extractItem(entry, raw, type, *relative);
+}
+
+void Extraction::extractFolder(const std::string& relative) {
+    if (!destination_.folder(relative))
+        return refuse("Skipped unsafe path: ");
+    ++result_.folders;
+    topLevel_.emplace(std::string_view(relative).substr(0, relative.find('/')));
+    reader_.skip();
+}
+
+// A file, link or any other type (written as a file): checked first, then the overwrite mode, then
+// placed. Nothing existing is touched for an entry that is refused.
+void Extraction::extractItem(archive_entry* entry, bool raw, unsigned type, const std::string& relative) {
+    Place place(relative);
+    const std::optional<int> folderFd = destination_.folder(place.folder);
+    if (!folderFd)
+        return refuse("Skipped unsafe path: ");
+    const std::optional<std::string> linkText =
+        type == entryTypeSymlink ? Reader::symlinkTarget(entry) : std::nullopt;
+    if (type == entryTypeSymlink && !(linkText && linkStaysInside(*linkText, componentCount(place.folder))))
+        return refuse("Skipped unsafe symlink: ");
+    const char* hardlink = type == entryTypeSymlink || raw ? nullptr : hardlinkText(entry);
+    // A hard link that carries its own data (pax allows it) is simply written as a file.
+    const bool linkOnly = hardlink && !(archive_entry_size_is_set(entry) && archive_entry_size(entry) > 0);
+    std::optional<std::pair<UniqueFd, Place>> source;
+    if (linkOnly && !(source = hardlinkSource(hardlink)))
+        return refuse("Skipped hard link to a missing or unsafe file: ");
+
+    if (!makeRoomFor(*folderFd, place, relative)) {
+        reader_.skip();
+        return;
+    }
+    const bool topLevelItem = place.folder.empty();
+    topLevel_.emplace(topLevelItem ? std::string_view(place.name)
+                                   : std::string_view(relative).substr(0, relative.find('/')));
+
+    const auto mode = static_cast<mode_t>(raw ? 0644 : (archive_entry_perm(entry) & 07177) | 0600);
+    const std::optional<Date> date = raw ? std::nullopt : reader_.modified(entry);
+    if (linkText) {
+        // A link that cannot be made is not an error of the extraction; it counts like a placed one.
+        ::symlinkat(linkText->c_str(), *folderFd, place.name.c_str());
+        ++result_.files;
+        reader_.skip();
+    } else if (source) {
+        placeHardlink(*source, *folderFd, place, mode, date);
+        reader_.skip();
+    } else {
+        writeFile(*folderFd, place, mode, date, [&](FileHandle& file) {
+            reader_.readData(
+                {buffer_.get(), dataBufferSize},
+                [&](const char* data, size_t size) {
+                    file.write({data, size});
+                    countChunk(size);
+                },
+                stop_);
+        });
+    }
+}
+
+// Applies the overwrite mode when something is already at the place. Returns false when the entry is
+// not to be written (skipped, or a folder is in the way); keep-both renames `place`.
+bool Extraction::makeRoomFor(int folderFd, Place& place, const std::string& relative) {
+    const std::optional<struct stat> existing = statNoFollow(folderFd, place.name.c_str());
+    if (!existing)
+        return true;
+    switch (overwrite_) {
+    case OverwriteMode::skip:
+        ++result_.skipped;
+        return false;
+    case OverwriteMode::replace:
+        // Only a real folder stops the entry. A link is replaced itself, whatever it points to: looking
+        // through it could mean looking outside the destination. A failed removal shows at creation.
+        if (S_ISDIR(existing->st_mode)) {
+            warn("A folder already exists at ");
+            return false;
+        }
+        ::unlinkat(folderFd, place.name.c_str(), 0);
+        return true;
+    case OverwriteMode::keepBoth:
+        place.name = uniqueURL(destination_.root() / relative).filename().string();
+        renamed_.insert_or_assign(relative, place.relative());
+        return true;
+    }
+    return true;
+}
+
+// The folder and name of the regular file a hard link names, when it lies inside the destination
+// (after the base is taken off) and is there now as a regular file reached without links.
+std::optional<std::pair<UniqueFd, Place>> Extraction::hardlinkSource(const char* text) const {
+    std::string path = normalize(text);
+    if (!base_.empty() && path.size() > base_.size() && path.starts_with(base_) && path[base_.size()] == '/')
+        path.erase(0, base_.size() + 1);
+    std::optional<std::string> relative = plainRelativePath(path);
+    if (!relative)
+        return std::nullopt;
+    if (const auto found = renamed_.find(*relative); found != renamed_.end())
+        relative = found->second;
+    Place place(*relative);
+    UniqueFd folder = destination_.existingFolder(place.folder);
+    if (!folder)
+        return std::nullopt;
+    const auto st = statNoFollow(folder.get(), place.name.c_str());
+    if (!st || !S_ISREG(st->st_mode))
+        return std::nullopt;
+    return std::make_pair(std::move(folder), std::move(place));
+}
+
+// Links without following any link; where the file system has no hard links, copies the data.
+void Extraction::placeHardlink(const std::pair<UniqueFd, Place>& source, int folderFd, const Place& place,
+                               mode_t mode, const std::optional<Date>& date) {
+    const auto& [sourceFolder, sourcePlace] = source;
+    const char* sourceName = sourcePlace.name.c_str();
+    if (::linkat(sourceFolder.get(), sourceName, folderFd, place.name.c_str(), 0) == 0) {
+        ++result_.files;
+        return;
+    }
+    UniqueFd sourceFile(::openat(sourceFolder.get(), sourceName, O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    if (!sourceFile) {
+        warn("Skipped hard link to a missing or unsafe file: ");
+        return;
+    }
+    const fs::path sourcePath = destination_.root() / sourcePlace.relative();
+    writeFile(folderFd, place, mode, date,
+              [&](FileHandle& file) { copyData(sourceFile.get(), sourcePath, file); });
+}
+
+void Extraction::copyData(int sourceFd, const fs::path& sourcePath, FileHandle& file) {
+    for (;;) {
+        if (stop_.stop_requested())
+            throw ArchiveError::cancelled();
+        const ssize_t n = ::read(sourceFd, buffer_.get(), dataBufferSize);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            throw fs::filesystem_error("read", sourcePath, std::error_code(errno, std::generic_category()));
+        if (n == 0)
+            return;
+        file.write({buffer_.get(), static_cast<size_t>(n)});
+        countChunk(static_cast<size_t>(n));
+    }
+}
+
+void Extraction::countChunk(size_t size) {
+    result_.bytes += static_cast<int64_t>(size);
+    report_.done = reader_.compressedBytesConsumed();
+    throttle_.tick(report_);
+}
+
+// Creates the file new (never opening what is there, never through a link), fills it, then sets its
+// permissions and date; on any failure the half-written file is removed before the error goes on.
+void Extraction::writeFile(int folderFd, const Place& place, mode_t mode, const std::optional<Date>& date,
+                           const Fill& fill) {
+    const fs::path target = destination_.root() / place.relative();
+    const int fd =
+        ::openat(folderFd, place.name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0)
+        throw ArchiveError::failed("Cannot write " + target.string());
+    FileHandle file(fd, target);
+    try {
+        fill(file);
+        // Permissions and date are best effort: a file system without them still gets the data.
+        ::fchmod(fd, mode);
+        if (date) {
+            const timespec times[2] = {{0, UTIME_OMIT}, {date->time_since_epoch().count(), 0}};
+            ::futimens(fd, times);
+        }
+        file.close();
+    } catch (...) {
+        file.closeQuietly();
+        ::unlinkat(folderFd, place.name.c_str(), 0);
+        throw;
+    }
+    ++result_.files;
+}
+
+} // namespace
+
+ExtractResult extract(const fs::path& archive, const fs::path& destination,
+                      const std::optional<std::string>& password,
+                      const std::optional<std::vector<std::string>>& selection, std::string_view base,
+                      OverwriteMode overwrite, const ProgressHandler& progress, std::stop_token stop) {
+    return Extraction(archive, destination, password, selection, base, overwrite, progress, std::move(stop))
+        .run();
+}
+
+} // namespace ArchiveEngine

@@ -1,0 +1,113 @@
+#include "FileHandle.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <system_error>
+#include <unistd.h>
+#include <utility>
+
+namespace fs = std::filesystem;
+
+namespace ArchiveEngine {
+namespace {
+
+[[noreturn]] void throwErrno(const char* what, const fs::path& path) {
+    throw fs::filesystem_error(what, path, std::error_code(errno, std::generic_category()));
+}
+
+FileHandle openWithFlags(const fs::path& path, int flags, const char* what) {
+    int fd;
+    do {
+        fd = ::open(path.c_str(), flags | O_CLOEXEC, 0666);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0)
+        throwErrno(what, path);
+    return FileHandle(fd, path);
+}
+
+} // namespace
+
+FileHandle::FileHandle(int fd, fs::path path) : fd_(fd), path_(std::move(path)) {}
+
+FileHandle::~FileHandle() {
+    closeQuietly();
+}
+
+FileHandle::FileHandle(FileHandle&& other) noexcept
+    : fd_(std::exchange(other.fd_, -1)), path_(std::move(other.path_)) {}
+
+FileHandle& FileHandle::operator=(FileHandle&& other) noexcept {
+    if (this != &other) {
+        closeQuietly();
+        fd_ = std::exchange(other.fd_, -1);
+        path_ = std::move(other.path_);
+    }
+    return *this;
+}
+
+void FileHandle::fail(const char* what) const {
+    throwErrno(what, path_);
+}
+
+size_t FileHandle::read(std::span<char> buffer) {
+    size_t done = 0;
+    while (done < buffer.size()) {
+        const ssize_t got = ::read(fd_, buffer.data() + done, buffer.size() - done);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            fail("Cannot read file");
+        if (got == 0)
+            break;
+        done += static_cast<size_t>(got);
+    }
+    return done;
+}
+
+void FileHandle::write(std::span<const char> data) {
+    size_t done = 0;
+    while (done < data.size()) {
+        const ssize_t put = ::write(fd_, data.data() + done, data.size() - done);
+        if (put < 0 && errno == EINTR)
+            continue;
+        if (put < 0)
+            fail("Cannot write file");
+        done += static_cast<size_t>(put);
+    }
+}
+
+void FileHandle::seek(int64_t offset) {
+    if (::lseek(fd_, static_cast<off_t>(offset), SEEK_SET) < 0)
+        fail("Cannot seek in file");
+}
+
+int64_t FileHandle::seekToEnd() {
+    const off_t end = ::lseek(fd_, 0, SEEK_END);
+    if (end < 0)
+        fail("Cannot seek in file");
+    return static_cast<int64_t>(end);
+}
+
+void FileHandle::close() {
+    if (fd_ < 0)
+        return;
+    const int result = ::close(std::exchange(fd_, -1));
+    // Linux releases the descriptor even when close is interrupted; the data was handed over.
+    if (result != 0 && errno != EINTR)
+        fail("Cannot close file");
+}
+
+void FileHandle::closeQuietly() noexcept {
+    if (fd_ >= 0)
+        ::close(std::exchange(fd_, -1));
+}
+
+FileHandle openForReading(const fs::path& path) {
+    return openWithFlags(path, O_RDONLY, "Cannot open file");
+}
+
+FileHandle createForWriting(const fs::path& path) {
+    return openWithFlags(path, O_WRONLY | O_CREAT | O_TRUNC, "Cannot create file");
+}
+
+} // namespace ArchiveEngine

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <span>
+
+namespace ArchiveEngine {
+
+// An open file with exactly one owner. Every operation that fails throws the platform's file error,
+// a std::filesystem::filesystem_error built from errno and naming the file. Destruction closes the
+// file and ignores any error; use close() where a failed close matters (a file just written).
+class FileHandle {
+public:
+    FileHandle() = default;
+    // Takes ownership of an open descriptor of `path`.
+    FileHandle(int fd, std::filesystem::path path);
+    ~FileHandle();
+    FileHandle(FileHandle&& other) noexcept;
+    FileHandle& operator=(FileHandle&& other) noexcept;
+    FileHandle(const FileHandle&) = delete;
+    FileHandle& operator=(const FileHandle&) = delete;
+
+    bool isOpen() const { return fd_ >= 0; }
+    const std::filesystem::path& path() const { return path_; }
+
+    // Reads until `buffer` is full or the file ends; returns the number of bytes read (0 at the end).
+    size_t read(std::span<char> buffer);
+    // Writes all of `data`.
+    void write(std::span<const char> data);
+    // Moves to `offset` bytes from the start of the file (>= 0).
+    void seek(int64_t offset);
+    // Moves to the end of the file and returns its size.
+    int64_t seekToEnd();
+    // Closes the file; throws when the system reports a failure (the descriptor is released either
+    // way). Later calls do nothing.
+    void close();
+    // Closes the file, ignoring any error. Later calls do nothing.
+    void closeQuietly() noexcept;
+
+private:
+    [[noreturn]] void fail(const char* what) const;
+
+    int fd_ = -1;
+    std::filesystem::path path_;
+};
+
+// Opens an existing file for reading. Throws std::filesystem::filesystem_error.
+FileHandle openForReading(const std::filesystem::path& path);
+
+// Creates the file empty (an existing file is emptied) and opens it for writing. Throws
+// std::filesystem::filesystem_error, for instance when a folder is in the way.
+FileHandle createForWriting(const std::filesystem::path& path);
+
+// Closes `handle`, ignoring any error.
+inline void closeQuietly(FileHandle& handle) noexcept {
+    handle.closeQuietly();
+}
+
+} // namespace ArchiveEngine

@@ -1,0 +1,71 @@
+#include "FormatProbe.h"
+
+#include "MultiPart.h"
+#include "Reader.h"
+
+#include <archive.h>
+#include <archive_entry.h>
+
+#include <vector>
+
+namespace ArchiveEngine {
+
+namespace {
+
+constexpr int defaultLevel = 6;
+// bzip2 is written again at its own default level: lower levels only shrink its block size.
+constexpr int bzip2Level = 9;
+
+std::optional<WriterSpec> tarSpec(const std::vector<int>& filters) {
+    if (filters.empty())
+        return WriterSpec{OutFormat::tar, defaultLevel, std::nullopt, ZipEncryption::aes256};
+    if (filters.size() != 1)
+        return std::nullopt;
+    switch (filters.front()) {
+    case ARCHIVE_FILTER_GZIP:
+        return WriterSpec{OutFormat::tarGz, defaultLevel, std::nullopt, ZipEncryption::aes256};
+    case ARCHIVE_FILTER_BZIP2:
+        return WriterSpec{OutFormat::tarBz2, bzip2Level, std::nullopt, ZipEncryption::aes256};
+    case ARCHIVE_FILTER_XZ:
+        return WriterSpec{OutFormat::tarXz, defaultLevel, std::nullopt, ZipEncryption::aes256};
+    default:
+        return std::nullopt;
+    }
+}
+
+} // namespace
+
+std::optional<WriterSpec> rewriteSpec(const std::filesystem::path& url,
+                                      const std::optional<std::string>& password) {
+    if (MultiPart::parts(url).size() >= 2)
+        return std::nullopt;
+    Reader reader(url, password);
+    archive_entry* first = reader.next();
+    std::vector<int> filters;
+    for (int code : reader.filterCodes())
+        if (code != ARCHIVE_FILTER_NONE)
+            filters.push_back(code);
+    const bool firstEncrypted = first && archive_entry_is_encrypted(first) == 1;
+    const bool passwordGiven = password && !password->empty();
+
+    std::optional<WriterSpec> spec;
+    switch (archive_format(reader.handle()) & ARCHIVE_FORMAT_BASE_MASK) {
+    case ARCHIVE_FORMAT_TAR:
+    case ARCHIVE_FORMAT_EMPTY:
+        spec = tarSpec(filters);
+        break;
+    case ARCHIVE_FORMAT_ZIP:
+        spec = WriterSpec{OutFormat::zip, defaultLevel,
+                          firstEncrypted || passwordGiven ? password : std::nullopt, ZipEncryption::aes256};
+        break;
+    case ARCHIVE_FORMAT_7ZIP:
+        spec = WriterSpec{OutFormat::sevenZip, defaultLevel, std::nullopt, ZipEncryption::aes256};
+        break;
+    default:
+        break;
+    }
+    reader.close();
+    return spec;
+}
+
+} // namespace ArchiveEngine

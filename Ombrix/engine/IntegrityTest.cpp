@@ -1,0 +1,70 @@
+#include "IntegrityTest.h"
+
+#include "ArchiveError.h"
+#include "EntryFields.h"
+#include "MultiPart.h"
+#include "PathRules.h"
+#include "Reader.h"
+#include "Throttle.h"
+
+#include <memory>
+
+namespace ArchiveEngine {
+
+namespace {
+
+// Lines collected before the test gives up; the line that finds the list this full is still added.
+constexpr size_t maxErrorLines = 200;
+
+} // namespace
+
+TestResult test(const std::filesystem::path& url, const std::optional<std::string>& password,
+                const ProgressHandler& progress, std::stop_token stop) {
+    const int64_t total = MultiPart::totalSize(MultiPart::parts(url));
+    Reader reader(url, password);
+    const auto buffer = std::make_unique_for_overwrite<char[]>(dataBufferSize);
+    Throttle throttle(progress);
+    OpProgress report{0, total, {}};
+    TestResult result;
+    for (;;) {
+        archive_entry* entry = nullptr;
+        try {
+            entry = reader.next();
+        } catch (const ArchiveError& error) {
+            if (error.kind() != ArchiveError::Case::failed)
+                throw;
+            result.errors.push_back("Archive structure: " + error.message());
+            break;
+        }
+        if (!entry)
+            break;
+        const bool raw = reader.isRaw();
+        report.label = raw ? rawEntryName(url) : normalize(entryPathText(entry));
+        if (!raw && (archive_entry_filetype(entry) & entryTypeMask) != entryTypeRegular) {
+            reader.skip();
+            continue;
+        }
+        try {
+            reader.readData(
+                {buffer.get(), dataBufferSize},
+                [&](const char*, size_t size) {
+                    result.bytes += static_cast<int64_t>(size);
+                    report.done = reader.compressedBytesConsumed();
+                    throttle.tick(report);
+                },
+                stop);
+            ++result.files;
+        } catch (const ArchiveError& error) {
+            if (error.kind() != ArchiveError::Case::failed)
+                throw;
+            const bool full = result.errors.size() >= maxErrorLines;
+            result.errors.push_back(report.label + ": " + error.message());
+            if (full)
+                break;
+        }
+    }
+    reader.close();
+    return result;
+}
+
+} // namespace ArchiveEngine

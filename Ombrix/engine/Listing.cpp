@@ -1,0 +1,163 @@
+#include "Reader.h"
+
+#include "ArchiveError.h"
+#include "MultiPart.h"
+#include "PathRules.h"
+#include "Throttle.h"
+#include "ZipCentralDirectory.h"
+
+#include <archive.h>
+#include <archive_entry.h>
+
+#include <memory>
+
+namespace ArchiveEngine {
+
+namespace {
+
+constexpr int64_t typeDirectory = 0040000;
+constexpr int64_t typeSymlink = 0120000;
+
+std::string formatName(archive* a) {
+    const int format = archive_format(a);
+    switch (format & ARCHIVE_FORMAT_BASE_MASK) {
+    case ARCHIVE_FORMAT_TAR:
+        return "tar";
+    case ARCHIVE_FORMAT_ZIP:
+        return "zip";
+    case ARCHIVE_FORMAT_RAW:
+        return "raw";
+    case ARCHIVE_FORMAT_RAR:
+        return "rar";
+    case ARCHIVE_FORMAT_7ZIP:
+        return "7z";
+    case ARCHIVE_FORMAT_RAR_V5:
+        return "rar5";
+    default:
+        break;
+    }
+    const char* name = archive_format_name(a);
+    return name ? name : "unknown";
+}
+
+Date modificationDate(const std::filesystem::path& url) {
+    const auto written = std::filesystem::last_write_time(url);
+    return std::chrono::floor<std::chrono::seconds>(std::chrono::file_clock::to_sys(written));
+}
+
+// A raw stream has no size in its header: read it through to learn it.
+ArchiveItem rawItem(Reader& reader, int64_t archiveSize, Date modified, Throttle& throttle,
+                    std::stop_token stop) {
+    const auto buffer = std::make_unique_for_overwrite<char[]>(dataBufferSize);
+    int64_t size = 0;
+    OpProgress report{0, archiveSize, "Reading…"};
+    reader.readData(
+        {buffer.get(), dataBufferSize},
+        [&](const char*, size_t chunk) {
+            size += static_cast<int64_t>(chunk);
+            report.done = reader.compressedBytesConsumed();
+            throttle.tick(report);
+        },
+        stop);
+    ArchiveItem item;
+    item.path = rawEntryName(reader.url());
+    item.size = size;
+    item.packed = archiveSize;
+    item.modified = modified;
+    return item;
+}
+
+ArchiveItem headerItem(const Reader& reader, archive_entry* entry, std::string path) {
+    ArchiveItem item;
+    item.path = std::move(path);
+    const auto type = static_cast<int64_t>(archive_entry_filetype(entry));
+    item.isDirectory = type == typeDirectory;
+    item.size = item.isDirectory ? 0 : archive_entry_size(entry);
+    item.modified = reader.modified(entry);
+    item.isEncrypted = archive_entry_is_encrypted(entry) == 1;
+    if (type == typeSymlink)
+        item.symlink = Reader::symlinkTarget(entry);
+    return item;
+}
+
+const char* entryPath(archive_entry* entry) {
+    const char* path = archive_entry_pathname_utf8(entry);
+    if (!path)
+        path = archive_entry_pathname(entry);
+    return path ? path : "";
+}
+
+bool isZipFamily(const Reader& reader) {
+    return (archive_format(reader.handle()) & ARCHIVE_FORMAT_BASE_MASK) == ARCHIVE_FORMAT_ZIP;
+}
+
+// The ZIP central directory's compressed sizes, looked up as the items are built.
+class ZipPackedSizes {
+public:
+    // Reads the table once, at the first header of a ZIP; its size also tells how many items to expect.
+    void load(const Reader& reader, std::vector<ArchiveItem>& items) {
+        if (loaded_)
+            return;
+        loaded_ = true;
+        if (!isZipFamily(reader))
+            return;
+        table_ = zipCompressedSizes(reader.url());
+        if (table_)
+            items.reserve(table_->size());
+    }
+
+    void fill(ArchiveItem& item) const {
+        if (!table_ || item.isDirectory)
+            return;
+        if (const auto found = table_->find(item.path); found != table_->end())
+            item.packed = found->second;
+    }
+
+private:
+    bool loaded_ = false;
+    std::optional<ZipSizeTable> table_;
+};
+
+} // namespace
+
+ArchiveListing list(const std::filesystem::path& url, const std::optional<std::string>& password,
+                    const ProgressHandler& progress, std::stop_token stop) {
+    const Date fileModified = modificationDate(url);
+    ArchiveListing listing;
+    listing.archiveSize = MultiPart::totalSize(MultiPart::parts(url));
+
+    Reader reader(url, password);
+    Throttle throttle(progress);
+    OpProgress report{0, listing.archiveSize, {}};
+    bool anyEncrypted = false;
+    ZipPackedSizes zipSizes;
+    while (archive_entry* entry = reader.next()) {
+        if (stop.stop_requested())
+            throw ArchiveError::cancelled();
+        if (reader.isRaw()) {
+            listing.items.push_back(rawItem(reader, listing.archiveSize, fileModified, throttle, stop));
+            break;
+        }
+        zipSizes.load(reader, listing.items);
+        std::string path = normalize(entryPath(entry));
+        if (!path.empty()) {
+            listing.items.push_back(headerItem(reader, entry, std::move(path)));
+            zipSizes.fill(listing.items.back());
+            anyEncrypted = anyEncrypted || listing.items.back().isEncrypted;
+            if (progress) {
+                report.done = reader.compressedBytesConsumed();
+                report.label = listing.items.back().path;
+                throttle.tick(report);
+            }
+        }
+        reader.skip();
+    }
+
+    listing.formatName = formatName(reader.handle());
+    listing.hasEncrypted = archive_read_has_encrypted_entries(reader.handle()) == 1 || anyEncrypted;
+    listing.filters = reader.filterNames();
+    reader.close();
+    return listing;
+}
+
+} // namespace ArchiveEngine

@@ -1,0 +1,202 @@
+#include "Reader.h"
+
+#include "ArchiveError.h"
+#include "MultiPart.h"
+#include "PartStream.h"
+#include "PathRules.h"
+
+#include <archive.h>
+#include <archive_entry.h>
+
+#include <algorithm>
+#include <cctype>
+#include <stdexcept>
+
+namespace ArchiveEngine {
+
+namespace {
+
+constexpr size_t openBlockSize = 65536;
+// WARN/RETRY results tolerated while reading one entry's data.
+constexpr int maxDataRetries = 64;
+
+std::string errorText(archive* a, const char* fallback) {
+    const char* text = archive_error_string(a);
+    return text ? std::string(text) : std::string(fallback);
+}
+
+bool containsIncorrect(std::string_view message) {
+    std::string lower(message);
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return lower.find("incorrect") != std::string::npos;
+}
+
+// A header or skip failure: a password problem is never "wrong" here, since no data was decrypted.
+[[noreturn]] void throwHeaderError(archive* a) {
+    std::string message = errorText(a, "Unknown archive error");
+    if (isPasswordError(message))
+        throw ArchiveError::passwordRequired(false);
+    throw ArchiveError::failed(std::move(message));
+}
+
+[[noreturn]] void throwDataError(archive* a) {
+    std::string message = errorText(a, "Unknown archive error");
+    if (isPasswordError(message))
+        throw ArchiveError::passwordRequired(containsIncorrect(message));
+    throw ArchiveError::failed(std::move(message));
+}
+
+} // namespace
+
+Reader::Reader(const std::filesystem::path& url, const std::optional<std::string>& password) : url_(url) {
+    localeOnce();
+    a_ = archive_read_new();
+    if (!a_)
+        throw ArchiveError::failed("Cannot open archive: unknown error");
+    archive_read_support_filter_all(a_);
+    archive_read_support_format_all(a_);
+    // Raw lets a single compressed file open; empty lets an empty file open with no entries.
+    archive_read_support_format_raw(a_);
+    archive_read_support_format_empty(a_);
+    if (password && !password->empty())
+        archive_read_add_passphrase(a_, password->c_str());
+    int result = ARCHIVE_FATAL;
+    try {
+        std::vector<std::filesystem::path> parts = MultiPart::parts(url);
+        if (parts.size() < 2) {
+            result = archive_read_open_filename(a_, url.c_str(), openBlockSize);
+        } else {
+            partStream_ = std::make_unique<PartStream>(std::move(parts), openBlockSize);
+            result = partStream_->open(a_);
+        }
+    } catch (...) {
+        close();
+        throw;
+    }
+    if (result != ARCHIVE_OK) {
+        std::string message = errorText(a_, "unknown error");
+        close();
+        throw ArchiveError::failed("Cannot open archive: " + message);
+    }
+}
+
+Reader::~Reader() {
+    close();
+}
+
+void Reader::close() {
+    if (closed_)
+        return;
+    closed_ = true;
+    entry_ = nullptr;
+    archive_read_close(a_);
+    archive_read_free(a_);
+    a_ = nullptr;
+    partStream_.reset();
+}
+
+void Reader::requireOpen() const {
+    if (closed_)
+        throw std::logic_error("ArchiveEngine::Reader used after close");
+}
+
+archive_entry* Reader::next() {
+    requireOpen();
+    // ARCHIVE_RETRY means libarchive found a damaged header and would scan on past it, silently
+    // dropping whatever lay there (a tar.gz with a part missing lists as a short success), so damage
+    // is reported like any other header failure.
+    const int result = archive_read_next_header(a_, &entry_);
+    if (result == ARCHIVE_EOF) {
+        entry_ = nullptr;
+        return nullptr;
+    }
+    if (result < ARCHIVE_WARN || result == ARCHIVE_RETRY) {
+        entry_ = nullptr;
+        throwHeaderError(a_);
+    }
+    if (isRaw()) {
+        const std::vector<int> codes = filterCodes();
+        if (std::none_of(codes.begin(), codes.end(), [](int code) { return code != ARCHIVE_FILTER_NONE; }))
+            throw ArchiveError::failed("Not an archive, or the format is not supported.");
+    }
+    return entry_;
+}
+
+void Reader::skip() {
+    requireOpen();
+    if (archive_read_data_skip(a_) < ARCHIVE_WARN)
+        throwHeaderError(a_);
+}
+
+void Reader::readData(std::span<char> buffer, const ChunkStep& step, std::stop_token stop) {
+    requireOpen();
+    if (stop.stop_requested())
+        throw ArchiveError::cancelled();
+    int retries = 0;
+    for (;;) {
+        const la_ssize_t n = archive_read_data(a_, buffer.data(), buffer.size());
+        if (n == 0)
+            return;
+        if (n > 0) {
+            step(buffer.data(), static_cast<size_t>(n));
+        } else if (n == ARCHIVE_RETRY && retries < maxDataRetries) {
+            ++retries;
+        } else {
+            // ARCHIVE_WARN from a data read is a verification failure found after the bytes were
+            // delivered (a CRC or size mismatch): the entry is damaged, so it is never retried.
+            throwDataError(a_);
+        }
+        if (stop.stop_requested())
+            throw ArchiveError::cancelled();
+    }
+}
+
+std::optional<Date> Reader::modified(archive_entry* entry) const {
+    if (isRaw() || !archive_entry_mtime_is_set(entry))
+        return std::nullopt;
+    return Date(std::chrono::seconds(archive_entry_mtime(entry)));
+}
+
+std::optional<std::string> Reader::symlinkTarget(archive_entry* entry) {
+    const char* target = archive_entry_symlink_utf8(entry);
+    if (!target)
+        target = archive_entry_symlink(entry);
+    if (!target || *target == '\0')
+        return std::nullopt;
+    return std::string(target);
+}
+
+std::vector<int> Reader::filterCodes() const {
+    requireOpen();
+    const int count = archive_filter_count(a_);
+    std::vector<int> codes;
+    codes.reserve(static_cast<size_t>(std::max(count, 0)));
+    for (int i = 0; i < count; ++i)
+        codes.push_back(archive_filter_code(a_, i));
+    return codes;
+}
+
+std::vector<std::string> Reader::filterNames() const {
+    requireOpen();
+    const int count = archive_filter_count(a_);
+    std::vector<std::string> names;
+    for (int i = 0; i < count; ++i) {
+        const char* name = archive_filter_name(a_, i);
+        if (name && std::string_view(name) != "none")
+            names.emplace_back(name);
+    }
+    return names;
+}
+
+bool Reader::isRaw() const {
+    requireOpen();
+    return (archive_format(a_) & ARCHIVE_FORMAT_BASE_MASK) == ARCHIVE_FORMAT_RAW;
+}
+
+int64_t Reader::compressedBytesConsumed() const {
+    requireOpen();
+    return archive_filter_bytes(a_, -1);
+}
+
+} // namespace ArchiveEngine

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "ArchiveTypes.h"
+#include "OpProgress.h"
+#include "OutFormat.h"
+#include "PrivateTemp.h"
+
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <stop_token>
+#include <string>
+#include <vector>
+
+namespace ArchiveEngine {
+
+// The edits a rewrite applies while it copies an archive. All paths are archive paths and are
+// normalised before use; no edits at all (with another spec) converts the archive.
+struct RewriteEdits {
+    std::vector<std::string> deletes{};           // entries and folders (with all below) to leave out
+    std::map<std::string, std::string> renames{}; // old path to new path; entries or whole folders
+    std::vector<std::filesystem::path> adds{};    // files, folders and links on disk to add
+    std::string addPrefix{};                      // the archive folder that receives `adds`; "" = root
+    std::vector<std::string> newFolders{};        // empty folders to create
+    bool excludeJunk = true;                      // leave junk files out of `adds`
+};
+
+// Writes the archive `source` (read with `password`) again as `destination` in the format of `spec`,
+// applying `edits`: deleted entries are left out, renamed ones written under their new path, added
+// items (below `addPrefix`, whose missing folders are created) replace entries of the same path
+// (folders excepted), and every folder is written once. `destination` may be `source` itself.
+// The result goes to a temporary output in `tempFolder` and is moved over the destination only when
+// complete; on any failure or cancellation the destination is left exactly as it was and no
+// temporary or spool file remains.
+// Progress: compressed bytes read from the source plus added bytes copied, over the source's size
+// plus the added items' sizes, labelled with the entry's new path.
+// Returns the destination, the regular files copied and added, the input total and the archive's size.
+// Throws ArchiveError: failed ("Not found: <path>" for an added item, "<LABEL> can hold only one
+// file." when adding to GZ, BZ2 or XZ, the reader's and the writer's texts), passwordRequired,
+// cancelled (checked before every entry, every chunk and every added item); or
+// std::filesystem::filesystem_error from the spool file or the move.
+WriteResult rewrite(const std::filesystem::path& source, const std::filesystem::path& destination,
+                    const WriterSpec& spec, const std::optional<std::string>& password,
+                    const RewriteEdits& edits = {}, const ProgressHandler& progress = {},
+                    std::stop_token stop = {}, const std::filesystem::path& tempFolder = systemTempFolder());
+
+} // namespace ArchiveEngine

@@ -1,0 +1,26 @@
+#pragma once
+
+#include "PrivateTemp.h"
+
+#include <filesystem>
+
+namespace ArchiveEngine {
+
+// The temporary output of a write operation: "ombrix-<new UUID>-<destination's name>" in `folder`
+// (by default the system temporary folder, which is private to the user). Never creates anything.
+// Throws std::filesystem::filesystem_error only when the default folder cannot be made.
+std::filesystem::path tempURL(const std::filesystem::path& destination,
+                              const std::filesystem::path& folder = systemTempFolder());
+
+// Moves the finished `temporary` output over `destination` and removes it. A plain rename when both
+// lie on one file system. Otherwise (another file system, or a rename that is refused) the output is
+// copied into a new hidden file in the destination's own folder, flushed to disk and renamed over the
+// destination, so the destination is always either its old self (or absent) or the complete new
+// archive, never a mix. Throws std::filesystem::filesystem_error; on a failure the destination is as
+// it was and `temporary` is still there for the caller to remove.
+void moveIntoPlace(const std::filesystem::path& temporary, const std::filesystem::path& destination);
+
+// Removes a file, ignoring every error (cleanup of temporary outputs).
+void removeQuietly(const std::filesystem::path& path);
+
+} // namespace ArchiveEngine

@@ -1,0 +1,70 @@
+#include "Utf8.h"
+
+#include <cstdint>
+
+namespace ArchiveEngine {
+namespace {
+
+constexpr std::string_view replacementCharacter = "\xEF\xBF\xBD";
+
+// The shape of the sequence a lead byte starts: how many continuation bytes follow and the range the
+// first of them must lie in (which excludes overlong forms, surrogates and values above U+10FFFF).
+struct Lead {
+    int continuations = -1; // -1: not a lead byte
+    uint8_t low = 0x80;
+    uint8_t high = 0xBF;
+};
+
+Lead leadOf(uint8_t byte) {
+    if (byte >= 0xC2 && byte <= 0xDF)
+        return {1};
+    if (byte == 0xE0)
+        return {2, 0xA0, 0xBF};
+    if (byte == 0xED)
+        return {2, 0x80, 0x9F};
+    if (byte >= 0xE1 && byte <= 0xEF)
+        return {2};
+    if (byte == 0xF0)
+        return {3, 0x90, 0xBF};
+    if (byte == 0xF4)
+        return {3, 0x80, 0x8F};
+    if (byte >= 0xF1 && byte <= 0xF3)
+        return {3};
+    return {};
+}
+
+} // namespace
+
+std::string decodeUtf8Lossy(std::string_view bytes) {
+    std::string out;
+    out.reserve(bytes.size());
+    size_t i = 0;
+    while (i < bytes.size()) {
+        const auto byte = static_cast<uint8_t>(bytes[i]);
+        if (byte < 0x80) {
+            out.push_back(bytes[i++]);
+            continue;
+        }
+        const Lead lead = leadOf(byte);
+        size_t end = i + 1;
+        int missing = lead.continuations;
+        uint8_t low = lead.low;
+        uint8_t high = lead.high;
+        while (missing > 0 && end < bytes.size() && static_cast<uint8_t>(bytes[end]) >= low &&
+               static_cast<uint8_t>(bytes[end]) <= high) {
+            ++end;
+            --missing;
+            low = 0x80;
+            high = 0xBF;
+        }
+        // A byte that breaks a sequence is not consumed: it may start the next one.
+        if (lead.continuations > 0 && missing == 0)
+            out.append(bytes.substr(i, end - i));
+        else
+            out.append(replacementCharacter);
+        i = end;
+    }
+    return out;
+}
+
+} // namespace ArchiveEngine

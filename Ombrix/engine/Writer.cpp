@@ -1,0 +1,335 @@
+#include "Writer.h"
+
+#include "ArchiveError.h"
+#include "Reader.h"
+
+#include <archive.h>
+#include <archive_entry.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <new>
+#include <stdexcept>
+#include <sys/stat.h>
+#include <system_error>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace ArchiveEngine {
+namespace {
+
+constexpr mode_t folderType = 0040000;
+constexpr mode_t linkType = 0120000;
+constexpr mode_t fileType = 0100000;
+
+std::string libarchiveText(archive* a) {
+    const char* text = archive_error_string(a);
+    return text ? text : "";
+}
+
+void setModified(archive_entry* entry, std::optional<Date> modified) {
+    if (modified)
+        archive_entry_set_mtime(entry, static_cast<time_t>(modified->time_since_epoch().count()), 0);
+}
+
+Date dateOf(const struct timespec& time) {
+    return Date(std::chrono::seconds(time.tv_sec));
+}
+
+[[noreturn]] void throwErrno(const char* what, const fs::path& path, int error) {
+    throw fs::filesystem_error(what, path, std::error_code(error, std::generic_category()));
+}
+
+// Closes a file descriptor on every path out of a copy.
+class FileDescriptor {
+public:
+    explicit FileDescriptor(int fd) : fd_(fd) {}
+    ~FileDescriptor() { ::close(fd_); }
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    int get() const { return fd_; }
+
+private:
+    int fd_;
+};
+
+// Opens a source file for reading. A missing source is the file system's error, as reading its
+// attributes would report it; one that exists but cannot be opened is "Cannot read <path>".
+int openSource(const fs::path& source) {
+    // O_NONBLOCK: a pipe put in the file's place must not block the copy; it is refused below.
+    const int fd = ::open(source.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd >= 0)
+        return fd;
+    struct stat st {};
+    if (::lstat(source.c_str(), &st) != 0)
+        throwErrno("Cannot read attributes", source, errno);
+    throw ArchiveError::failed("Cannot read " + source.string());
+}
+
+} // namespace
+
+Writer::Writer(const fs::path& url, const WriterSpec& spec) : spec_(spec) {
+    localeOnce();
+    a_ = archive_write_new();
+    entry_ = archive_entry_new();
+    if (!a_ || !entry_) {
+        release();
+        throw std::bad_alloc();
+    }
+    try {
+        setUp(url);
+    } catch (...) {
+        release();
+        throw;
+    }
+}
+
+Writer::~Writer() {
+    release();
+}
+
+void Writer::release() {
+    if (closed_)
+        return;
+    closed_ = true;
+    discard_ = true; // what libarchive still flushes on its way out belongs to an abandoned archive
+    if (entry_)
+        archive_entry_free(entry_);
+    if (a_)
+        archive_write_free(a_);
+    entry_ = nullptr;
+    a_ = nullptr;
+    if (fd_ >= 0)
+        ::close(fd_);
+    fd_ = -1;
+}
+
+ssize_t Writer::sink(archive*, void* self, const void* data, size_t size) {
+    auto* writer = static_cast<Writer*>(self);
+    if (writer->discard_ || writer->sinkError_ != 0)
+        return static_cast<la_ssize_t>(size);
+    const char* bytes = static_cast<const char*>(data);
+    for (size_t left = size; left > 0;) {
+        const ssize_t written = ::write(writer->fd_, bytes, left);
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written < 0) {
+            writer->sinkError_ = errno;
+            break;
+        }
+        bytes += written;
+        left -= static_cast<size_t>(written);
+    }
+    // Always report success: a failure reported to libarchive puts the handle in its fatal state,
+    // which then frees without releasing its compressor state. The error is raised by the caller.
+    return static_cast<la_ssize_t>(size);
+}
+
+void Writer::throwIfOutputFailed(std::string_view prefix) const {
+    if (sinkError_ != 0)
+        throw ArchiveError::failed(std::string(prefix) + std::strerror(sinkError_));
+}
+
+void Writer::check(int result, std::string_view step) const {
+    if (result < ARCHIVE_WARN)
+        throw ArchiveError::failed(std::string(step) + ": " + libarchiveText(a_));
+}
+
+void Writer::setUp(const fs::path& url) {
+    const WriterSetup& setup = writerSetup(spec_.format);
+    const int level = std::clamp(spec_.level, 0, 9);
+    const std::string formatStep(setup.formatStep);
+    check(archive_write_set_format_by_name(a_, std::string(setup.formatName).c_str()), formatStep);
+
+    if (!setup.optionModule.empty()) {
+        const std::string module(setup.optionModule);
+        const std::string options = level == 0 ? module + ":compression=store"
+                                               : module + ":compression=" + std::string(setup.method) + "," +
+                                                     module + ":compression-level=" + std::to_string(level);
+        check(archive_write_set_options(a_, options.c_str()), formatStep + " options");
+    }
+    const bool encrypted = supportsEncryption(spec_.format) && spec_.password && !spec_.password->empty();
+    if (encrypted) {
+        const char* method =
+            spec_.encryption == ZipEncryption::aes256 ? "zip:encryption=aes256" : "zip:encryption=zipcrypt";
+        check(archive_write_set_options(a_, method), "encryption");
+        check(archive_write_set_passphrase(a_, spec_.password->c_str()), "password");
+    }
+    if (!setup.filter.empty()) {
+        const std::string filter(setup.filter);
+        check(archive_write_add_filter_by_name(a_, filter.c_str()), filter);
+        const std::string option =
+            filter + ":compression-level=" + std::to_string(std::max(level, setup.filterMinLevel));
+        check(archive_write_set_options(a_, option.c_str()), filter + " level");
+    }
+    // The output file is ours (opened, written and closed here), so no failure of libarchive can leave
+    // it open; regular files need no padding of the last block.
+    fd_ = ::open(url.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd_ < 0)
+        throw ArchiveError::failed("Cannot create file: " + std::string(std::strerror(errno)));
+    archive_write_set_bytes_in_last_block(a_, 1);
+    check(archive_write_open2(a_, this, nullptr, &Writer::sink, nullptr, nullptr), "Cannot create file");
+}
+
+void Writer::requireOpen() const {
+    if (closed_)
+        throw std::logic_error("archive writer used after it was closed");
+}
+
+void Writer::writeHeader(const std::string& name) {
+    if (singleStream() && holdsEntry_)
+        // libarchive's raw writer refuses a second entry with this text, but only after entering its
+        // fatal state, in which the handle frees without releasing its compressor.
+        throw ArchiveError::failed(name + ": Raw format only supports one entry per archive");
+    if (archive_write_header(a_, entry_) < ARCHIVE_WARN)
+        throw ArchiveError::failed(name + ": " + libarchiveText(a_));
+    throwIfOutputFailed(name + ": ");
+    holdsEntry_ = true;
+}
+
+void Writer::addDirectory(const std::string& path, unsigned permission, std::optional<Date> modified) {
+    requireOpen();
+    if (singleStream())
+        return;
+    const std::string name = path + "/";
+    archive_entry_clear(entry_);
+    archive_entry_set_pathname_utf8(entry_, name.c_str());
+    archive_entry_set_filetype(entry_, folderType);
+    archive_entry_set_perm(entry_, permission & 0777);
+    archive_entry_set_size(entry_, 0);
+    setModified(entry_, modified);
+    writeHeader(name);
+}
+
+void Writer::addSymlink(const std::string& path, const std::string& target, std::optional<Date> modified) {
+    requireOpen();
+    if (singleStream())
+        return;
+    archive_entry_clear(entry_);
+    archive_entry_set_pathname_utf8(entry_, path.c_str());
+    archive_entry_set_filetype(entry_, linkType);
+    archive_entry_set_perm(entry_, 0755);
+    archive_entry_set_size(entry_, 0);
+    archive_entry_set_symlink_utf8(entry_, target.c_str());
+    setModified(entry_, modified);
+    writeHeader(path);
+}
+
+void Writer::writeFileHeader(const std::string& name, unsigned permission, int64_t size,
+                             std::optional<Date> modified) {
+    requireOpen();
+    archive_entry_clear(entry_);
+    archive_entry_set_pathname_utf8(entry_, name.c_str());
+    archive_entry_set_filetype(entry_, fileType);
+    archive_entry_set_perm(entry_, permission & 0777);
+    archive_entry_set_size(entry_, size);
+    setModified(entry_, modified);
+    writeHeader(name);
+}
+
+void Writer::writeData(const char* data, size_t size) {
+    requireOpen();
+    while (size > 0) {
+        const la_ssize_t taken = archive_write_data(a_, data, size);
+        if (taken < 0)
+            throw ArchiveError::failed("Write failed: " + libarchiveText(a_));
+        throwIfOutputFailed("Write failed: ");
+        if (taken == 0)
+            return; // the entry is full (its size was declared smaller): the rest is dropped
+        data += taken;
+        size -= static_cast<size_t>(taken);
+    }
+}
+
+void Writer::finishEntry() {
+    if (!closed_)
+        archive_write_finish_entry(a_); // a failure here resurfaces at the next write or at finish
+}
+
+void Writer::addFile(const std::string& name, const fs::path& source, std::span<char> buffer,
+                     std::optional<unsigned> permission, const ChunkHandler& onChunk, std::stop_token stop) {
+    // The attributes are read from the open file, so size, date and data all describe the same file.
+    FileDescriptor file(openSource(source));
+    struct stat st {};
+    if (::fstat(file.get(), &st) != 0)
+        throwErrno("Cannot read attributes", source, errno);
+    if (!S_ISREG(st.st_mode)) // replaced by a folder or a pipe since it was chosen
+        throw ArchiveError::failed("Cannot read " + source.string());
+    ::posix_fadvise(file.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
+
+    const std::string entryName = singleStream() ? "data" : name;
+    writeFileHeader(entryName, permission.value_or(st.st_mode & 0777), static_cast<int64_t>(st.st_size),
+                    dateOf(st.st_mtim));
+    copyData(file.get(), source, buffer, onChunk, stop);
+    finishEntry();
+}
+
+void Writer::copyData(int fd, const fs::path& source, std::span<char> buffer, const ChunkHandler& onChunk,
+                      std::stop_token stop) {
+    for (;;) {
+        if (stop.stop_requested())
+            throw ArchiveError::cancelled();
+        const ssize_t got = ::read(fd, buffer.data(), buffer.size());
+        if (got < 0 && errno == EINTR)
+            continue;
+        // A read error must not pass for the end of the file: the entry would be cut short silently.
+        if (got < 0)
+            throw ArchiveError::failed("Cannot read " + source.string());
+        if (got == 0)
+            return;
+        writeData(buffer.data(), static_cast<size_t>(got));
+        if (onChunk)
+            onChunk(static_cast<size_t>(got));
+    }
+}
+
+void Writer::write(const std::vector<DiskItem>& items, std::span<char> buffer, const ByteHandler& onBytes,
+                   std::stop_token stop) {
+    for (const DiskItem& item : items) {
+        if (stop.stop_requested())
+            throw ArchiveError::cancelled();
+        switch (item.kind) {
+        case DiskItem::Kind::dir: {
+            struct stat st {};
+            const bool known = ::lstat(item.url.c_str(), &st) == 0;
+            addDirectory(item.rel, 0755, known ? std::optional<Date>(dateOf(st.st_mtim)) : std::nullopt);
+            break;
+        }
+        case DiskItem::Kind::link: {
+            std::error_code ec;
+            const fs::path target = fs::read_symlink(item.url, ec);
+            if (!ec)
+                addSymlink(item.rel, target.string(), std::nullopt);
+            break;
+        }
+        case DiskItem::Kind::file:
+            addFile(item.rel, item.url, buffer, std::nullopt,
+                    onBytes ? ChunkHandler([&](size_t bytes) { onBytes(bytes, item.rel); }) : ChunkHandler(),
+                    stop);
+            break;
+        }
+    }
+}
+
+void Writer::finish() {
+    if (closed_)
+        return;
+    closed_ = true;
+    archive_entry_free(entry_);
+    entry_ = nullptr;
+    const int result = archive_write_close(a_);
+    const std::string text = result < ARCHIVE_WARN ? libarchiveText(a_) : std::string();
+    archive_write_free(a_);
+    a_ = nullptr;
+    if (::close(fd_) != 0 && sinkError_ == 0)
+        sinkError_ = errno;
+    fd_ = -1;
+    if (result < ARCHIVE_WARN)
+        throw ArchiveError::failed("Finalize failed: " + text);
+    throwIfOutputFailed("Finalize failed: ");
+}
+
+} // namespace ArchiveEngine

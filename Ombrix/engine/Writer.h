@@ -1,0 +1,105 @@
+#pragma once
+
+#include "ArchiveTypes.h"
+#include "DiskItems.h"
+#include "OutFormat.h"
+
+#include <cstddef>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <span>
+#include <stop_token>
+#include <string>
+#include <string_view>
+#include <sys/types.h>
+#include <vector>
+
+struct archive;
+struct archive_entry;
+
+namespace ArchiveEngine {
+
+// One libarchive write handle that writes one archive file in the format a WriterSpec asks for; the
+// only place where libarchive is configured for writing. Lives for one operation. Calling order:
+// construction, any number of add… calls in entry order, finish(). A writer whose operation fails is
+// simply dropped: destruction frees the handle without finishing the archive. The handle and the entry
+// are freed exactly once (by a failed construction, finish() or destruction).
+class Writer {
+public:
+    // Called after every chunk of file data copied, with the chunk's byte count.
+    using ChunkHandler = std::function<void(size_t bytes)>;
+    // Called by write() after every chunk, with the chunk's byte count and the item's archive path.
+    using ByteHandler = std::function<void(size_t bytes, const std::string& rel)>;
+
+    // Opens `url` for writing (created or truncated) with the format, filter, level and ZIP encryption
+    // of `spec`: the level is limited to 0…9; ZIP and 7Z store at 0; gzip and bzip2 take at least 1;
+    // only a ZIP with a non-empty password is encrypted. Throws ArchiveError::failed("<step>: <text>").
+    // The output file is left for the caller to remove.
+    Writer(const std::filesystem::path& url, const WriterSpec& spec);
+    ~Writer();
+    Writer(const Writer&) = delete;
+    Writer& operator=(const Writer&) = delete;
+
+    const WriterSpec& spec() const { return spec_; }
+
+    // A folder entry "path/" (size 0, permission & 0777, the date when given). Nothing in the
+    // single-stream formats (gz, bz2, xz). Throws ArchiveError::failed("path/: <text>").
+    void addDirectory(const std::string& path, unsigned permission, std::optional<Date> modified);
+    // A symbolic link entry, always with permission 0755. Nothing in the single-stream formats.
+    // Throws ArchiveError::failed("path: <text>").
+    void addSymlink(const std::string& path, const std::string& target, std::optional<Date> modified);
+    // A regular file entry named `name` ("data" in the single-stream formats) holding the contents of
+    // the file `source`, with its size and modification date, and `permission` or else the file's own
+    // (0644 when it has none). Copies through `buffer` (the caller's 1 MiB buffer), checking `stop`
+    // before every chunk. Throws the file system's error when `source` cannot be looked at,
+    // ArchiveError::failed ("Cannot read <path>", "name: <text>", "Write failed: <text>") or
+    // ArchiveError::cancelled.
+    void addFile(const std::string& name, const std::filesystem::path& source, std::span<char> buffer,
+                 std::optional<unsigned> permission = std::nullopt, const ChunkHandler& onChunk = {},
+                 std::stop_token stop = {});
+    // Writes `items` in order: folders (0755, their own date), links (target read from disk, no date;
+    // a link that cannot be read is passed over) and files (addFile, their own permission). Checks
+    // `stop` before every item. Throws as the add… calls do; items after a failure are not written.
+    void write(const std::vector<DiskItem>& items, std::span<char> buffer, const ByteHandler& onBytes = {},
+               std::stop_token stop = {});
+
+    // The pieces of a file entry, for callers that stream data from elsewhere: the header of a regular
+    // file of `size` bytes (throws ArchiveError::failed("name: <text>")), its data (throws
+    // ArchiveError::failed("Write failed: <text>")), and the end of the entry.
+    void writeFileHeader(const std::string& name, unsigned permission, int64_t size,
+                         std::optional<Date> modified);
+    void writeData(const char* data, size_t size);
+    void finishEntry();
+
+    // Completes the archive and closes the output file; later calls do nothing.
+    // Throws ArchiveError::failed("Finalize failed: <text>").
+    void finish();
+
+private:
+    void setUp(const std::filesystem::path& url);
+    // Throws std::logic_error once the writer is closed.
+    void requireOpen() const;
+    // Throws ArchiveError::failed("<step>: <libarchive's text>") for a result below ARCHIVE_WARN.
+    void check(int result, std::string_view step) const;
+    void writeHeader(const std::string& name);
+    void copyData(int fd, const std::filesystem::path& source, std::span<char> buffer,
+                  const ChunkHandler& onChunk, std::stop_token stop);
+    void release();
+    // libarchive's output callback: writes to `fd_`, keeping the first error for throwIfOutputFailed.
+    static ssize_t sink(archive* a, void* self, const void* data, size_t size);
+    // Throws ArchiveError::failed(prefix + the system's text) once writing the output has failed.
+    void throwIfOutputFailed(std::string_view prefix) const;
+    bool singleStream() const { return holdsSingleFile(spec_.format); }
+
+    archive* a_ = nullptr; // owned
+    WriterSpec spec_;
+    archive_entry* entry_ = nullptr; // owned; cleared before every header
+    bool closed_ = false;
+    int fd_ = -1;             // the output file; owned
+    int sinkError_ = 0;       // errno of the first failed write; later output is dropped
+    bool discard_ = false;    // set when the archive is abandoned
+    bool holdsEntry_ = false; // a header has been written
+};
+
+} // namespace ArchiveEngine

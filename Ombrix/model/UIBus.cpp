@@ -1,0 +1,86 @@
+#include "UIBus.h"
+
+#include <QTimer>
+
+namespace {
+
+template <typename Request>
+bool sameRequest(const std::optional<Request>& a, const std::optional<Request>& b) {
+    return a.has_value() == b.has_value() && (!a || a->id == b->id);
+}
+
+} // namespace
+
+UIBus::UIBus(std::chrono::milliseconds toastDuration, QObject* parent)
+    : QObject(parent), toastDuration_(toastDuration) {}
+
+void UIBus::setOperation(std::shared_ptr<RunningOperation> operation) {
+    if (operation_ == operation)
+        return;
+    operation_ = std::move(operation);
+    emit operationChanged();
+}
+
+void UIBus::endOperation(const std::shared_ptr<RunningOperation>& operation) {
+    if (operation_ == operation)
+        setOperation(nullptr);
+}
+
+void UIBus::setAlert(std::optional<AlertInfo> alert) {
+    const bool changed = !sameRequest(alert_, alert);
+    alert_ = std::move(alert);
+    if (changed)
+        emit alertChanged();
+}
+
+template <typename Request>
+void UIBus::publishPrompt(std::optional<Request>& field, std::optional<Request> request,
+                          void (UIBus::*changed)()) {
+    if (sameRequest(field, request))
+        return;
+    auto replaced = std::exchange(field, std::move(request));
+    emit(this->*changed)();
+    // The caller of a request replaced by another would otherwise wait forever: a request that is no
+    // longer shown is never answered. Clearing the field (the presenter, before it replies) is no
+    // replacement.
+    if (replaced && field)
+        replaced->reply(std::nullopt);
+}
+
+void UIBus::setPasswordRequest(std::optional<PasswordRequest> request) {
+    publishPrompt(passwordRequest_, std::move(request), &UIBus::passwordRequestChanged);
+}
+
+void UIBus::setTextRequest(std::optional<TextRequest> request) {
+    publishPrompt(textRequest_, std::move(request), &UIBus::textRequestChanged);
+}
+
+void UIBus::setToast(std::optional<Toast> toast) {
+    const bool changed = !sameRequest(toast_, toast);
+    toast_ = std::move(toast);
+    if (changed)
+        emit toastChanged();
+}
+
+void UIBus::showToast(QString text, std::optional<std::filesystem::path> url) {
+    const QUuid id = QUuid::createUuid();
+    setToast(Toast{id, std::move(text), std::move(url)});
+    // A precise timer: a coarse one may fire up to 5 % early and cut the toast's time short.
+    QTimer::singleShot(toastDuration_, Qt::PreciseTimer, this, [this, id] {
+        if (toast_ && toast_->id == id)
+            setToast(std::nullopt);
+    });
+}
+
+QCoro::Task<std::optional<QString>> UIBus::askText(QString title, QString initial, QString action) {
+    OneShotAnswer<std::optional<QString>> answer;
+    setTextRequest(TextRequest{QUuid::createUuid(), std::move(title), std::move(initial), std::move(action),
+                               answer.replyFunction()});
+    co_return co_await answer;
+}
+
+QCoro::Task<std::optional<QString>> UIBus::askPassword(QString name, bool wrong) {
+    OneShotAnswer<std::optional<QString>> answer;
+    setPasswordRequest(PasswordRequest{QUuid::createUuid(), std::move(name), wrong, answer.replyFunction()});
+    co_return co_await answer;
+}

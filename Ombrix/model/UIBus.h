@@ -1,0 +1,166 @@
+#pragma once
+
+#include "ArchiveError.h"
+#include "OneShotAnswer.h"
+#include "OpProgress.h"
+#include "RunningOperation.h"
+
+#include <QCoroFuture>
+#include <QCoroTask>
+#include <QObject>
+#include <QString>
+#include <QUuid>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <chrono>
+#include <exception>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <stop_token>
+
+// The work behind a running operation: a synchronous function run off the main thread. It receives
+// the task's stop token and a progress callback callable from any thread, and returns the result or
+// throws.
+template <typename T> using OperationWork = std::function<T(std::stop_token, const ProgressHandler&)>;
+
+// The one channel from the application's logic to the user. Logic publishes a request here (a running
+// operation, an alert, a prompt, a toast); the window's presentations draw it and answer the prompts.
+// Each field holds at most one request: publishing a new one replaces the old; there is no queue.
+// Main thread only; one bus per process, living as long as the application model.
+class UIBus : public QObject {
+    Q_OBJECT
+public:
+    // A short message at the bottom of the window. Two toasts are equal when their ids are.
+    struct Toast {
+        QUuid id;
+        QString text;
+        std::optional<std::filesystem::path> url; // what the toast's "Show" reveals
+        bool operator==(const Toast& other) const { return id == other.id; }
+    };
+
+    // A prompt for one line of text. reply takes the text, or none for Cancel.
+    struct TextRequest {
+        QUuid id;
+        QString title;
+        QString initial;
+        QString action; // the confirming button's title
+        std::function<void(std::optional<QString>)> reply;
+    };
+
+    // A prompt for an archive's password. reply takes the password, or none for Cancel.
+    struct PasswordRequest {
+        QUuid id;
+        QString name; // display name of the archive
+        bool wrong = false;
+        std::function<void(std::optional<QString>)> reply;
+    };
+
+    // An alert with a single "OK"; it needs no answer.
+    struct AlertInfo {
+        QUuid id;
+        QString title;
+        QString message;
+    };
+
+    static constexpr std::chrono::milliseconds defaultToastDuration{6000};
+
+    // A bus with every field empty. `toastDuration` is how long each toast stays on screen.
+    explicit UIBus(std::chrono::milliseconds toastDuration = defaultToastDuration, QObject* parent = nullptr);
+
+    // The published fields; each change emits its signal.
+    const std::shared_ptr<RunningOperation>& operation() const { return operation_; }
+    const std::optional<AlertInfo>& alert() const { return alert_; }
+    const std::optional<PasswordRequest>& passwordRequest() const { return passwordRequest_; }
+    const std::optional<TextRequest>& textRequest() const { return textRequest_; }
+    const std::optional<Toast>& toast() const { return toast_; }
+
+    // Callers publish alerts directly; the presenter clears the alert when it is dismissed.
+    void setAlert(std::optional<AlertInfo> alert);
+    // The presenter clears a prompt's field before it calls the prompt's reply; the bus never does.
+    // A pending request replaced by a different one is answered with none.
+    void setPasswordRequest(std::optional<PasswordRequest> request);
+    void setTextRequest(std::optional<TextRequest> request);
+
+    // Shows a toast (replacing any toast shown) for toastDuration; a toast is removed only by its own
+    // timer or by a newer toast, never by an older toast's timer.
+    void showToast(QString text, std::optional<std::filesystem::path> url);
+
+    // Publishes a text prompt and suspends until it is answered: the text, or none when cancelled.
+    // A prompt that a newer one replaces before it is answered is answered with none.
+    QCoro::Task<std::optional<QString>> askText(QString title, QString initial, QString action);
+
+    // Publishes a password prompt and suspends until it is answered: the password, or none when
+    // cancelled. A prompt that a newer one replaces before it is answered is answered with none.
+    QCoro::Task<std::optional<QString>> askPassword(QString name, bool wrong);
+
+    // Runs `work` on the thread pool behind a new RunningOperation titled `title` (shown in place of any
+    // operation shown) and suspends until it ends. Returns the work's result, or throws its error
+    // unchanged, except that any error thrown once the operation was cancelled becomes
+    // ArchiveError::cancelled. A value returned after cancellation is still returned. The operation is
+    // taken off the bus before this returns or throws, unless a newer operation has replaced it.
+    template <typename T> QCoro::Task<T> runThrowing(QString title, OperationWork<T> work);
+
+signals:
+    void operationChanged();
+    void alertChanged();
+    void passwordRequestChanged();
+    void textRequestChanged();
+    void toastChanged();
+
+private:
+    template <typename T> struct WorkOutcome {
+        std::optional<T> value;
+        std::exception_ptr error;
+    };
+
+    template <typename T>
+    static QFuture<void> startWork(RunningOperation& operation, OperationWork<T> work,
+                                   std::shared_ptr<WorkOutcome<T>> outcome);
+    template <typename Request>
+    void publishPrompt(std::optional<Request>& field, std::optional<Request> request,
+                       void (UIBus::*changed)());
+    void setOperation(std::shared_ptr<RunningOperation> operation);
+    void endOperation(const std::shared_ptr<RunningOperation>& operation);
+    void setToast(std::optional<Toast> toast);
+
+    std::chrono::milliseconds toastDuration_;
+    std::shared_ptr<RunningOperation> operation_;
+    std::optional<AlertInfo> alert_;
+    std::optional<PasswordRequest> passwordRequest_;
+    std::optional<TextRequest> textRequest_;
+    std::optional<Toast> toast_;
+};
+
+// Starts the work on the thread pool and stores its handle in the operation; returns the handle's future.
+template <typename T>
+QFuture<void> UIBus::startWork(RunningOperation& operation, OperationWork<T> work,
+                               std::shared_ptr<WorkOutcome<T>> outcome) {
+    // Exceptions must not cross QtConcurrent: the work's outcome, value or error, travels in `outcome`,
+    // which the caller reads on the main thread once the future has finished.
+    std::stop_source stopSource;
+    QFuture<void> future =
+        QtConcurrent::run([work = std::move(work), post = operation.poster(), stopSource, outcome] {
+            try {
+                outcome->value.emplace(work(stopSource.get_token(), post));
+            } catch (...) {
+                outcome->error = stopSource.stop_requested()
+                                     ? std::make_exception_ptr(ArchiveError::cancelled())
+                                     : std::current_exception();
+            }
+        });
+    operation.setTask(BackgroundTask{stopSource, future});
+    return future;
+}
+
+template <typename T> QCoro::Task<T> UIBus::runThrowing(QString title, OperationWork<T> work) {
+    const auto operation = RunningOperation::create(std::move(title));
+    setOperation(operation);
+    const auto outcome = std::make_shared<WorkOutcome<T>>();
+    co_await startWork<T>(*operation, std::move(work), outcome);
+    endOperation(operation);
+    if (outcome->error)
+        std::rethrow_exception(outcome->error);
+    co_return std::move(*outcome->value);
+}

@@ -1,0 +1,47 @@
+#include "ShareMenu.h"
+
+#include "PathText.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QList>
+#include <QMenu>
+#include <QMimeData>
+#include <QProcess>
+#include <QUrl>
+
+namespace Platform {
+namespace {
+
+void copyToClipboard(const QList<QUrl>& files) {
+    auto* data = new QMimeData; // owned by the clipboard
+    data->setUrls(files);
+    QApplication::clipboard()->setMimeData(data);
+}
+
+void sendByEmail(const QList<QUrl>& files) {
+    QStringList arguments;
+    for (const QUrl& file : files)
+        arguments << "--attach" << file.toLocalFile();
+    QProcess::startDetached("xdg-email", arguments);
+}
+
+} // namespace
+
+void ShareMenu::show(const std::vector<std::filesystem::path>& urls) {
+    QWidget* window = QApplication::activeWindow();
+    if (!window)
+        return;
+    QList<QUrl> files;
+    for (const auto& url : urls)
+        files.append(QUrl::fromLocalFile(pathText(url)));
+
+    auto* menu = new QMenu(window); // owned by the window until it closes
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    QObject::connect(menu->addAction("Copy"), &QAction::triggered, menu, [files] { copyToClipboard(files); });
+    QObject::connect(menu->addAction("Send by Email…"), &QAction::triggered, menu,
+                     [files] { sendByEmail(files); });
+    menu->popup(window->mapToGlobal(QPoint(window->width() / 2, 40)));
+}
+
+} // namespace Platform

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "PeekEntry.h"
+
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+class QUrl;
+
+// What the preview shows of one archive: a flat list of at most about 2000 entries read from its
+// headers, a short format label, its size on disk and whether the read stopped early.
+struct PeekListing {
+    static constexpr qsizetype entryLimit = 2000;
+    static constexpr size_t readBlockSize = 65536;
+
+    QList<PeekEntry> entries;     // sorted by path (sortEntries)
+    QString format;               // display label such as "ZIP"; "" when unknown or the open failed
+    qint64 archiveSize = 0;       // the file's size on disk; 0 when unavailable
+    bool truncated = false;       // the read stopped at the entry limit
+    std::optional<QString> error; // one of the PeekReadError texts
+
+    // Reads the headers of the local file `url` (never its data, never asking for a password). Never
+    // throws: every failure ends in `error`, with whatever was gathered before it. Stops once the list
+    // holds entryLimit entries or more; one header may add several folders, so the list can hold a few
+    // more than the limit.
+    static PeekListing read(const QUrl& url);
+
+    qint64 fileCount() const;       // entries that are not folders
+    bool hasEncryptedEntry() const; // at least one entry is encrypted
+
+    // Stable sort by path in the Finder-like order of the user's locale (digit runs compare by value);
+    // folders are not moved ahead of files.
+    void sortEntries();
+};

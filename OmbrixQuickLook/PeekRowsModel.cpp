@@ -1,0 +1,67 @@
+#include "PeekRowsModel.h"
+
+#include "ByteCountFormatter.h"
+#include "PeekEntryPath.h"
+#include "PeekListing.h"
+#include "WorkspaceIcons.h"
+
+namespace {
+
+constexpr int indentPerLevel = 16;
+
+} // namespace
+
+PeekRowsModel::PeekRowsModel(const PeekListing& listing, const ByteCountFormatter& sizeFormatter,
+                             QObject* parent)
+    : QAbstractListModel(parent), listing_(listing), sizeFormatter_(sizeFormatter) {}
+
+QString PeekRowsModel::truncationNote() {
+    return tr("Showing the first %1 items. Open in Ombrix to see everything.").arg(PeekListing::entryLimit);
+}
+
+int PeekRowsModel::rowCount(const QModelIndex& parent) const {
+    if (parent.isValid())
+        return 0;
+    return static_cast<int>(listing_.entries.size() + (listing_.truncated ? 1 : 0));
+}
+
+QVariant PeekRowsModel::data(const QModelIndex& index, int role) const {
+    if (!checkIndex(index, CheckIndexOption::IndexIsValid))
+        return {};
+    const qsizetype row = index.row();
+    if (row < listing_.entries.size())
+        return entryData(row, role);
+    switch (role) {
+    case Qt::DisplayRole:
+        return truncationNote();
+    case NoteRole:
+        return true;
+    default:
+        return {};
+    }
+}
+
+QVariant PeekRowsModel::entryData(qsizetype row, int role) const {
+    const PeekEntry& entry = listing_.entries.at(row);
+    switch (role) {
+    case Qt::DisplayRole:
+        return lastPathComponent(entry.path);
+    case Qt::DecorationRole:
+        return entry.isDirectory ? WorkspaceIcons::folder()
+                                 : WorkspaceIcons::forFileName(lastPathComponent(entry.path));
+    case IndentRole:
+        return static_cast<int>(indentPerLevel * (pathDepth(entry.path) - 1));
+    case SizeTextRole:
+        return !entry.isDirectory && entry.size >= 0 ? sizeFormatter_.string(entry.size) : QString();
+    case EncryptedRole:
+        return entry.isEncrypted;
+    case NoteRole:
+        return false;
+    default:
+        return {};
+    }
+}
+
+Qt::ItemFlags PeekRowsModel::flags(const QModelIndex& index) const {
+    return index.isValid() ? Qt::ItemIsEnabled | Qt::ItemNeverHasChildren : Qt::NoItemFlags;
+}

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QAbstractListModel>
+
+class ByteCountFormatter;
+struct PeekListing;
+
+// The rows of the preview's list: one per entry of the listing, in its order, then the truncation
+// note when the listing was truncated. Read-only; nothing is selectable.
+class PeekRowsModel : public QAbstractListModel {
+    Q_OBJECT
+
+public:
+    enum Role {
+        IndentRole = Qt::UserRole + 1, // int: leading padding in points, 16 per level below the top
+        SizeTextRole,                  // QString: the file's size, "" for folders and unknown sizes
+        EncryptedRole,                 // bool: the entry shows the lock symbol
+        NoteRole,                      // bool: the row is the truncation note
+    };
+
+    // Keeps references: `listing` and `sizeFormatter` must outlive the model (the view owns all three).
+    PeekRowsModel(const PeekListing& listing, const ByteCountFormatter& sizeFormatter, QObject* parent);
+
+    // "Showing the first 2000 items. Open in Ombrix to see everything."
+    static QString truncationNote();
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+
+private:
+    QVariant entryData(qsizetype row, int role) const;
+
+    const PeekListing& listing_;              // not owned
+    const ByteCountFormatter& sizeFormatter_; // not owned
+};

@@ -1,0 +1,200 @@
+#!/usr/bin/env bash
+# Measures the Ombrix engine against peer tools (bsdtar, 7zz, zip, unzip) side by side and prints one
+# table per operation: median wall time, peak memory, throughput, the engine/peer ratios, and a
+# PASS/MISS line per performance target.
+#
+# Usage: bench/run.sh [--quick] [--runs N] [OPERATION...]
+#   OPERATION  list extract test create delete preview (default: all of them, in that order)
+#   --quick    small corpora for a smoke test (20,000-entry ZIP, 10,000 small files, 64 MiB mixed)
+#   --runs N   timed runs per command after one warm-up run (default 3)
+#
+# Builds Release into build-bench, generates its corpora once (fixed seed, no downloads) into
+# bench/out/ (git-ignored; the full set needs about 5 GB) and writes outputs to a tmpfs
+# (/dev/shm/ombrix-bench). Extraction and creation therefore measure the tools, not the disk. The
+# machine should be otherwise idle: the ratios hold up under load better than the absolute times.
+set -euo pipefail
+
+BENCH_DIR=$(cd "$(dirname "$0")" && pwd)
+ROOT=$(dirname "$BENCH_DIR")
+BUILD="$ROOT/build-bench"
+WORK=/dev/shm/ombrix-bench
+RUNS=3
+QUICK=0
+OPERATIONS=()
+
+source "$BENCH_DIR/lib/measure.sh"
+source "$BENCH_DIR/lib/corpus.sh"
+
+parse_arguments() {
+  while [ $# -gt 0 ]; do
+    case $1 in
+    --quick) QUICK=1 ;;
+    --runs) RUNS=$2 && shift ;;
+    list | extract | test | create | delete | preview) OPERATIONS+=("$1") ;;
+    *) sed -n '2,/^set -euo/p' "$0" | sed '$d; s/^# \{0,1\}//' >&2 && exit 2 ;;
+    esac
+    shift
+  done
+  [ ${#OPERATIONS[@]} -gt 0 ] || OPERATIONS=(list extract test create delete preview)
+  if [ "$QUICK" = 1 ]; then
+    ZIP_ENTRIES=20000 SMALL_FILES=10000 MIXED_MIB=64 CREATE_MIB=16 CORPUS="$BENCH_DIR/out/quick"
+  else
+    ZIP_ENTRIES=500000 SMALL_FILES=100000 MIXED_MIB=1024 CREATE_MIB=128 CORPUS="$BENCH_DIR/out/full"
+  fi
+}
+
+check_tools() {
+  local tool missing=()
+  for tool in hyperfine /usr/bin/time bsdtar 7zz zip unzip gzip xz cmake ninja; do
+    command -v "$tool" >/dev/null || missing+=("$tool")
+  done
+  if [ ${#missing[@]} -gt 0 ]; then
+    echo "missing: ${missing[*]} (run scripts/install-deps.sh)" >&2
+    exit 1
+  fi
+}
+
+wants() { [[ " ${OPERATIONS[*]} " == *" $1 "* ]]; }
+
+build() {
+  local targets=(ombrix-bench ombrix-bench-corpus)
+  wants preview && targets+=(QuickLookHost)
+  cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DOMBRIX_TESTS=OFF >/dev/null
+  cmake --build "$BUILD" -j "$(nproc)" --target "${targets[@]}" >/dev/null
+  ENGINE="$BUILD/bench/ombrix-bench"
+  GENERATOR="$BUILD/bench/ombrix-bench-corpus"
+}
+
+# A fresh, empty folder on the tmpfs for one command's output.
+fresh() { echo "rm -rf '$1' && mkdir -p '$1'"; }
+
+bench_list() {
+  local archive entries
+  for archive in entries.zip entries.tar.gz small.7z; do
+    case $archive in
+    entries.zip) entries=$ZIP_ENTRIES ;;
+    *) entries=$SMALL_FILES ;;
+    esac
+    local file="$CORPUS/$archive"
+    start_table
+    measure "ombrix list" "'$ENGINE' list --no-tree '$file'"
+    measure "ombrix list+tree" "'$ENGINE' list '$file'"
+    measure "bsdtar -tf" "bsdtar -tf '$file'"
+    [[ $archive == *.tar.gz ]] || measure "7zz l" "7zz l '$file'"
+    [[ $archive == *.zip ]] && measure "unzip -Z1" "unzip -Z1 '$file'"
+    print_table "list $archive ($entries entries)" "ombrix list"
+    target_time "ombrix list" "bsdtar -tf" 1.15
+    target_time "ombrix list+tree" "bsdtar -tf" 1.30
+    target_bytes_per_entry "ombrix list+tree" "$entries" 400
+  done
+}
+
+# The archives that extraction and testing read, with the uncompressed bytes they hold.
+data_archives() {
+  local format
+  for format in zip tar.gz tar.xz 7z; do
+    echo "mixed.$format $(cat "$CORPUS/mixed.bytes")"
+  done
+  echo "entries.tar.gz $(cat "$CORPUS/small.bytes")"
+}
+
+bench_extract() {
+  local archive bytes dest="$WORK/extract"
+  while read -r archive bytes; do
+    local file="$CORPUS/$archive"
+    start_table
+    measure "ombrix extract" "'$ENGINE' extract '$file' '$dest'" "$(fresh "$dest")"
+    measure "bsdtar -xf" "bsdtar -xf '$file' -C '$dest'" "$(fresh "$dest")"
+    [[ $archive == *.tar.* ]] || measure "7zz x" "7zz x -bd -y -o'$dest' '$file'" "$(fresh "$dest")"
+    [[ $archive == *.zip ]] && measure "unzip" "unzip -q '$file' -d '$dest'" "$(fresh "$dest")"
+    rm -rf "$dest"
+    print_table "extract $archive to tmpfs ($bytes bytes)" "ombrix extract" "$bytes"
+    target_speed "ombrix extract" "bsdtar -xf" 0.9
+    target_memory "ombrix extract" "bsdtar -xf" 1.5
+  done < <(data_archives)
+}
+
+bench_test() {
+  local archive bytes
+  while read -r archive bytes; do
+    local file="$CORPUS/$archive"
+    start_table
+    measure "ombrix test" "'$ENGINE' test '$file'"
+    measure "bsdtar -xOf >/dev/null" "bsdtar -xOf '$file' >/dev/null"
+    [[ $archive == *.tar.* ]] || measure "7zz t" "7zz t -bd '$file'"
+    [[ $archive == *.zip ]] && measure "unzip -t" "unzip -tq '$file'"
+    print_table "test $archive ($bytes bytes)" "ombrix test" "$bytes"
+    target_speed "ombrix test" "bsdtar -xOf >/dev/null" 0.9
+  done < <(data_archives)
+}
+
+# The engine's default level ("normal") and the matching bsdtar options of each format.
+declare -A ENGINE_FORMAT=([zip]=zip [7z]=sevenZip [tar.xz]=tarXz)
+declare -A BSDTAR_OPTIONS=(
+  [zip]="--format zip --options zip:compression=deflate,zip:compression-level=5"
+  [7z]="--format 7zip --options 7zip:compression=lzma2,7zip:compression-level=5"
+  [tar.xz]="--format paxr -J --options xz:compression-level=5"
+)
+
+bench_create() {
+  local source format
+  for source in small create; do
+    local bytes
+    bytes=$(cat "$CORPUS/$source.bytes")
+    for format in zip 7z tar.xz; do
+      local out="$WORK/created.$format" clean="rm -f '$WORK/created.$format'"
+      start_table
+      measure "ombrix create" "'$ENGINE' create ${ENGINE_FORMAT[$format]} 5 '$out' '$CORPUS/$source'" "$clean"
+      measure "bsdtar -c" "cd '$CORPUS' && bsdtar ${BSDTAR_OPTIONS[$format]} -cf '$out' '$source'" "$clean"
+      case $format in
+      zip) measure "zip -r -5" "cd '$CORPUS' && zip -qr -5 '$out' '$source'" "$clean" ;;
+      7z)
+        measure "7zz a -mx5 -mmt1" "cd '$CORPUS' && 7zz a -bd -mx5 -mmt1 '$out' '$source'" "$clean"
+        measure "7zz a -mx5 (threads)" "cd '$CORPUS' && 7zz a -bd -mx5 '$out' '$source'" "$clean"
+        ;;
+      esac
+      rm -f "$out"
+      print_table "create $format level 5 from $source/ ($bytes bytes)" "ombrix create" "$bytes"
+      target_speed "ombrix create" "bsdtar -c" 0.9
+    done
+  done
+}
+
+bench_delete() {
+  local original="$CORPUS/mixed.zip" work="$WORK/delete.zip" entry
+  entry=$(unzip -Z1 "$original" | grep -v '/$' | head -1)
+  local copy="cp '$original' '$work'"
+  start_table
+  measure "ombrix delete (rewrite)" "'$ENGINE' delete '$work' '$entry'" "$copy"
+  measure "zip -d" "zip -q -d '$work' '$entry'" "$copy"
+  measure "7zz d" "7zz d -bd '$work' '$entry'" "$copy"
+  rm -f "$work"
+  print_table "delete $entry from mixed.zip ($(stat -c %s "$original") bytes)" "ombrix delete (rewrite)"
+}
+
+bench_preview() {
+  local file="$CORPUS/entries.zip"
+  start_table
+  measure "QuickLookHost --png" "'$BUILD/QuickLookHost/QuickLookHost' --png '$WORK/preview.png' '$file'"
+  measure "bsdtar -tf" "bsdtar -tf '$file'"
+  rm -f "$WORK/preview.png"
+  print_table "preview entries.zip ($ZIP_ENTRIES entries)" "QuickLookHost --png"
+}
+
+main() {
+  parse_arguments "$@"
+  check_tools
+  echo "building Release into $BUILD" >&2
+  build
+  echo "corpus in $CORPUS" >&2
+  make_corpus
+  mkdir -p "$WORK"
+  echo "runs: $RUNS per command (median), load average: $(cut -d' ' -f1-3 /proc/loadavg)"
+  local operation
+  for operation in "${OPERATIONS[@]}"; do
+    "bench_$operation"
+  done
+  rm -rf "$WORK"
+}
+
+main "$@"

@@ -1,0 +1,300 @@
+#include "ArchiveError.h"
+#include "EditRules.h"
+#include "Rewrite.h"
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+using namespace testsupport;
+using ArchiveEngine::RewriteEdits;
+
+namespace {
+
+// The entries of an archive as "path" ("path/" for folders, "path -> target" for links), in order.
+std::vector<std::string> names(const fs::path& archive, const std::string& password = {}) {
+    std::vector<std::string> out;
+    for (const Entry& e : readArchive(archive, password))
+        out.push_back(e.type == Entry::Type::symlink ? e.path + " -> " + e.linkTarget : e.path);
+    return out;
+}
+
+std::string contentsOf(const fs::path& archive, const std::string& path, const std::string& password = {}) {
+    for (const Entry& e : readArchive(archive, password))
+        if (e.path == path)
+            return e.contents;
+    return "(missing)";
+}
+
+size_t openFileCount() {
+    return static_cast<size_t>(
+        std::distance(fs::directory_iterator("/proc/self/fd"), fs::directory_iterator()));
+}
+
+WriterSpec specOf(OutFormat format, std::optional<std::string> password = std::nullopt) {
+    return {format, 5, std::move(password), ZipEncryption::aes256};
+}
+
+class RewriteTest : public ::testing::Test {
+protected:
+    // A zip with a "./" entry, a folder listed twice, nested folders, a look-alike folder and a link.
+    void makeArchive(const fs::path& path, const ArchiveSpec& spec = {}) {
+        writeArchive(path,
+                     {Entry::dir("./"), Entry::dir("docs/"), Entry::file("docs/a.txt", "doc a"),
+                      Entry::dir("docs/sub/"), Entry::file("docs/sub/b.txt", "doc b"), Entry::dir("docs/"),
+                      Entry::file("docs2/file", "two"), Entry::file("a.txt", "root a"),
+                      Entry::symlink("link", "a.txt")},
+                     spec);
+    }
+    WriteResult edit(const RewriteEdits& edits, const ProgressHandler& progress = {},
+                     std::stop_token stop = {}) {
+        return ArchiveEngine::rewrite(archive, archive, specOf(OutFormat::zip), std::nullopt, edits, progress,
+                                      stop, temp.path());
+    }
+    bool tempIsEmpty() const { return fs::is_empty(temp.path()); }
+
+    TempDir dir;
+    TempDir temp;
+    fs::path archive = dir / "a.zip";
+};
+
+TEST(EditRulesTest, DeletesAndRenames) {
+    const std::vector<std::string> deletes = {"docs", "x/y"};
+    const std::pair<const char*, bool> deleted[] = {{"docs", true}, {"docs/a", true}, {"docs2/file", false},
+                                                    {"doc", false}, {"x/y/z", true},  {"x/yz", false},
+                                                    {"x", false},   {"a/docs", false}};
+    for (const auto& [path, expected] : deleted)
+        EXPECT_EQ(ArchiveEngine::isDeleted(path, deletes), expected) << path;
+
+    const auto renames = ArchiveEngine::normalizedRenames({{"./docs/", "/papers//new/"}, {"a.txt", "b.txt"}});
+    EXPECT_EQ(renames, (ArchiveEngine::RenameTable{{"docs", "papers/new"}, {"a.txt", "b.txt"}}));
+    const std::pair<const char*, const char*> renamed[] = {
+        {"docs", "papers/new"},         {"docs/a.txt", "papers/new/a.txt"},
+        {"docs2/a.txt", "docs2/a.txt"}, {"a.txt", "b.txt"},
+        {"x/a.txt", "x/a.txt"},         {"a.txt2", "a.txt2"}};
+    for (const auto& [path, expected] : renamed)
+        EXPECT_EQ(ArchiveEngine::applyRename(path, renames), expected) << path;
+}
+
+TEST_F(RewriteTest, EditsTable) {
+    writeFile(dir / "add" / "new.txt", "new");
+    writeFile(dir / "add" / "a.txt", "replacement");
+    writeFile(dir / "add" / ".DS_Store", "junk");
+    fs::create_directories(dir / "add" / "docs");
+    const struct {
+        const char* name;
+        RewriteEdits edits;
+        std::vector<std::string> expected;
+    } cases[] = {
+        {"nothing: the folder listed twice and ./ are written once or not at all",
+         {},
+         {"docs/", "docs/a.txt", "docs/sub/", "docs/sub/b.txt", "docs2/file", "a.txt", "link -> a.txt"}},
+        {"delete a folder with everything below it",
+         {.deletes = {"/docs/", ""}},
+         {"docs2/file", "a.txt", "link -> a.txt"}},
+        {"rename a folder",
+         {.renames = {{"docs", "papers"}}},
+         {"papers/", "papers/a.txt", "papers/sub/", "papers/sub/b.txt", "docs2/file", "a.txt",
+          "link -> a.txt"}},
+        {"rename a file touches no other entry",
+         {.renames = {{"a.txt", "b.txt"}}},
+         {"docs/", "docs/a.txt", "docs/sub/", "docs/sub/b.txt", "docs2/file", "b.txt", "link -> a.txt"}},
+        {"new folders: an existing one is not written again",
+         {.newFolders = {"docs/", "x", "", "x"}},
+         {"docs/", "docs/a.txt", "docs/sub/", "docs/sub/b.txt", "docs2/file", "a.txt", "link -> a.txt",
+          "x/"}},
+        {"added items under a prefix get their folders; junk stays out",
+         {.adds = {dir / "add" / "new.txt", dir / "add" / ".DS_Store"}, .addPrefix = "x/y/"},
+         {"docs/", "docs/a.txt", "docs/sub/", "docs/sub/b.txt", "docs2/file", "a.txt", "link -> a.txt", "x/",
+          "x/y/", "x/y/new.txt"}},
+        {"an added file replaces the entry of its path, an added folder is written again",
+         {.adds = {dir / "add" / "a.txt", dir / "add" / "docs"}},
+         {"docs/", "docs/a.txt", "docs/sub/", "docs/sub/b.txt", "docs2/file", "link -> a.txt", "a.txt",
+          "docs/"}},
+    };
+    for (const auto& c : cases) {
+        makeArchive(archive);
+        const auto result = edit(c.edits);
+        EXPECT_EQ(names(archive), c.expected) << c.name;
+        EXPECT_EQ(result.outputBytes, static_cast<int64_t>(fs::file_size(archive)));
+        EXPECT_TRUE(tempIsEmpty());
+    }
+    EXPECT_EQ(contentsOf(archive, "a.txt"), "replacement");
+    EXPECT_EQ(contentsOf(archive, "docs/a.txt"), "doc a");
+}
+
+TEST_F(RewriteTest, ResultCountsCopiedAndAddedFiles) {
+    makeArchive(archive);
+    writeFile(dir / "new.txt", "12345");
+    const auto sourceSize = static_cast<int64_t>(fs::file_size(archive));
+    const auto result = edit({.deletes = {"docs2"}, .adds = {dir / "new.txt"}});
+    EXPECT_EQ(result.url, archive);
+    EXPECT_EQ(result.files, 4); // docs/a.txt, docs/sub/b.txt, a.txt, new.txt
+    EXPECT_EQ(result.inputBytes, sourceSize + 5);
+}
+
+struct ConvertCase {
+    OutFormat format;
+    ArchiveSpec source;
+};
+
+class ConvertTest : public RewriteTest, public ::testing::WithParamInterface<ConvertCase> {};
+
+// Converting keeps every entry; real peers read the result.
+TEST_P(ConvertTest, PeersReadTheConvertedArchive) {
+    if (!hasTool("bsdtar") || !hasTool("7zz"))
+        GTEST_SKIP() << "peer tools missing";
+    const auto& [format, sourceSpec] = GetParam();
+    const fs::path source = dir / "source";
+    const std::string big = randomBytes((1 << 20) + 300000); // more than one buffer
+    writeArchive(source,
+                 {Entry::dir("docs/"), Entry::file("docs/ä b.txt", "umlaut"), Entry::file("big.bin", big),
+                  Entry::symlink("link", "big.bin"), Entry::dir("empty/")},
+                 sourceSpec);
+    const fs::path out = dir / ("out." + std::string(fileExtension(format)));
+    const auto result =
+        ArchiveEngine::rewrite(source, out, specOf(format), std::nullopt, {}, {}, {}, temp.path());
+    EXPECT_EQ(result.files, 2);
+    TempDir unpacked;
+    ASSERT_EQ(run("bsdtar -xf " + shellQuoted(out) + " -C " + shellQuoted(unpacked.path())).exitCode, 0);
+    EXPECT_EQ(readFile(unpacked / "docs" / "ä b.txt"), "umlaut");
+    EXPECT_TRUE(readFile(unpacked / "big.bin") == big);
+    EXPECT_EQ(fs::read_symlink(unpacked / "link"), "big.bin");
+    EXPECT_TRUE(fs::is_directory(unpacked / "empty"));
+    if (format == OutFormat::zip || format == OutFormat::sevenZip) {
+        EXPECT_EQ(run("7zz t " + shellQuoted(out)).exitCode, 0);
+    }
+    EXPECT_TRUE(tempIsEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, ConvertTest,
+                         ::testing::Values(ConvertCase{OutFormat::zip, {"pax", "gzip", "", ""}},
+                                           ConvertCase{OutFormat::sevenZip, {"zip", "", "", ""}},
+                                           ConvertCase{OutFormat::tar, {"7zip", "", "", ""}},
+                                           ConvertCase{OutFormat::tarGz, {"zip", "", "", ""}},
+                                           ConvertCase{OutFormat::tarBz2, {"zip", "", "", ""}},
+                                           ConvertCase{OutFormat::tarXz, {"7zip", "", "", ""}}),
+                         [](const auto& info) { return std::string(rawValue(info.param.format)); });
+
+TEST_F(RewriteTest, SingleFileFormats) {
+    const std::string contents = randomBytes(200000) + std::string(100000, 'z');
+    const fs::path one = dir / "one.zip";
+    writeArchive(one, {Entry::dir("folder/"), Entry::file("folder/notes.txt", contents)});
+    const std::pair<OutFormat, std::string> formats[] = {
+        {OutFormat::gz, "gzip -dc"}, {OutFormat::bz2, "bzip2 -dc"}, {OutFormat::xz, "xz -dc"}};
+    for (const auto& [format, decompress] : formats) {
+        const fs::path out = dir / ("notes.txt." + std::string(fileExtension(format)));
+        EXPECT_EQ(
+            ArchiveEngine::rewrite(one, out, specOf(format), std::nullopt, {}, {}, {}, temp.path()).files, 1);
+        EXPECT_TRUE(run(decompress + " " + shellQuoted(out)).output == contents) << decompress;
+
+        // Back from a raw stream: one entry named after the file, 0644.
+        const fs::path back = dir / "back.zip";
+        ArchiveEngine::rewrite(out, back, specOf(OutFormat::zip), std::nullopt, {}, {}, {}, temp.path());
+        const auto entries = readArchive(back);
+        ASSERT_EQ(entries.size(), 1u);
+        EXPECT_EQ(entries[0].path, "notes.txt");
+        EXPECT_EQ(entries[0].mode, 0644);
+        EXPECT_TRUE(entries[0].contents == contents);
+
+        writeFile(dir / "extra.txt", "x");
+        try {
+            ArchiveEngine::rewrite(out, out, specOf(format), std::nullopt, {.adds = {dir / "extra.txt"}}, {},
+                                   {}, temp.path());
+            FAIL() << "added to " << label(format);
+        } catch (const ArchiveError& error) {
+            EXPECT_EQ(error.message(), std::string(label(format)) + " can hold only one file.");
+        }
+    }
+    makeArchive(archive);
+    try {
+        ArchiveEngine::rewrite(archive, dir / "many.gz", specOf(OutFormat::gz), std::nullopt, {}, {}, {},
+                               temp.path());
+        FAIL() << "several files went into a GZ";
+    } catch (const ArchiveError& error) {
+        EXPECT_TRUE(error.message().starts_with("data: ")) << error.message();
+    }
+    EXPECT_FALSE(fs::exists(dir / "many.gz"));
+    EXPECT_TRUE(tempIsEmpty());
+}
+
+TEST_F(RewriteTest, EncryptedArchivesAreEditedWithTheirPassword) {
+    makeArchive(archive, {"zip", "", "zip:encryption=aes256", "pw"});
+    const auto before = readFile(archive);
+    EXPECT_THROW(ArchiveEngine::rewrite(archive, archive, specOf(OutFormat::zip, "pw"), "wrong",
+                                        {.deletes = {"docs2"}}, {}, {}, temp.path()),
+                 ArchiveError);
+    EXPECT_TRUE(readFile(archive) == before);
+
+    ArchiveEngine::rewrite(archive, archive, specOf(OutFormat::zip, "pw"), "pw", {.deletes = {"docs2"}}, {},
+                           {}, temp.path());
+    EXPECT_EQ(contentsOf(archive, "docs/sub/b.txt", "pw"), "doc b");
+    if (hasTool("7zz")) {
+        EXPECT_EQ(run("7zz t -ppw " + shellQuoted(archive)).exitCode, 0);
+        EXPECT_NE(run("7zz t -pnot " + shellQuoted(archive)).exitCode, 0);
+    }
+    EXPECT_TRUE(tempIsEmpty());
+}
+
+// A failed or cancelled edit leaves the archive byte for byte as it was, and no temporary files.
+TEST_F(RewriteTest, FailedOrCancelledEditsLeaveTheArchiveAsItWas) {
+    writeArchive(archive, {Entry::file("first.bin", randomBytes(3 << 20)), Entry::file("second.txt", "2")});
+    const std::string before = readFile(archive);
+    writeFile(dir / "new.txt", "new");
+    const auto expectUntouched = [&](const char* what) {
+        EXPECT_TRUE(readFile(archive) == before) << what;
+        EXPECT_TRUE(tempIsEmpty()) << what;
+    };
+
+    std::stop_source stop; // during the first entry's data
+    EXPECT_THROW(edit(
+                     {}, [&](const OpProgress&) { stop.request_stop(); }, stop.get_token()),
+                 ArchiveError);
+    expectUntouched("cancelled while streaming");
+
+    EXPECT_THROW(edit({.adds = {dir / "missing"}}), ArchiveError);
+    expectUntouched("added item missing");
+
+    const auto vanish = [&](const OpProgress&) { fs::remove(dir / "new.txt"); };
+    EXPECT_THROW(edit({.adds = {dir / "new.txt"}}, vanish), fs::filesystem_error);
+    expectUntouched("added file vanished");
+
+    const fs::path gz = dir / "data.gz"; // a raw stream is spooled: the spool goes too
+    ASSERT_EQ(run("head -c 3000000 /dev/urandom | gzip -1 > " + shellQuoted(gz)).exitCode, 0);
+    const std::string gzBefore = readFile(gz);
+    std::stop_source spoolStop;
+    EXPECT_THROW(ArchiveEngine::rewrite(
+                     gz, dir / "data.zip", specOf(OutFormat::zip), std::nullopt, {},
+                     [&](const OpProgress&) { spoolStop.request_stop(); }, spoolStop.get_token(),
+                     temp.path()),
+                 ArchiveError);
+    EXPECT_TRUE(readFile(gz) == gzBefore);
+    EXPECT_FALSE(fs::exists(dir / "data.zip"));
+    EXPECT_TRUE(tempIsEmpty());
+}
+
+TEST_F(RewriteTest, RunningOutOfTemporarySpaceLeavesTheArchiveAsItWas) {
+    SmallFileSystem small("1m");
+    if (!small.mounted())
+        GTEST_SKIP() << "cannot mount a tmpfs here";
+    writeArchive(archive, {Entry::file("big.bin", randomBytes(2 << 20)), Entry::file("b.txt", "b")},
+                 {"zip", "", "zip:compression=store", ""});
+    const std::string before = readFile(archive);
+    const size_t filesOpen = openFileCount();
+    EXPECT_THROW(ArchiveEngine::rewrite(archive, archive, specOf(OutFormat::zip), std::nullopt,
+                                        {.deletes = {"b.txt"}}, {}, {}, small.path()),
+                 ArchiveError);
+    EXPECT_TRUE(readFile(archive) == before);
+    EXPECT_TRUE(fs::is_empty(small.path()));
+
+    const fs::path gz = dir / "data.gz"; // the spool file fills the space
+    ASSERT_EQ(run("head -c 2000000 /dev/urandom | gzip -1 > " + shellQuoted(gz)).exitCode, 0);
+    EXPECT_ANY_THROW(ArchiveEngine::rewrite(gz, dir / "data.zip", specOf(OutFormat::zip), std::nullopt, {},
+                                            {}, {}, small.path()));
+    EXPECT_FALSE(fs::exists(dir / "data.zip"));
+    EXPECT_TRUE(fs::is_empty(small.path()));
+    EXPECT_EQ(openFileCount(), filesOpen); // the deleted outputs hold no space through a leaked descriptor
+}
+
+} // namespace

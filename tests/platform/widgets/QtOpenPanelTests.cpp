@@ -1,0 +1,115 @@
+#include "QtOpenPanel.h"
+#include "TestSupport.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QLabel>
+#include <QPushButton>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace fs = std::filesystem;
+using Platform::OpenPanelOptions;
+using testsupport::TempDir;
+
+namespace {
+
+// Runs the panel while `user` acts on the dialog once it is shown.
+std::optional<std::vector<fs::path>> runPanel(const OpenPanelOptions& options,
+                                              const std::function<void(QFileDialog&)>& user) {
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!dialog) {
+            ADD_FAILURE() << "no modal file dialog";
+            return;
+        }
+        user(*dialog);
+        if (dialog->isVisible())
+            dialog->reject(); // never leave a test hanging in the modal loop
+    });
+    return Platform::QtOpenPanel().runModal(options);
+}
+
+// What the accept button does (accept() itself is protected).
+void accept(QFileDialog& dialog) {
+    QMetaObject::invokeMethod(&dialog, "accept");
+}
+
+QString text(const fs::path& path) {
+    return QString::fromStdString(path.string());
+}
+
+class QtOpenPanelTest : public testing::Test {
+protected:
+    void SetUp() override {
+        testsupport::writeFile(dir / "a.zip", "x");
+        fs::create_directory(dir / "Folder");
+    }
+    TempDir dir;
+};
+
+} // namespace
+
+TEST_F(QtOpenPanelTest, AFilesOnlyPanelOpensAFolderInsteadOfChoosingIt) {
+    OpenPanelOptions options;
+    options.title = "Open Archive";
+    bool stayedOpen = false;
+    const auto chosen = runPanel(options, [&](QFileDialog& dialog) {
+        EXPECT_EQ(dialog.windowTitle(), "Open Archive");
+        EXPECT_TRUE(dialog.testOption(QFileDialog::ReadOnly));
+        dialog.selectFile(text(dir / "Folder"));
+        accept(dialog);
+        stayedOpen = dialog.isVisible();
+        dialog.selectFile(text(dir / "a.zip"));
+        accept(dialog);
+    });
+    EXPECT_TRUE(stayedOpen);
+    EXPECT_EQ(chosen, std::vector<fs::path>{dir / "a.zip"});
+}
+
+TEST_F(QtOpenPanelTest, AFilesAndFoldersPanelChoosesAFolder) {
+    OpenPanelOptions options;
+    options.title = "Choose files and folders to compress";
+    options.canChooseDirectories = true;
+    options.allowsMultipleSelection = true;
+    options.directory = dir.path();
+    const auto chosen = runPanel(options, [&](QFileDialog& dialog) {
+        EXPECT_EQ(fs::path(dialog.directory().absolutePath().toStdString()), dir.path());
+        dialog.selectFile(text(dir / "Folder"));
+        accept(dialog);
+    });
+    EXPECT_EQ(chosen, std::vector<fs::path>{dir / "Folder"});
+}
+
+TEST_F(QtOpenPanelTest, AFolderPanelShowsItsMessageAndAcceptLabelAndCanBeCancelled) {
+    OpenPanelOptions options;
+    options.title = "Allow Ombrix to save here";
+    options.message = "Ombrix needs your permission to save files in “Folder”. Click Allow to continue.";
+    options.prompt = "Allow";
+    options.canChooseFiles = false;
+    options.canChooseDirectories = true;
+    options.canCreateDirectories = true;
+    options.directory = dir / "Folder";
+    const auto cancelled = runPanel(options, [&](QFileDialog& dialog) {
+        bool messageShown = false;
+        for (const QLabel* label : dialog.findChildren<QLabel*>())
+            messageShown |= label->text() == options.message;
+        EXPECT_TRUE(messageShown);
+        const auto* buttons = dialog.findChild<QDialogButtonBox*>();
+        ASSERT_TRUE(buttons);
+        EXPECT_EQ(buttons->button(QDialogButtonBox::Open)->text(), "Allow");
+        EXPECT_FALSE(dialog.testOption(QFileDialog::ReadOnly));
+        dialog.reject();
+    });
+    EXPECT_EQ(cancelled, std::nullopt);
+
+    const auto chosen = runPanel(options, [&](QFileDialog& dialog) {
+        dialog.selectFile(text(dir / "Folder"));
+        accept(dialog);
+    });
+    EXPECT_EQ(chosen, std::vector<fs::path>{dir / "Folder"});
+}

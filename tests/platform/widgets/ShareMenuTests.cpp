@@ -1,0 +1,96 @@
+#include "ShareMenu.h"
+#include "TestSupport.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QElapsedTimer>
+#include <QMenu>
+#include <QMimeData>
+#include <QUrl>
+#include <QWidget>
+#include <gtest/gtest.h>
+
+namespace fs = std::filesystem;
+using Platform::ShareMenu;
+using testsupport::TempDir;
+
+namespace {
+
+class ShareMenuTest : public testing::Test {
+protected:
+    void SetUp() override {
+        window.resize(400, 300);
+        window.show();
+        QApplication::setActiveWindow(&window);
+        ASSERT_EQ(QApplication::activeWindow(), &window);
+    }
+    void TearDown() override {
+        for (QMenu* menu : window.findChildren<QMenu*>())
+            menu->close();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    QMenu* shownMenu() {
+        QMenu* menu = window.findChild<QMenu*>();
+        if (!menu)
+            ADD_FAILURE() << "no menu was shown";
+        return menu;
+    }
+
+    QWidget window;
+    ShareMenu picker;
+    const std::vector<fs::path> files = {"/home/u/b.zip", "/home/u/a folder"};
+};
+
+} // namespace
+
+TEST(ShareMenuWithoutWindow, ShowsNothing) {
+    ASSERT_EQ(QApplication::activeWindow(), nullptr);
+    Platform::ShareMenu().show({"/home/u/a.zip"});
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        EXPECT_EQ(qobject_cast<QMenu*>(widget), nullptr);
+}
+
+TEST_F(ShareMenuTest, OpensBelowTheTopOfTheWindowAndCopiesTheFilesAsURIs) {
+    picker.show(files);
+    QMenu* menu = shownMenu();
+    ASSERT_TRUE(menu);
+    EXPECT_TRUE(menu->isVisible());
+    EXPECT_EQ(menu->pos(), window.mapToGlobal(QPoint(200, 40)));
+    ASSERT_EQ(menu->actions().size(), 2);
+    EXPECT_EQ(menu->actions()[0]->text(), "Copy");
+    EXPECT_EQ(menu->actions()[1]->text(), "Send by Email…");
+
+    menu->actions()[0]->trigger();
+    const QMimeData* copied = QApplication::clipboard()->mimeData();
+    ASSERT_TRUE(copied);
+    EXPECT_TRUE(copied->hasFormat("text/uri-list"));
+    EXPECT_EQ(copied->urls(),
+              (QList<QUrl>{QUrl::fromLocalFile("/home/u/b.zip"), QUrl::fromLocalFile("/home/u/a folder")}));
+}
+
+TEST_F(ShareMenuTest, SendByEmailAttachesEveryFile) {
+    TempDir bin;
+    const fs::path record = bin / "arguments.txt";
+    testsupport::writeFile(bin / "xdg-email", "#!/bin/sh\nprintf '%s\\n' \"$@\" > " +
+                                                  testsupport::shellQuoted(record) + ".tmp && mv " +
+                                                  testsupport::shellQuoted(record) + ".tmp " +
+                                                  testsupport::shellQuoted(record) + "\n");
+    fs::permissions(bin / "xdg-email", fs::perms::owner_all);
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", QByteArray::fromStdString(bin.path().string()) + ":" + path);
+
+    picker.show(files);
+    QMenu* menu = shownMenu();
+    ASSERT_TRUE(menu);
+    menu->actions()[1]->trigger();
+    qputenv("PATH", path);
+
+    QElapsedTimer clock;
+    clock.start();
+    while (!fs::exists(record) && clock.elapsed() < 5000)
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    ASSERT_TRUE(fs::exists(record));
+    EXPECT_EQ(testsupport::readFile(record), "--attach\n/home/u/b.zip\n--attach\n/home/u/a folder\n");
+}

@@ -1,0 +1,243 @@
+// The preview's own archive reader: limit, added folders, duplicates, junk, labels, raw streams,
+// errors and order.
+
+#include "PeekEntryPath.h"
+#include "PeekFormatLabel.h"
+#include "PeekListing.h"
+#include "PeekReadError.h"
+#include "QuickLookTestSupport.h"
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+using namespace testsupport;
+using quicklooktest::archiveSpec;
+using quicklooktest::entryPaths;
+using quicklooktest::fileUrl;
+
+namespace {
+
+// `count` empty files "f0000" … in a tar archive.
+std::vector<Entry> numberedFiles(int count) {
+    std::vector<Entry> entries;
+    for (int i = 0; i < count; ++i)
+        entries.push_back(
+            Entry::file(QStringLiteral("f%1").arg(i, 4, 10, QLatin1Char('0')).toStdString(), {}));
+    return entries;
+}
+
+PeekListing listArchive(const TempDir& dir, const std::string& name, const std::vector<Entry>& entries,
+                        const ArchiveSpec& spec = archiveSpec("ustar")) {
+    writeArchive(dir / name, entries, spec);
+    return PeekListing::read(fileUrl(dir / name));
+}
+
+const PeekEntry* find(const PeekListing& listing, const QString& path) {
+    for (const PeekEntry& entry : listing.entries) {
+        if (entry.path == path)
+            return &entry;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+TEST(PeekListingTests, StopsAtTheLimitEvenWhenNothingIsMissing) {
+    TempDir dir;
+    const PeekListing exact = listArchive(dir, "exact.tar", numberedFiles(2000));
+    EXPECT_EQ(exact.entries.size(), 2000);
+    EXPECT_TRUE(exact.truncated);
+    EXPECT_FALSE(exact.error);
+
+    const PeekListing below = listArchive(dir, "below.tar", numberedFiles(1999));
+    EXPECT_EQ(below.entries.size(), 1999);
+    EXPECT_FALSE(below.truncated);
+}
+
+TEST(PeekListingTests, OneHeaderCanOvershootTheLimitWithItsFolders) {
+    TempDir dir;
+    std::vector<Entry> entries = numberedFiles(1999);
+    entries.push_back(Entry::file("x/y/z.txt", "z"));
+    entries.push_back(Entry::file("after.txt", "never read"));
+    const PeekListing listing = listArchive(dir, "overshoot.tar", entries);
+    EXPECT_EQ(listing.entries.size(), 2002);
+    EXPECT_TRUE(listing.truncated);
+    EXPECT_NE(find(listing, "x/y"), nullptr);
+    EXPECT_NE(find(listing, "x/y/z.txt"), nullptr);
+    EXPECT_EQ(find(listing, "after.txt"), nullptr);
+}
+
+TEST(PeekListingTests, AddsMissingParentsAndTheFirstEntryOfAPathWins) {
+    TempDir dir;
+    const PeekListing listing =
+        listArchive(dir, "parents.tar",
+                    {Entry::file("a/b/c.txt", "12345"), Entry::dir("a/"),
+                     Entry::file("./docs/readme", "first"), Entry::file("docs/readme", "second, longer")});
+    EXPECT_EQ(entryPaths(listing), QStringList({"a", "a/b", "a/b/c.txt", "docs", "docs/readme"}));
+    for (const QString folder : {"a", "a/b", "docs"}) {
+        const PeekEntry* entry = find(listing, folder);
+        ASSERT_NE(entry, nullptr) << folder.toStdString();
+        EXPECT_TRUE(entry->isDirectory);
+        EXPECT_EQ(entry->size, 0);
+        EXPECT_FALSE(entry->isEncrypted);
+    }
+    EXPECT_EQ(find(listing, "a/b/c.txt")->size, 5);
+    EXPECT_EQ(find(listing, "docs/readme")->size, 5);
+    EXPECT_EQ(listing.fileCount(), 2);
+}
+
+TEST(PeekListingTests, SkipsOnlyTopLevelMacMetadataAndFinderFiles) {
+    TempDir dir;
+    const PeekListing listing = listArchive(
+        dir, "junk.tar",
+        {Entry::file("docs/.DS_Store", "x"), Entry::file("__MACOSX/._a", "x"),
+         Entry::file("a/__MACOSX/x", "x"), Entry::file("._notes", "x"), Entry::file("Thumbs.db", "x")});
+    EXPECT_EQ(entryPaths(listing), QStringList({"._notes", "a", "a/__MACOSX", "a/__MACOSX/x", "Thumbs.db"}));
+}
+
+TEST(PeekListingTests, EveryEntryGetsItsOwnId) {
+    TempDir dir;
+    const PeekListing first = listArchive(dir, "ids.tar", {Entry::file("a/b.txt", "b")});
+    const PeekListing second = PeekListing::read(fileUrl(dir / "ids.tar"));
+    ASSERT_EQ(first.entries.size(), 2);
+    EXPECT_NE(first.entries[0].id, first.entries[1].id);
+    EXPECT_NE(first.entries[0].id, second.entries[0].id);
+}
+
+TEST(PeekListingTests, CleansPathsByItsOwnRule) {
+    const std::pair<QString, QString> cases[] = {{"./docs/readme", "docs/readme"},
+                                                 {"a//b/", "a/b"},
+                                                 {"/abs/x", "abs/x"},
+                                                 {"a/./b/.", "a/b"},
+                                                 {"../x", "../x"},
+                                                 {"a\\b", "a\\b"},
+                                                 {".", ""},
+                                                 {"", ""}};
+    for (const auto& [raw, clean] : cases)
+        EXPECT_EQ(cleanEntryPath(raw), clean) << raw.toStdString();
+}
+
+TEST(PeekListingTests, LabelsFormatNames) {
+    const std::tuple<QString, QString, QString> cases[] = {
+        {"7-Zip", "a.7z", "7Z"},
+        {"ZIP 2.0 (deflation)", "a.zip", "ZIP"},
+        {"RAR5", "a.rar", "RAR5"},
+        {"RAR", "a.rar", "RAR"},
+        {"GNU tar format", "a.tar", "TAR"},
+        {"POSIX ustar format", "a.tar", "TAR"},
+        {"gnutar", "a", "TAR"},
+        {"ISO9660", "a.iso", "ISO"},
+        {"raw", "notes.txt.gz", "GZ"},
+        {"raw", "stream", ""},
+        {"SVR4 cpio newc", "a.cpio", "SVR4 CPIO NEWC"},
+        {"POSIX pax interchange format", "a.tar", "POSIX PAX INTERCHANGE FORMAT"}, // no "tar" in the name
+        {"", "a.zip", ""},
+    };
+    for (const auto& [name, fileName, label] : cases)
+        EXPECT_EQ(peekFormatLabel(name, fileName), label) << name.toStdString();
+}
+
+TEST(PeekListingTests, ReadsFormatSizeAndEncryptionOfRealArchives) {
+    TempDir dir;
+    const PeekListing zip =
+        listArchive(dir, "plain.zip", {Entry::file("a.txt", "hello")}, archiveSpec("zip"));
+    EXPECT_EQ(zip.format, "ZIP");
+    EXPECT_EQ(zip.archiveSize, static_cast<qint64>(fs::file_size(dir / "plain.zip")));
+    EXPECT_FALSE(zip.hasEncryptedEntry());
+
+    const PeekListing encrypted =
+        listArchive(dir, "locked.zip", {Entry::dir("d/"), Entry::file("d/s.txt", "secret")},
+                    archiveSpec("zip", "", "zip:encryption=aes256", "pw"));
+    EXPECT_FALSE(encrypted.error);
+    EXPECT_TRUE(encrypted.hasEncryptedEntry());
+    EXPECT_TRUE(find(encrypted, "d/s.txt")->isEncrypted);
+    EXPECT_FALSE(find(encrypted, "d")->isEncrypted);
+
+    const PeekListing gzippedTar =
+        listArchive(dir, "a.tar.gz", {Entry::file("a", "a")}, archiveSpec("pax", "gzip"));
+    EXPECT_EQ(gzippedTar.format, "TAR");
+}
+
+TEST(PeekListingTests, NamesASingleRawStreamAfterTheFile) {
+    TempDir dir;
+    const PeekListing notes =
+        listArchive(dir, "notes.txt.gz", {Entry::file("data", "some notes")}, archiveSpec("raw", "gzip"));
+    EXPECT_EQ(notes.format, "GZ");
+    ASSERT_EQ(notes.entries.size(), 1);
+    EXPECT_EQ(notes.entries[0].path, "notes.txt");
+    EXPECT_EQ(notes.entries[0].size, -1); // a gzip stream does not record its size for libarchive
+    EXPECT_FALSE(notes.entries[0].isDirectory);
+
+    const PeekListing bare = listArchive(dir, "stream", {Entry::file("data", "x")}, archiveSpec("raw", "xz"));
+    EXPECT_EQ(bare.format, "");
+    EXPECT_EQ(entryPaths(bare), QStringList({"stream"}));
+}
+
+TEST(PeekListingTests, ReportsFilesItCannotOpen) {
+    TempDir dir;
+    const PeekListing missing = PeekListing::read(fileUrl(dir / "missing.zip"));
+    EXPECT_EQ(missing.error, PeekReadError::unreadable());
+    EXPECT_TRUE(missing.entries.isEmpty());
+    EXPECT_EQ(missing.format, "");
+    EXPECT_EQ(missing.archiveSize, 0);
+
+    // A gzip stream cut before its first tar header fails at the open; the size on disk stays.
+    writeArchive(dir / "whole.tar.gz", {Entry::file("a", randomBytes(4000))}, archiveSpec("pax", "gzip"));
+    writeFile(dir / "cut.tar.gz", readFile(dir / "whole.tar.gz").substr(0, 100));
+    const PeekListing cut = PeekListing::read(fileUrl(dir / "cut.tar.gz"));
+    EXPECT_EQ(cut.error, PeekReadError::unreadable());
+    EXPECT_EQ(cut.archiveSize, 100);
+}
+
+TEST(PeekListingTests, KeepsWhatWasListedBeforeADamagedTail) {
+    TempDir dir;
+    writeArchive(dir / "whole.zip",
+                 {Entry::file("first", randomBytes(5000, 1)), Entry::file("second", randomBytes(5000, 2))},
+                 archiveSpec("zip", "", "zip:compression=store"));
+    writeFile(dir / "cut.zip", readFile(dir / "whole.zip").substr(0, 6000));
+    const PeekListing listing = PeekListing::read(fileUrl(dir / "cut.zip"));
+    EXPECT_FALSE(listing.error);
+    EXPECT_FALSE(listing.truncated);
+    EXPECT_NE(find(listing, "first"), nullptr);
+}
+
+TEST(PeekListingTests, SevenZipWithEncryptedNamesIsUnreadableForLibarchive) {
+    if (!hasTool("7zz"))
+        GTEST_SKIP() << "7zz is not installed";
+    TempDir dir;
+    writeFile(dir / "src/secret.txt", "secret");
+    ASSERT_EQ(run("cd " + shellQuoted(dir.path()) + " && 7zz a -pX -mhe=on names.7z src").exitCode, 0);
+    const PeekListing listing = PeekListing::read(fileUrl(dir / "names.7z"));
+    // libarchive cannot decrypt 7-Zip headers; its message does not mention a passphrase.
+    EXPECT_EQ(listing.error, PeekReadError::unreadable());
+    EXPECT_EQ(listing.format, "7Z");
+    EXPECT_TRUE(listing.entries.isEmpty());
+}
+
+TEST(PeekListingTests, ClassifiesFatalHeaderMessages) {
+    EXPECT_EQ(PeekReadError::forFatalHeader("Passphrase required for this entry"),
+              PeekReadError::encryptedNames());
+    EXPECT_EQ(PeekReadError::forFatalHeader("INCORRECT PASSPHRASE"), PeekReadError::encryptedNames());
+    EXPECT_EQ(PeekReadError::forFatalHeader("The archive header is encrypted, but currently not supported"),
+              PeekReadError::unreadable());
+    EXPECT_EQ(PeekReadError::forFatalHeader(nullptr), PeekReadError::unreadable());
+}
+
+TEST(PeekListingTests, SortsStablyInFinderOrder) {
+    TempDir dir;
+    const PeekListing read = listArchive(
+        dir, "order.tar",
+        {Entry::file("file10", ""), Entry::file("file9", ""), Entry::dir("b/"), Entry::file("a.txt", "")});
+    EXPECT_EQ(entryPaths(read), QStringList({"a.txt", "b", "file9", "file10"}));
+
+    // Equal paths keep their reading order, also past the sizes where a plain sort stays stable by chance.
+    PeekListing same;
+    for (int i = 0; i < 100; ++i)
+        same.entries.append(PeekEntry{.path = i % 2 ? "b" : "a", .size = i});
+    same.sortEntries();
+    for (qsizetype i = 1; i < same.entries.size(); ++i) {
+        const PeekEntry& before = same.entries[i - 1];
+        const PeekEntry& entry = same.entries[i];
+        EXPECT_TRUE(before.path < entry.path || (before.path == entry.path && before.size < entry.size)) << i;
+    }
+}

@@ -1,0 +1,154 @@
+// The preview's view: header texts, rows, error placeholder, truncation note and footer.
+
+#include "PeekRowsModel.h"
+#include "PeekView.h"
+#include "QuickLookTestSupport.h"
+
+#include <QLabel>
+#include <QListView>
+#include <QPixmap>
+#include <gtest/gtest.h>
+
+namespace {
+
+PeekEntry file(const QString& path, qint64 size, bool encrypted = false) {
+    return PeekEntry{.path = path, .size = size, .isEncrypted = encrypted};
+}
+
+PeekEntry folder(const QString& path) {
+    return PeekEntry{.path = path, .isDirectory = true};
+}
+
+PeekListing listingOf(QList<PeekEntry> entries, qint64 archiveSize = 0) {
+    PeekListing listing;
+    listing.entries = std::move(entries);
+    listing.format = "ZIP";
+    listing.archiveSize = archiveSize;
+    return listing;
+}
+
+struct ShownView {
+    explicit ShownView(PeekListing listing)
+        : view("archive.zip", std::move(listing), ByteCountFormatter(QLocale(QLocale::English))) {}
+
+    QString text(const char* objectName) const {
+        const auto* label = view.findChild<QLabel*>(objectName);
+        return label ? label->text() : QStringLiteral("<missing>");
+    }
+    QAbstractItemModel* rows() const {
+        const auto* list = view.findChild<QListView*>("rows");
+        return list ? list->model() : nullptr;
+    }
+
+    PeekView view;
+};
+
+} // namespace
+
+TEST(PeekViewTests, SubtitleSummarisesTheListing) {
+    const std::pair<PeekListing, QString> cases[] = {
+        {listingOf({file("a.txt", 5000)}), "1 file · 5 KB"},
+        {listingOf({folder("d")}, 1000), "0 files · Zero KB → 1 KB"},
+        {listingOf({file("a", -1), file("b", 2000), folder("c")}, 1500), "2 files · 2 KB → 2 KB"},
+        {listingOf({file("a", 10, true), file("b", 10)}, 300), "2 files · 20 bytes → 300 bytes · 🔒 Password"},
+        {listingOf({file("huge", std::numeric_limits<qint64>::max()), file("more", 5)}), "2 files · 9.22 EB"},
+    };
+    for (const auto& [listing, subtitle] : cases)
+        EXPECT_EQ(ShownView(listing).text("subtitle"), subtitle);
+
+    QList<PeekEntry> many;
+    for (int i = 0; i < 1234; ++i)
+        many.append(file(QString::number(i), 0));
+    EXPECT_TRUE(ShownView(listingOf(many)).text("subtitle").startsWith("1234 files · "));
+}
+
+TEST(PeekViewTests, HeaderShowsNameIconAndBadgeOnlyWithAFormat) {
+    ShownView withFormat(listingOf({file("a", 1)}));
+    EXPECT_EQ(withFormat.text("name"), "archive.zip");
+    EXPECT_EQ(withFormat.text("formatBadge"), "ZIP");
+    const auto* icon = withFormat.view.findChild<QLabel*>("headerIcon");
+    ASSERT_NE(icon, nullptr);
+    EXPECT_FALSE(icon->pixmap().isNull());
+
+    PeekListing unnamed = listingOf({file("a", 1)});
+    unnamed.format.clear();
+    EXPECT_EQ(ShownView(unnamed).view.findChild<QLabel*>("formatBadge"), nullptr);
+}
+
+TEST(PeekViewTests, RowsAreIndentedAndShowSizesOnlyForKnownFiles) {
+    ShownView shown(listingOf({folder("a"), folder("a/b"), file("a/b/c.txt", 12000, true),
+                               file("a/unknown", -1), file("empty", 0)}));
+    QAbstractItemModel* rows = shown.rows();
+    ASSERT_NE(rows, nullptr);
+    ASSERT_EQ(rows->rowCount(), 5);
+    EXPECT_EQ(shown.view.findChild<QWidget*>("errorPlaceholder"), nullptr);
+
+    struct Row {
+        QString name;
+        int indent;
+        QString size;
+        bool encrypted;
+    };
+    const Row expected[] = {{"a", 0, "", false},
+                            {"b", 16, "", false},
+                            {"c.txt", 32, "12 KB", true},
+                            {"unknown", 16, "", false},
+                            {"empty", 0, "Zero KB", false}};
+    for (int row = 0; row < 5; ++row) {
+        const QModelIndex index = rows->index(row, 0);
+        EXPECT_EQ(index.data(Qt::DisplayRole).toString(), expected[row].name);
+        EXPECT_EQ(index.data(PeekRowsModel::IndentRole).toInt(), expected[row].indent) << row;
+        EXPECT_EQ(index.data(PeekRowsModel::SizeTextRole).toString(), expected[row].size) << row;
+        EXPECT_EQ(index.data(PeekRowsModel::EncryptedRole).toBool(), expected[row].encrypted) << row;
+        EXPECT_FALSE(index.data(Qt::DecorationRole).value<QIcon>().isNull()) << row;
+        EXPECT_FALSE(index.flags() & Qt::ItemIsSelectable);
+    }
+    shown.view.resize(640, 480);
+    EXPECT_FALSE(shown.view.grab().isNull()); // draws every kind of row
+}
+
+TEST(PeekViewTests, TruncatedListingEndsWithTheNoteOfTheLimit) {
+    QList<PeekEntry> entries;
+    for (int i = 0; i < 2002; ++i)
+        entries.append(file(QString::number(i), 1));
+    PeekListing truncated = listingOf(entries);
+    truncated.truncated = true;
+    ShownView shown(truncated);
+    QAbstractItemModel* rows = shown.rows();
+    ASSERT_NE(rows, nullptr);
+    ASSERT_EQ(rows->rowCount(), 2003);
+    const QModelIndex note = rows->index(2002, 0);
+    EXPECT_TRUE(note.data(PeekRowsModel::NoteRole).toBool());
+    EXPECT_EQ(note.data(Qt::DisplayRole).toString(),
+              "Showing the first 2000 items. Open in Ombrix to see everything.");
+
+    ShownView complete(listingOf(entries));
+    EXPECT_EQ(complete.rows()->rowCount(), 2002);
+    EXPECT_FALSE(complete.rows()->index(2001, 0).data(PeekRowsModel::NoteRole).toBool());
+}
+
+TEST(PeekViewTests, ErrorShowsThePlaceholderAndTheSizeAlone) {
+    PeekListing failed = listingOf({}, 4096);
+    failed.format = "7Z";
+    failed.error = "Couldn't read this archive.";
+    ShownView shown(failed);
+    EXPECT_EQ(shown.rows(), nullptr);
+    EXPECT_NE(shown.view.findChild<QWidget*>("errorPlaceholder"), nullptr);
+    EXPECT_EQ(shown.text("errorText"), "Couldn't read this archive.");
+    EXPECT_EQ(shown.text("subtitle"), "4 KB");
+    EXPECT_EQ(shown.text("formatBadge"), "7Z");
+
+    PeekListing unopened;
+    unopened.error = "Couldn't read this archive.";
+    EXPECT_EQ(ShownView(unopened).text("subtitle"), "Zero KB");
+}
+
+TEST(PeekViewTests, FooterInvitesToOpenTheApplication) {
+    ShownView shown(listingOf({}));
+    const auto* footer = shown.view.findChild<QWidget*>("footer");
+    ASSERT_NE(footer, nullptr);
+    QStringList texts;
+    for (const QLabel* label : footer->findChildren<QLabel*>())
+        texts.append(label->text());
+    EXPECT_EQ(texts, QStringList({"Open in Ombrix to extract or edit", "Ombrix · Ruvelko"}));
+}

@@ -1,0 +1,32 @@
+#pragma once
+
+// Small helpers of the preview tests.
+
+#include "TestSupport.h"
+
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+
+#include <filesystem>
+#include <functional>
+#include <ostream>
+
+struct PeekListing;
+
+namespace quicklooktest {
+
+QUrl fileUrl(const std::filesystem::path& path);
+// How testsupport::writeArchive writes: libarchive format, filter, options, passphrase.
+testsupport::ArchiveSpec archiveSpec(std::string format, std::string filter = {}, std::string options = {},
+                                     std::string passphrase = {});
+QStringList entryPaths(const PeekListing& listing);
+// Runs the event loop until `done` returns true or five seconds have passed; returns `done()`.
+bool waitUntil(const std::function<bool()>& done);
+
+} // namespace quicklooktest
+
+// Readable QString values in GoogleTest's messages.
+inline void PrintTo(const QString& text, std::ostream* out) {
+    *out << '"' << text.toStdString() << '"';
+}
