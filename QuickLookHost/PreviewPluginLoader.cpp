@@ -4,6 +4,8 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <algorithm>
+
 namespace {
 
 constexpr char overrideVariable[] = "OMBRIX_QUICKLOOK_PLUGIN";

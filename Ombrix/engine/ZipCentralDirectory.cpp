@@ -110,6 +110,7 @@ std::optional<int64_t> compressedSize(const char* header, std::span<const char> 
 // Walks at most `count` records; damaged data ends the walk with what was collected.
 ZipSizeTable walk(const Bytes& directory, uint64_t count) {
     ZipSizeTable table;
+    table.reserve(static_cast<size_t>(std::min<uint64_t>(count, directory.size() / headerSize)));
     size_t pos = 0;
     for (uint64_t record = 0; record < count; ++record) {
         if (pos > directory.size() || directory.size() - pos < headerSize)
