@@ -5,7 +5,6 @@
 #include "OpProgress.h"
 #include "RunningOperation.h"
 
-#include <QCoroFuture>
 #include <QCoroTask>
 #include <QObject>
 #include <QString>
@@ -99,7 +98,8 @@ public:
     // operation shown) and suspends until it ends. Returns the work's result, or throws its error
     // unchanged, except that any error thrown once the operation was cancelled becomes
     // ArchiveError::cancelled. A value returned after cancellation is still returned. The operation is
-    // taken off the bus before this returns or throws, unless a newer operation has replaced it.
+    // taken off the bus before this returns or throws, unless a newer operation has replaced it. The
+    // caller always resumes from the event loop (a QCoreApplication must exist).
     template <typename T> QCoro::Task<T> runThrowing(QString title, OperationWork<T> work);
 
 signals:
@@ -116,8 +116,8 @@ private:
     };
 
     template <typename T>
-    static QFuture<void> startWork(RunningOperation& operation, OperationWork<T> work,
-                                   std::shared_ptr<WorkOutcome<T>> outcome);
+    static void startWork(RunningOperation& operation, OperationWork<T> work,
+                          std::function<void(WorkOutcome<T>)> deliver);
     template <typename Request>
     void publishPrompt(std::optional<Request>& field, std::optional<Request> request,
                        void (UIBus::*changed)());
@@ -133,34 +133,38 @@ private:
     std::optional<Toast> toast_;
 };
 
-// Starts the work on the thread pool and stores its handle in the operation; returns the handle's future.
+// Starts the work on the thread pool and stores its handle in the operation. The outcome, value or
+// error, is handed to `deliver` on the main thread, from the event loop: exceptions never cross
+// QtConcurrent, and the caller never resumes inside the call that started the work.
 template <typename T>
-QFuture<void> UIBus::startWork(RunningOperation& operation, OperationWork<T> work,
-                               std::shared_ptr<WorkOutcome<T>> outcome) {
-    // Exceptions must not cross QtConcurrent: the work's outcome, value or error, travels in `outcome`,
-    // which the caller reads on the main thread once the future has finished.
+void UIBus::startWork(RunningOperation& operation, OperationWork<T> work,
+                      std::function<void(WorkOutcome<T>)> deliver) {
     std::stop_source stopSource;
-    QFuture<void> future =
-        QtConcurrent::run([work = std::move(work), post = operation.poster(), stopSource, outcome] {
-            try {
-                outcome->value.emplace(work(stopSource.get_token(), post));
-            } catch (...) {
-                outcome->error = stopSource.stop_requested()
-                                     ? std::make_exception_ptr(ArchiveError::cancelled())
-                                     : std::current_exception();
-            }
-        });
+    QFuture<void> future = QtConcurrent::run([work = std::move(work), post = operation.poster(), stopSource,
+                                              deliver = std::move(deliver)] {
+        WorkOutcome<T> outcome;
+        try {
+            outcome.value.emplace(work(stopSource.get_token(), post));
+        } catch (...) {
+            outcome.error = stopSource.stop_requested() ? std::make_exception_ptr(ArchiveError::cancelled())
+                                                        : std::current_exception();
+        }
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [deliver, outcome = std::move(outcome)]() mutable { deliver(std::move(outcome)); },
+            Qt::QueuedConnection);
+    });
     operation.setTask(BackgroundTask{stopSource, future});
-    return future;
 }
 
 template <typename T> QCoro::Task<T> UIBus::runThrowing(QString title, OperationWork<T> work) {
     const auto operation = RunningOperation::create(std::move(title));
     setOperation(operation);
-    const auto outcome = std::make_shared<WorkOutcome<T>>();
-    co_await startWork<T>(*operation, std::move(work), outcome);
+    OneShotAnswer<WorkOutcome<T>> finished;
+    startWork<T>(*operation, std::move(work), finished.replyFunction());
+    WorkOutcome<T> outcome = co_await finished;
     endOperation(operation);
-    if (outcome->error)
-        std::rethrow_exception(outcome->error);
-    co_return std::move(*outcome->value);
+    if (outcome.error)
+        std::rethrow_exception(outcome.error);
+    co_return std::move(*outcome.value);
 }

@@ -98,7 +98,10 @@ TEST(RunThrowing, EveryProgressValueReachesTheOperationOnTheMainThreadInOrder) {
                 post(OpProgress{done, 200, "entry " + std::to_string(done)});
             return 0;
         }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(20)); // the work is long done
     const auto operation = bus.operation();
+    ASSERT_TRUE(operation) << "the caller resumes from the event loop only";
+    EXPECT_FALSE(settled->done);
     std::vector<int64_t> seen;
     bool offMainThread = false;
     QObject::connect(operation.get(), &RunningOperation::progressChanged, [&] {

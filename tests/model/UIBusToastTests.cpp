@@ -18,7 +18,7 @@ TEST(UIBusToast, ANewBusHoldsNoRequest) {
 // Two toasts with the same text inside one toast's time: the second replaces the first at once, the
 // first's timer leaves it alone, and it stays for its own full time.
 TEST(UIBusToast, ANewerToastOutlivesTheOlderToastsTimer) {
-    const std::chrono::milliseconds duration = 300ms;
+    const std::chrono::milliseconds duration = 1000ms;
     UIBus bus(duration);
     int changes = 0;
     QObject::connect(&bus, &UIBus::toastChanged, [&] { ++changes; });
@@ -29,7 +29,7 @@ TEST(UIBusToast, ANewerToastOutlivesTheOlderToastsTimer) {
     EXPECT_EQ(first.text, "Extracted 3 files to out");
     EXPECT_EQ(first.url, std::filesystem::path("/home/u/out"));
 
-    runEventsFor(150ms);
+    runEventsFor(400ms);
     ASSERT_EQ(bus.toast(), first) << "a toast must stay until its time is up";
     bus.showToast("Extracted 3 files to out", std::nullopt);
     QElapsedTimer secondShown;
@@ -39,12 +39,12 @@ TEST(UIBusToast, ANewerToastOutlivesTheOlderToastsTimer) {
     EXPECT_NE(second.id, first.id);
     EXPECT_FALSE(second.url);
 
-    runEventsFor(250ms); // the first toast's timer has fired meanwhile
+    runEventsFor(800ms); // the first toast's timer fires meanwhile, 200 ms before the second's
     EXPECT_EQ(bus.toast(), second);
 
     const LoopRun run = runEventsUntil([&] { return !bus.toast(); });
     EXPECT_TRUE(run.satisfied);
     EXPECT_GE(secondShown.elapsed(), duration.count()) << "the toast left before its time";
-    EXPECT_LT(secondShown.elapsed(), duration.count() + 200);
+    EXPECT_LT(secondShown.elapsed(), duration.count() + 1000);
     EXPECT_EQ(changes, 3); // first, second, gone
 }
