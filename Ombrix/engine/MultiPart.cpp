@@ -222,7 +222,8 @@ std::vector<fs::path> split(const fs::path& url, int64_t partSize, const SplitPr
     const size_t width = std::max<size_t>(3, decimalDigits(static_cast<uint64_t>(count)));
     const auto partPath = [&](int64_t i) {
         fs::path part = url;
-        part += "." + padded(static_cast<uint64_t>(i), width);
+        part += ".";
+        part += padded(static_cast<uint64_t>(i), width);
         return part;
     };
     removeStaleParts(partPath(1), url);

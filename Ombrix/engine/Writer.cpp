@@ -10,6 +10,8 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <malloc.h>
+#include <mutex>
 #include <new>
 #include <stdexcept>
 #include <sys/stat.h>
@@ -69,10 +71,23 @@ int openSource(const fs::path& source) {
     throw ArchiveError::failed("Cannot read " + source.string());
 }
 
+// A ZIP writer allocates a fresh deflate state (about 270 KiB, in 64 KiB blocks) for every entry and
+// frees it after the entry. glibc hands freed memory at the top of the heap back to the system once
+// more than 128 KiB lie there, so in a process that has not yet raised that limit (it does so after
+// freeing any large mapped block) every entry paid for shrinking and regrowing the heap: a third of
+// the time of a ZIP of many small files. Keeping 1 MiB of headroom at the top of the heap avoids it.
+void keepHeapHeadroom() {
+#ifdef __GLIBC__
+    static std::once_flag once;
+    std::call_once(once, [] { ::mallopt(M_TOP_PAD, 1 << 20); });
+#endif
+}
+
 } // namespace
 
 Writer::Writer(const fs::path& url, const WriterSpec& spec) : spec_(spec) {
     localeOnce();
+    keepHeapHeadroom();
     a_ = archive_write_new();
     entry_ = archive_entry_new();
     if (!a_ || !entry_) {

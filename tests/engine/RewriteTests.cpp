@@ -1,5 +1,6 @@
 #include "ArchiveError.h"
 #include "EditRules.h"
+#include "Reader.h"
 #include "Rewrite.h"
 #include "TestSupport.h"
 
@@ -38,6 +39,10 @@ WriterSpec specOf(OutFormat format, std::optional<std::string> password = std::n
 
 class RewriteTest : public ::testing::Test {
 protected:
+    // Fixtures with non-ASCII names are written by libarchive, which needs the UTF-8 locale the
+    // engine sets for itself; without it, it cannot convert (and the pax writer even crashes).
+    RewriteTest() { ArchiveEngine::localeOnce(); }
+
     // A zip with a "./" entry, a folder listed twice, nested folders, a look-alike folder and a link.
     void makeArchive(const fs::path& path, const ArchiveSpec& spec = {}) {
         writeArchive(path,
