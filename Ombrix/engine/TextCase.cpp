@@ -1,5 +1,7 @@
 #include "TextCase.h"
 
+#include "Utf8.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <locale.h>
@@ -45,32 +47,6 @@ char32_t fold(char32_t c) {
     return lower(upper(c));
 }
 
-// The number of continuation bytes a lead byte announces and the range its first continuation byte
-// must lie in (excluding overlong forms, surrogates and values above U+10FFFF); -1 for no lead byte.
-struct Lead {
-    int continuations = -1;
-    uint8_t low = 0x80;
-    uint8_t high = 0xBF;
-};
-
-Lead leadOf(uint8_t byte) {
-    if (byte >= 0xC2 && byte <= 0xDF)
-        return {1};
-    if (byte == 0xE0)
-        return {2, 0xA0, 0xBF};
-    if (byte == 0xED)
-        return {2, 0x80, 0x9F};
-    if (byte >= 0xE1 && byte <= 0xEF)
-        return {2};
-    if (byte == 0xF0)
-        return {3, 0x90, 0xBF};
-    if (byte == 0xF4)
-        return {3, 0x80, 0x8F};
-    if (byte >= 0xF1 && byte <= 0xF3)
-        return {3};
-    return {};
-}
-
 // Decodes the character at text[at] and advances `at` past it (one byte for a raw byte).
 char32_t decodeNext(std::string_view text, size_t& at) {
     const auto first = static_cast<uint8_t>(text[at]);
@@ -78,7 +54,7 @@ char32_t decodeNext(std::string_view text, size_t& at) {
         ++at;
         return first;
     }
-    const Lead lead = leadOf(first);
+    const ArchiveEngine::Utf8Lead lead = ArchiveEngine::utf8Lead(first);
     if (lead.continuations < 0 || at + lead.continuations >= text.size()) {
         ++at;
         return rawByteBase + first;

@@ -7,15 +7,9 @@ namespace {
 
 constexpr std::string_view replacementCharacter = "\xEF\xBF\xBD";
 
-// The shape of the sequence a lead byte starts: how many continuation bytes follow and the range the
-// first of them must lie in (which excludes overlong forms, surrogates and values above U+10FFFF).
-struct Lead {
-    int continuations = -1; // -1: not a lead byte
-    uint8_t low = 0x80;
-    uint8_t high = 0xBF;
-};
+} // namespace
 
-Lead leadOf(uint8_t byte) {
+Utf8Lead utf8Lead(uint8_t byte) {
     if (byte >= 0xC2 && byte <= 0xDF)
         return {1};
     if (byte == 0xE0)
@@ -33,8 +27,6 @@ Lead leadOf(uint8_t byte) {
     return {};
 }
 
-} // namespace
-
 std::string decodeUtf8Lossy(std::string_view bytes) {
     std::string out;
     out.reserve(bytes.size());
@@ -45,7 +37,7 @@ std::string decodeUtf8Lossy(std::string_view bytes) {
             out.push_back(bytes[i++]);
             continue;
         }
-        const Lead lead = leadOf(byte);
+        const Utf8Lead lead = utf8Lead(byte);
         size_t end = i + 1;
         int missing = lead.continuations;
         uint8_t low = lead.low;

@@ -1,9 +1,21 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
 namespace ArchiveEngine {
+
+// The shape of the sequence a UTF-8 lead byte starts: how many continuation bytes follow (-1: not a
+// lead byte) and the range the first of them must lie in, which excludes overlong forms, surrogates
+// and values above U+10FFFF.
+struct Utf8Lead {
+    int continuations = -1;
+    uint8_t low = 0x80;
+    uint8_t high = 0xBF;
+};
+
+Utf8Lead utf8Lead(uint8_t byte);
 
 // Decodes `bytes` as UTF-8 and returns valid UTF-8: well-formed sequences are kept as they are, and
 // every maximal ill-formed subpart (a stray byte, a truncated or overlong sequence, a surrogate, a code

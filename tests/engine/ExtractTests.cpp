@@ -19,11 +19,6 @@ namespace {
 
 using Selection = std::optional<std::vector<std::string>>;
 
-ArchiveSpec spec(std::string format, std::string filter = {}, std::string options = {},
-                 std::string passphrase = {}) {
-    return {std::move(format), std::move(filter), std::move(options), std::move(passphrase)};
-}
-
 Entry withMode(Entry entry, int mode) {
     entry.mode = mode;
     return entry;
@@ -49,19 +44,6 @@ std::exception_ptr failureOf(const std::function<void()>& step) {
         return std::current_exception();
     }
     return nullptr;
-}
-
-// Cuts `whole` into numbered parts of `partSize` bytes beside it (whole.001, whole.002, …).
-std::vector<fs::path> splitByHand(const fs::path& whole, size_t partSize) {
-    const std::string bytes = readFile(whole);
-    std::vector<fs::path> parts;
-    for (size_t at = 0, n = 1; at < bytes.size(); at += partSize, ++n) {
-        char suffix[8];
-        std::snprintf(suffix, sizeof suffix, ".%03zu", n);
-        parts.push_back(whole.string() + suffix);
-        writeFile(parts.back(), bytes.substr(at, partSize));
-    }
-    return parts;
 }
 
 } // namespace

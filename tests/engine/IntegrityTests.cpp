@@ -1,6 +1,7 @@
 #include "ArchiveError.h"
 #include "FormatProbe.h"
 #include "IntegrityTest.h"
+#include "EngineTestSupport.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -11,33 +12,6 @@ using namespace testsupport;
 using ArchiveEngine::rewriteSpec;
 
 namespace {
-
-ArchiveSpec spec(std::string format, std::string filter = {}, std::string options = {},
-                 std::string passphrase = {}) {
-    return {std::move(format), std::move(filter), std::move(options), std::move(passphrase)};
-}
-
-ArchiveError errorOf(const std::function<void()>& step) {
-    try {
-        step();
-    } catch (const ArchiveError& error) {
-        return error;
-    }
-    ADD_FAILURE() << "no ArchiveError thrown";
-    return ArchiveError::failed("<none>");
-}
-
-std::vector<fs::path> splitByHand(const fs::path& whole, size_t partSize) {
-    const std::string bytes = readFile(whole);
-    std::vector<fs::path> parts;
-    for (size_t at = 0, n = 1; at < bytes.size(); at += partSize, ++n) {
-        char suffix[8];
-        std::snprintf(suffix, sizeof suffix, ".%03zu", n);
-        parts.push_back(whole.string() + suffix);
-        writeFile(parts.back(), bytes.substr(at, partSize));
-    }
-    return parts;
-}
 
 std::string numbered(int n) {
     char name[32];

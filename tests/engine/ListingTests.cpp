@@ -1,5 +1,6 @@
 #include "ArchiveError.h"
 #include "Reader.h"
+#include "EngineTestSupport.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -12,22 +13,6 @@ using ArchiveEngine::list;
 
 namespace {
 
-// A generated archive's format, filter, options and passphrase.
-ArchiveSpec spec(std::string format, std::string filter = {}, std::string options = {},
-                 std::string passphrase = {}) {
-    return {std::move(format), std::move(filter), std::move(options), std::move(passphrase)};
-}
-
-ArchiveError errorOf(const std::function<void()>& step) {
-    try {
-        step();
-    } catch (const ArchiveError& error) {
-        return error;
-    }
-    ADD_FAILURE() << "no ArchiveError thrown";
-    return ArchiveError::failed("<none>");
-}
-
 const Date fixedDate{std::chrono::seconds(1700000000)};
 
 void setModified(const fs::path& url, Date date) {
@@ -35,18 +20,6 @@ void setModified(const fs::path& url, Date date) {
 }
 
 // Splits a file by hand into url.001, url.002, … of `partSize` bytes each.
-std::vector<fs::path> splitByHand(const fs::path& url, size_t partSize) {
-    const std::string bytes = readFile(url);
-    std::vector<fs::path> parts;
-    for (size_t at = 0, n = 1; at < bytes.size(); at += partSize, ++n) {
-        char suffix[8];
-        std::snprintf(suffix, sizeof suffix, ".%03zu", n);
-        parts.push_back(url.string() + suffix);
-        writeFile(parts.back(), bytes.substr(at, partSize));
-    }
-    return parts;
-}
-
 } // namespace
 
 TEST(ListingTest, EmptyFileListsNoItems) {

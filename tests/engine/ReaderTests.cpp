@@ -1,5 +1,6 @@
 #include "ArchiveError.h"
 #include "Reader.h"
+#include "EngineTestSupport.h"
 #include "TestSupport.h"
 
 #include <archive_entry.h>
@@ -12,23 +13,6 @@ using namespace testsupport;
 using ArchiveEngine::Reader;
 
 namespace {
-
-// A generated archive's format, filter, options and passphrase.
-ArchiveSpec spec(std::string format, std::string filter = {}, std::string options = {},
-                 std::string passphrase = {}) {
-    return {std::move(format), std::move(filter), std::move(options), std::move(passphrase)};
-}
-
-// The error a step throws; fails the test when it throws none.
-ArchiveError errorOf(const std::function<void()>& step) {
-    try {
-        step();
-    } catch (const ArchiveError& error) {
-        return error;
-    }
-    ADD_FAILURE() << "no ArchiveError thrown";
-    return ArchiveError::failed("<none>");
-}
 
 // Reads every entry's data to the end; returns the concatenated contents.
 std::string readAll(const fs::path& url, const std::optional<std::string>& password = std::nullopt) {
@@ -46,18 +30,6 @@ void truncateTo(const fs::path& from, const fs::path& to, size_t size) {
 }
 
 // Splits a file by hand into url.001, url.002, … of `partSize` bytes each.
-std::vector<fs::path> splitByHand(const fs::path& url, size_t partSize) {
-    const std::string bytes = readFile(url);
-    std::vector<fs::path> parts;
-    for (size_t at = 0, n = 1; at < bytes.size(); at += partSize, ++n) {
-        char suffix[8];
-        std::snprintf(suffix, sizeof suffix, ".%03zu", n);
-        parts.push_back(url.string() + suffix);
-        writeFile(parts.back(), bytes.substr(at, partSize));
-    }
-    return parts;
-}
-
 } // namespace
 
 TEST(ReaderTest, OpenFailureCarriesLibarchiveText) {

@@ -59,6 +59,18 @@ std::string randomBytes(size_t count, uint32_t seed) {
     return bytes;
 }
 
+std::vector<fs::path> splitByHand(const fs::path& whole, size_t partSize) {
+    const std::string bytes = readFile(whole);
+    std::vector<fs::path> parts;
+    for (size_t at = 0, n = 1; at < bytes.size(); at += partSize, ++n) {
+        char suffix[24];
+        std::snprintf(suffix, sizeof suffix, ".%03zu", n);
+        parts.push_back(whole.string() + suffix);
+        writeFile(parts.back(), bytes.substr(at, partSize));
+    }
+    return parts;
+}
+
 namespace {
 
 void check(archive* a, int result, const char* step) {

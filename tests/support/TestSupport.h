@@ -64,6 +64,16 @@ struct ArchiveSpec {
     std::string passphrase;
 };
 
+// A generated archive's format, filter, options and passphrase.
+inline ArchiveSpec spec(std::string format, std::string filter = {}, std::string options = {},
+                        std::string passphrase = {}) {
+    return {std::move(format), std::move(filter), std::move(options), std::move(passphrase)};
+}
+
+// Cuts `whole` into numbered parts of `partSize` bytes beside it (whole.001, whole.002, …); `whole`
+// stays.
+std::vector<fs::path> splitByHand(const fs::path& whole, size_t partSize);
+
 // Writes `entries` into a new archive at `path` with libarchive; fails the calling test on error.
 void writeArchive(const fs::path& path, const std::vector<Entry>& entries, const ArchiveSpec& spec = {});
 
