@@ -18,4 +18,12 @@ inline const char* entryPathText(archive_entry* entry) {
     return path ? path : "";
 }
 
+// The name of the entry a hard link entry links to, or nullptr when it is none. Owned by libarchive.
+inline const char* entryHardlinkText(archive_entry* entry) {
+    const char* text = archive_entry_hardlink_utf8(entry);
+    if (!text)
+        text = archive_entry_hardlink(entry);
+    return text && *text ? text : nullptr;
+}
+
 } // namespace ArchiveEngine

@@ -87,36 +87,19 @@ const char* entryPath(archive_entry* entry) {
     return path ? path : "";
 }
 
-bool isZipFamily(const Reader& reader) {
-    return (archive_format(reader.handle()) & ARCHIVE_FORMAT_BASE_MASK) == ARCHIVE_FORMAT_ZIP;
-}
-
-// The ZIP central directory's compressed sizes, looked up as the items are built.
-class ZipPackedSizes {
-public:
-    // Reads the table once, at the first header of a ZIP; its size also tells how many items to expect.
-    void load(const Reader& reader, std::vector<ArchiveItem>& items) {
-        if (loaded_)
-            return;
-        loaded_ = true;
-        if (!isZipFamily(reader))
-            return;
-        table_ = zipCompressedSizes(reader.url());
-        if (table_)
-            items.reserve(table_->size());
-    }
-
-    void fill(ArchiveItem& item) const {
-        if (!table_ || item.isDirectory)
-            return;
-        if (const auto found = table_->find(item.path); found != table_->end())
+// Gives every file item its compressed size from the ZIP central directory. Runs after the reader
+// is closed, so libarchive's per-entry state and the size table are never held at the same time.
+void fillZipPackedSizes(const std::filesystem::path& url, std::vector<ArchiveItem>& items) {
+    const std::optional<ZipSizeTable> table = zipCompressedSizes(url);
+    if (!table)
+        return;
+    for (ArchiveItem& item : items) {
+        if (item.isDirectory)
+            continue;
+        if (const auto found = table->find(item.path); found != table->end())
             item.packed = found->second;
     }
-
-private:
-    bool loaded_ = false;
-    std::optional<ZipSizeTable> table_;
-};
+}
 
 } // namespace
 
@@ -130,7 +113,6 @@ ArchiveListing list(const std::filesystem::path& url, const std::optional<std::s
     Throttle throttle(progress);
     OpProgress report{0, listing.archiveSize, {}};
     bool anyEncrypted = false;
-    ZipPackedSizes zipSizes;
     while (archive_entry* entry = reader.next()) {
         if (stop.stop_requested())
             throw ArchiveError::cancelled();
@@ -138,11 +120,9 @@ ArchiveListing list(const std::filesystem::path& url, const std::optional<std::s
             listing.items.push_back(rawItem(reader, listing.archiveSize, fileModified, throttle, stop));
             break;
         }
-        zipSizes.load(reader, listing.items);
         std::string path = normalize(entryPath(entry));
         if (!path.empty()) {
             listing.items.push_back(headerItem(reader, entry, std::move(path)));
-            zipSizes.fill(listing.items.back());
             anyEncrypted = anyEncrypted || listing.items.back().isEncrypted;
             if (progress) {
                 report.done = reader.compressedBytesConsumed();
@@ -156,7 +136,10 @@ ArchiveListing list(const std::filesystem::path& url, const std::optional<std::s
     listing.formatName = formatName(reader.handle());
     listing.hasEncrypted = archive_read_has_encrypted_entries(reader.handle()) == 1 || anyEncrypted;
     listing.filters = reader.filterNames();
+    const bool isZip = (archive_format(reader.handle()) & ARCHIVE_FORMAT_BASE_MASK) == ARCHIVE_FORMAT_ZIP;
     reader.close();
+    if (isZip)
+        fillZipPackedSizes(url, listing.items);
     return listing;
 }
 

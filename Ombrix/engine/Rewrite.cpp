@@ -15,6 +15,7 @@
 #include <archive.h>
 #include <archive_entry.h>
 
+#include <map>
 #include <memory>
 #include <set>
 #include <span>
@@ -41,20 +42,85 @@ std::vector<std::string> normalizedDeletes(const std::vector<std::string>& delet
     return out;
 }
 
+// The normalised edits applied while the source entries are copied.
+struct CopyRules {
+    std::vector<std::string> deletes;
+    RenameTable renames;
+    std::set<std::string> addedPaths;
+};
+
+// Only the tar formats keep hard links; the others need the linked data in every link's entry.
+bool keepsHardLinks(OutFormat format) {
+    return format == OutFormat::tar || format == OutFormat::tarGz || format == OutFormat::tarBz2 ||
+           format == OutFormat::tarXz;
+}
+
+// A hard link entry that carries no data of its own: its data is that of the entry it names. The tar
+// reader gives such entries no file type, others the regular one.
+const char* linkOnlyTarget(archive_entry* entry) {
+    const unsigned type = archive_entry_filetype(entry) & entryTypeMask;
+    if (type == entryTypeDirectory || type == entryTypeSymlink)
+        return nullptr;
+    const char* target = entryHardlinkText(entry);
+    return target && !(archive_entry_size_is_set(entry) && archive_entry_size(entry) > 0) ? target : nullptr;
+}
+
+// A hard link that is written as a regular file holding its target's data, once that data is found.
+struct LinkToFill {
+    int64_t index;      // the link's position among the source entries
+    std::string target; // the normalised source path of the entry holding the data
+    std::string newPath;
+    unsigned permission;
+    std::optional<Date> modified;
+};
+
+// The spool files of hard-link targets, one per target ("<spool>.<n>"); all removed on destruction.
+class TargetSpools {
+public:
+    explicit TargetSpools(fs::path base) : base_(std::move(base)) {}
+    ~TargetSpools() {
+        for (const auto& [target, file] : files_)
+            removeQuietly(file);
+    }
+    TargetSpools(const TargetSpools&) = delete;
+    TargetSpools& operator=(const TargetSpools&) = delete;
+
+    // The spool file of `target`, created empty when the target has none yet.
+    const fs::path& fileFor(const std::string& target) {
+        auto [it, added] = files_.try_emplace(target);
+        if (added) {
+            it->second = fs::path(base_) += "." + std::to_string(created_++);
+            createForWriting(it->second).close();
+        }
+        return it->second;
+    }
+    void drop(const std::string& target) {
+        if (const auto it = files_.find(target); it != files_.end()) {
+            removeQuietly(it->second);
+            files_.erase(it);
+        }
+    }
+
+private:
+    fs::path base_;
+    std::map<std::string, fs::path> files_;
+    int created_ = 0;
+};
+
 // The working state of one rewrite, from the moment its reader and writer are open.
 class Rewriter {
 public:
     Rewriter(const fs::path& source, const fs::path& temporary, const WriterSpec& spec,
-             const std::optional<std::string>& password, int64_t total, const ProgressHandler& progress,
-             std::stop_token stop)
-        : source_(source), spool_(spoolURL(temporary)), total_(total), stop_(stop), throttle_(progress),
-          buffer_(std::make_unique_for_overwrite<char[]>(dataBufferSize)), reader_(source, password),
-          writer_(temporary, spec) {}
+             const std::optional<std::string>& password, const CopyRules& rules, int64_t total,
+             const ProgressHandler& progress, std::stop_token stop)
+        : source_(source), spool_(spoolURL(temporary)), password_(password), rules_(rules), total_(total),
+          stop_(stop), throttle_(progress), buffer_(std::make_unique_for_overwrite<char[]>(dataBufferSize)),
+          reader_(source, password), writer_(temporary, spec) {}
 
     int files() const { return files_; }
 
-    void copyEntries(const std::vector<std::string>& deletes, const RenameTable& renames,
-                     const std::set<std::string>& addedPaths);
+    void copyEntries();
+    void fillLinks();
     void writeNewFolders(const std::vector<std::string>& folders);
     void writeAncestors(const std::string& prefix);
     void writeAdded(const std::vector<DiskItem>& items);
@@ -64,7 +130,12 @@ public:
     }
 
 private:
-    void copyEntry(archive_entry* entry, const std::string& newPath);
+    std::optional<std::string> noteHardlink(archive_entry* entry, const std::string& path);
+    void copyEntry(archive_entry* entry, const std::string& newPath, const std::optional<std::string>& link,
+                   int64_t index);
+    void copyHardlink(const LinkToFill& link);
+    void spoolData(Reader& reader, const fs::path& file);
+    void writeFilledLink(const LinkToFill& link, const fs::path& data);
     void writeFolderOnce(const std::string& path, unsigned permission, std::optional<Date> modified);
     void streamFile(archive_entry* entry, const std::string& newPath, unsigned permission,
                     std::optional<Date> modified);
@@ -73,6 +144,8 @@ private:
 
     fs::path source_;
     fs::path spool_;
+    std::optional<std::string> password_;
+    const CopyRules& rules_; // not owned
     int64_t total_;
     std::stop_token stop_;
     Throttle throttle_;
@@ -80,37 +153,64 @@ private:
     Reader reader_;
     Writer writer_;
     std::set<std::string> writtenFolders_;
+    // Hard links only: the data-holding entry each link entry seen so far leads to (links to links
+    // resolved), and the links that get their target's data in a second pass.
+    std::map<std::string, std::string> linkTargets_;
+    std::vector<LinkToFill> linksToFill_;
     int files_ = 0;
 };
 
-void Rewriter::copyEntries(const std::vector<std::string>& deletes, const RenameTable& renames,
-                           const std::set<std::string>& addedPaths) {
-    while (archive_entry* entry = reader_.next()) {
+void Rewriter::copyEntries() {
+    for (int64_t index = 0; archive_entry* entry = reader_.next(); ++index) {
         if (stop_.stop_requested())
             throw ArchiveError::cancelled();
         const std::string path = reader_.isRaw() ? rawEntryName(source_) : normalize(entryPathText(entry));
-        if (path.empty() || isDeleted(path, deletes)) {
+        // Noted before the edits apply: a link to a deleted link still leads to the data.
+        const std::optional<std::string> link = reader_.isRaw() ? std::nullopt : noteHardlink(entry, path);
+        if (path.empty() || isDeleted(path, rules_.deletes)) {
             reader_.skip();
             continue;
         }
-        const std::string newPath = applyRename(path, renames);
+        const std::string newPath = applyRename(path, rules_.renames);
         const bool isFolder =
             !reader_.isRaw() && (archive_entry_filetype(entry) & entryTypeMask) == entryTypeDirectory;
-        if (!isFolder && addedPaths.contains(newPath)) { // the added item takes its place
+        if (!isFolder && rules_.addedPaths.contains(newPath)) { // the added item takes its place
             reader_.skip();
             continue;
         }
-        copyEntry(entry, newPath);
+        copyEntry(entry, newPath, link, index);
     }
 }
 
-void Rewriter::copyEntry(archive_entry* entry, const std::string& newPath) {
+// The data-holding entry a link-only entry leads to, or nothing for any other entry (which then holds
+// the data of its own path from here on).
+std::optional<std::string> Rewriter::noteHardlink(archive_entry* entry, const std::string& path) {
+    const char* text = linkOnlyTarget(entry);
+    if (!text) {
+        if (!linkTargets_.empty())
+            linkTargets_.erase(path);
+        return std::nullopt;
+    }
+    std::string target = normalize(text);
+    if (const auto it = linkTargets_.find(target); it != linkTargets_.end())
+        target = it->second;
+    linkTargets_.insert_or_assign(path, target);
+    return target;
+}
+
+void Rewriter::copyEntry(archive_entry* entry, const std::string& newPath,
+                         const std::optional<std::string>& link, int64_t index) {
     const bool raw = reader_.isRaw();
     const unsigned type = raw ? entryTypeRegular : (archive_entry_filetype(entry) & entryTypeMask);
     const std::optional<Date> modified = reader_.modified(entry);
     const unsigned permission = raw ? 0644 : archive_entry_perm(entry);
     throttle_.tick({reader_.compressedBytesConsumed(), total_, newPath});
 
+    if (link) { // counted as the regular file it is once extracted
+        copyHardlink({index, *link, newPath, permission == 0 ? 0644u : permission, modified});
+        ++files_;
+        return;
+    }
     switch (type) {
     case entryTypeDirectory:
         writeFolderOnce(newPath, permission == 0 ? 0755 : permission, modified);
@@ -136,6 +236,76 @@ void Rewriter::copyEntry(archive_entry* entry, const std::string& newPath) {
         reader_.skip();
         break;
     }
+}
+
+// A tar output keeps the link, under the target's new path, while the target stays in the archive (a
+// target the archive never held stays linked too, as it came). When the target is deleted or replaced by
+// an added item, or the output keeps no hard links, the link is filled with its target's data later.
+void Rewriter::copyHardlink(const LinkToFill& link) {
+    reader_.skip();
+    const std::string newTarget = applyRename(link.target, rules_.renames);
+    if (keepsHardLinks(writer_.spec().format) && !link.target.empty() &&
+        !isDeleted(link.target, rules_.deletes) && !rules_.addedPaths.contains(newTarget))
+        writer_.addHardlink(link.newPath, newTarget, link.permission, link.modified);
+    else
+        linksToFill_.push_back(link);
+}
+
+// The data of a link's target streamed past the reader before the link came, so a second reader goes
+// through the source again, and only when some link needs it. Every entry holding a pending target's
+// data is spooled to that target's own spool file, so a link gets the latest data its path had before
+// it (as extracting a tar would); each link is written from that spool when the second reader reaches
+// its position, and a spool goes once its last link is written. Memory stays bounded whatever the
+// sizes; a target without data in the archive leaves its links empty files.
+void Rewriter::fillLinks() {
+    if (linksToFill_.empty())
+        return;
+    std::map<std::string, size_t> awaited; // target: links still to write
+    for (const LinkToFill& link : linksToFill_)
+        ++awaited[link.target];
+    TargetSpools spools(spool_);
+    Reader reader(source_, password_);
+    auto link = linksToFill_.cbegin();
+    for (int64_t index = 0; link != linksToFill_.cend(); ++index) {
+        if (stop_.stop_requested())
+            throw ArchiveError::cancelled();
+        archive_entry* entry = reader.next();
+        if (entry) {
+            const std::string path = normalize(entryPathText(entry));
+            const bool holdsData =
+                (archive_entry_filetype(entry) & entryTypeMask) == entryTypeRegular && !linkOnlyTarget(entry);
+            if (holdsData && awaited.contains(path))
+                spoolData(reader, spools.fileFor(path));
+            else
+                reader.skip();
+        }
+        for (; link != linksToFill_.cend() && (!entry || link->index == index); ++link) {
+            writeFilledLink(*link, spools.fileFor(link->target));
+            if (--awaited[link->target] == 0) {
+                awaited.erase(link->target);
+                spools.drop(link->target);
+            }
+        }
+    }
+}
+
+void Rewriter::spoolData(Reader& reader, const fs::path& file) {
+    FileHandle out = createForWriting(file);
+    reader.readData(
+        buffer(),
+        [&](const char* data, size_t size) {
+            out.write({data, size});
+        },
+        stop_);
+    out.close();
+}
+
+// The link keeps its own permission and date; its size and data are the target's.
+void Rewriter::writeFilledLink(const LinkToFill& link, const fs::path& data) {
+    throttle_.tick({reader_.compressedBytesConsumed(), total_, link.newPath});
+    if (link.modified)
+        fs::last_write_time(data, std::chrono::file_clock::from_sys(*link.modified));
+    writer_.addFile(link.newPath, data, buffer(), link.permission, {}, stop_);
 }
 
 void Rewriter::writeFolderOnce(const std::string& path, unsigned permission, std::optional<Date> modified) {
@@ -202,17 +372,15 @@ void Rewriter::writeAdded(const std::vector<DiskItem>& items) {
 WriteResult rewrite(const fs::path& source, const fs::path& destination, const WriterSpec& spec,
                     const std::optional<std::string>& password, const RewriteEdits& edits,
                     const ProgressHandler& progress, std::stop_token stop, const fs::path& tempFolder) {
-    const std::vector<std::string> deletes = normalizedDeletes(edits.deletes);
-    const RenameTable renames = normalizedRenames(edits.renames);
+    CopyRules rules{normalizedDeletes(edits.deletes), normalizedRenames(edits.renames), {}};
     const std::string prefix = normalize(edits.addPrefix);
     const std::vector<DiskItem> added = collectItems(edits.adds, edits.excludeJunk, prefix);
     if (!added.empty() && holdsSingleFile(spec.format))
         throw ArchiveError::failed(std::string(label(spec.format)) + " can hold only one file.");
 
-    std::set<std::string> addedPaths;
     int64_t total = outputSize(source);
     for (const DiskItem& item : added) {
-        addedPaths.insert(item.rel);
+        rules.addedPaths.insert(item.rel);
         total += item.size;
     }
 
@@ -220,8 +388,9 @@ WriteResult rewrite(const fs::path& source, const fs::path& destination, const W
     int files = 0;
     std::optional<Rewriter> rewriter;
     try {
-        rewriter.emplace(source, temporary, spec, password, total, progress, stop);
-        rewriter->copyEntries(deletes, renames, addedPaths);
+        rewriter.emplace(source, temporary, spec, password, rules, total, progress, stop);
+        rewriter->copyEntries();
+        rewriter->fillLinks();
         rewriter->writeNewFolders(edits.newFolders);
         if (!added.empty() && !prefix.empty())
             rewriter->writeAncestors(prefix);

@@ -233,6 +233,19 @@ void Writer::addSymlink(const std::string& path, const std::string& target, std:
     writeHeader(path);
 }
 
+void Writer::addHardlink(const std::string& path, const std::string& target, unsigned permission,
+                         std::optional<Date> modified) {
+    requireOpen();
+    archive_entry_clear(entry_);
+    archive_entry_set_pathname_utf8(entry_, path.c_str());
+    archive_entry_set_filetype(entry_, fileType);
+    archive_entry_set_perm(entry_, permission & 0777);
+    archive_entry_set_size(entry_, 0);
+    archive_entry_set_hardlink_utf8(entry_, target.c_str());
+    setModified(entry_, modified);
+    writeHeader(path);
+}
+
 void Writer::writeFileHeader(const std::string& name, unsigned permission, int64_t size,
                              std::optional<Date> modified) {
     requireOpen();

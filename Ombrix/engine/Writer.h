@@ -49,6 +49,10 @@ public:
     // A symbolic link entry, always with permission 0755. Nothing in the single-stream formats.
     // Throws ArchiveError::failed("path: <text>").
     void addSymlink(const std::string& path, const std::string& target, std::optional<Date> modified);
+    // A hard link entry naming the entry `target`, written earlier (permission & 0777, the date when
+    // given). Only the tar formats keep hard links. Throws ArchiveError::failed("path: <text>").
+    void addHardlink(const std::string& path, const std::string& target, unsigned permission,
+                     std::optional<Date> modified);
     // A regular file entry named `name` ("data" in the single-stream formats) holding the contents of
     // the file `source`, with its size and modification date, and `permission` or else the file's own
     // (0644 when it has none). Copies through `buffer` (the caller's 1 MiB buffer), checking `stop`

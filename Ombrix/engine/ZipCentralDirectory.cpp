@@ -107,27 +107,79 @@ std::optional<int64_t> compressedSize(const char* header, std::span<const char> 
     return std::nullopt;
 }
 
+// The central directory, read front to back through a fixed window instead of whole, so a directory of
+// half a million records costs no more memory than the table it fills.
+class DirectoryStream {
+public:
+    DirectoryStream(ArchiveEngine::FileHandle& file, uint64_t offset, uint64_t size)
+        : file_(file), unread_(size), window_(static_cast<size_t>(std::min<uint64_t>(windowSize, size))) {
+        file_.seek(static_cast<int64_t>(offset));
+    }
+
+    // The next `length` bytes without consuming them; fewer when the directory (or file) ends first.
+    std::span<const char> peek(size_t length) {
+        if (end_ - begin_ < length)
+            refill(length);
+        return {window_.data() + begin_, std::min(length, end_ - begin_)};
+    }
+
+    // Consumes `length` bytes; returns false when the directory ends first.
+    bool advance(uint64_t length) {
+        while (length > 0) {
+            const size_t available = end_ - begin_;
+            if (available == 0 && !refill(1))
+                return false;
+            const size_t step = static_cast<size_t>(std::min<uint64_t>(length, end_ - begin_));
+            begin_ += step;
+            length -= step;
+        }
+        return true;
+    }
+
+private:
+    // Larger than any record (46 fixed bytes and three 16-bit lengths), so a whole one always fits.
+    static constexpr size_t windowSize = 1 << 20;
+
+    bool refill(size_t wanted) {
+        std::copy(window_.begin() + static_cast<ptrdiff_t>(begin_), window_.begin() + static_cast<ptrdiff_t>(end_),
+                  window_.begin());
+        end_ -= begin_;
+        begin_ = 0;
+        const size_t room = static_cast<size_t>(std::min<uint64_t>(window_.size() - end_, unread_));
+        const size_t got = file_.read({window_.data() + end_, room});
+        end_ += got;
+        unread_ = got < room ? 0 : unread_ - got;
+        return end_ >= wanted;
+    }
+
+    ArchiveEngine::FileHandle& file_;
+    uint64_t unread_;
+    Bytes window_;
+    size_t begin_ = 0;
+    size_t end_ = 0;
+};
+
 // Walks at most `count` records; damaged data ends the walk with what was collected.
-ZipSizeTable walk(const Bytes& directory, uint64_t count) {
+ZipSizeTable walk(DirectoryStream& directory, uint64_t directorySize, uint64_t count) {
     ZipSizeTable table;
-    table.reserve(static_cast<size_t>(std::min<uint64_t>(count, directory.size() / headerSize)));
-    size_t pos = 0;
+    table.reserve(static_cast<size_t>(std::min<uint64_t>(count, directorySize / headerSize)));
     for (uint64_t record = 0; record < count; ++record) {
-        if (pos > directory.size() || directory.size() - pos < headerSize)
+        const auto fixed = directory.peek(headerSize);
+        if (fixed.size() < headerSize || le32(fixed.data()) != headerSignature)
             break;
-        const char* header = directory.data() + pos;
-        if (le32(header) != headerSignature)
+        const size_t nameLength = le16(fixed.data() + 28);
+        const size_t extraLength = le16(fixed.data() + 30);
+        const size_t commentLength = le16(fixed.data() + 32);
+        const auto whole = directory.peek(headerSize + nameLength + extraLength);
+        if (whole.size() < headerSize + nameLength + extraLength)
             break;
-        const size_t nameLength = le16(header + 28);
-        const size_t extraLength = le16(header + 30);
-        const size_t commentLength = le16(header + 32);
-        if (directory.size() - pos - headerSize < nameLength + extraLength)
-            break;
+        const char* header = whole.data();
         const char* name = header + headerSize;
         if (const auto size = compressedSize(header, {name + nameLength, extraLength}))
             table.insert_or_assign(
                 ArchiveEngine::normalize(ArchiveEngine::decodeUtf8Lossy({name, nameLength})), *size);
-        pos += headerSize + nameLength + extraLength + commentLength;
+        if (!directory.advance(headerSize + nameLength + extraLength + commentLength))
+            break;
     }
     return table;
 }
@@ -153,7 +205,8 @@ std::optional<ZipSizeTable> scan(const fs::path& url) {
 
     if (where.offset > fileSize || where.size > fileSize - where.offset || where.size > largestDirectory)
         return std::nullopt;
-    return walk(readAt(file, where.offset, where.size), where.count);
+    DirectoryStream directory(file, where.offset, where.size);
+    return walk(directory, where.size, where.count);
 }
 
 } // namespace

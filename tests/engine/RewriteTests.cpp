@@ -224,6 +224,106 @@ TEST_F(RewriteTest, SingleFileFormats) {
     EXPECT_TRUE(tempIsEmpty());
 }
 
+// Hard link entries hold no data of their own: a tar output keeps them linked to their target's new
+// path; when the target is gone or the format keeps no links, they carry the target's data.
+TEST_F(RewriteTest, HardLinksKeepTheirData) {
+    if (!hasTool("bsdtar"))
+        GTEST_SKIP() << "bsdtar missing";
+    const std::string data = randomBytes(200000);
+    const fs::path source = dir / "links.tar";
+    writeFile(dir / "add" / "a.txt", "replacement");
+    const struct {
+        const char* name;
+        OutFormat format;
+        RewriteEdits edits;
+        std::vector<std::string> expected; // "path", "path => target" for hard links
+        std::vector<std::string> withData; // extracted files holding `data`
+    } cases[] = {
+        {"an unrelated delete keeps the links (a link to a link names the data's entry)",
+         OutFormat::tar,
+         {.deletes = {"other.txt"}},
+         {"a.txt", "b.txt => a.txt", "chain.txt => a.txt"},
+         {"a.txt", "b.txt", "chain.txt"}},
+        {"renaming the target renames the links' target",
+         OutFormat::tarGz,
+         {.renames = {{"a.txt", "c.txt"}}},
+         {"c.txt", "b.txt => c.txt", "other.txt", "chain.txt => c.txt"},
+         {"c.txt", "b.txt", "chain.txt"}},
+        {"a deleted target leaves its data to the links",
+         OutFormat::tar,
+         {.deletes = {"a.txt"}},
+         {"other.txt", "b.txt", "chain.txt"},
+         {"b.txt", "chain.txt"}},
+        {"a target replaced by an added file leaves its old data to the links",
+         OutFormat::tar,
+         {.adds = {dir / "add" / "a.txt"}},
+         {"other.txt", "b.txt", "chain.txt", "a.txt"},
+         {"b.txt", "chain.txt"}},
+        {"zip keeps no links",
+         OutFormat::zip,
+         {},
+         {"a.txt", "other.txt", "b.txt", "chain.txt"},
+         {"a.txt", "b.txt", "chain.txt"}},
+        {"7z keeps no links",
+         OutFormat::sevenZip,
+         {},
+         {"a.txt", "other.txt", "b.txt", "chain.txt"},
+         {"a.txt", "b.txt", "chain.txt"}},
+    };
+    for (const auto& c : cases) {
+        writeArchive(source,
+                     {Entry::file("a.txt", data), Entry::hardlink("b.txt", "a.txt"),
+                      Entry::file("other.txt", "o"), Entry::hardlink("chain.txt", "b.txt")},
+                     {"pax", "", "", ""});
+        const fs::path out = dir / ("out." + std::string(fileExtension(c.format)));
+        const auto result =
+            ArchiveEngine::rewrite(source, out, specOf(c.format), std::nullopt, c.edits, {}, {}, temp.path());
+        EXPECT_EQ(result.files, static_cast<int>(c.expected.size())) << c.name;
+        std::vector<std::string> entries;
+        for (const Entry& e : readArchive(out))
+            entries.push_back(e.type == Entry::Type::hardlink ? e.path + " => " + e.linkTarget : e.path);
+        EXPECT_EQ(entries, c.expected) << c.name;
+
+        TempDir unpacked;
+        ASSERT_EQ(run("bsdtar -xf " + shellQuoted(out) + " -C " + shellQuoted(unpacked.path())).exitCode, 0)
+            << c.name;
+        for (const std::string& path : c.withData)
+            EXPECT_TRUE(readFile(unpacked / path) == data) << c.name << ": " << path;
+        for (const std::string& entry : c.expected) {
+            if (const size_t arrow = entry.find(" => "); arrow != std::string::npos) {
+                EXPECT_TRUE(
+                    fs::equivalent(unpacked / entry.substr(0, arrow), unpacked / entry.substr(arrow + 4)))
+                    << c.name << ": " << entry;
+            }
+        }
+        EXPECT_TRUE(tempIsEmpty()) << c.name;
+    }
+    // A failure while links are being filled (a GZ takes one file) leaves no spool file behind.
+    EXPECT_THROW(ArchiveEngine::rewrite(source, dir / "out.gz", specOf(OutFormat::gz), std::nullopt,
+                                        {.deletes = {"a.txt"}}, {}, {}, temp.path()),
+                 ArchiveError);
+    EXPECT_TRUE(tempIsEmpty());
+}
+
+// A link to an entry the archive never held stays a link in a tar and has nothing to carry elsewhere.
+TEST_F(RewriteTest, HardLinkToAMissingEntry) {
+    const fs::path source = dir / "dangling.tar";
+    writeArchive(source, {Entry::hardlink("x.txt", "missing.txt"), Entry::file("y.txt", "y")},
+                 {"pax", "", "", ""});
+    ArchiveEngine::rewrite(source, dir / "out.tar", specOf(OutFormat::tar), std::nullopt, {}, {}, {},
+                           temp.path());
+    const auto tar = readArchive(dir / "out.tar");
+    ASSERT_EQ(tar.size(), 2u);
+    EXPECT_EQ(tar[0].type, Entry::Type::hardlink);
+    EXPECT_EQ(tar[0].linkTarget, "missing.txt");
+
+    ArchiveEngine::rewrite(source, dir / "out.zip", specOf(OutFormat::zip), std::nullopt, {}, {}, {},
+                           temp.path());
+    EXPECT_EQ(names(dir / "out.zip"), (std::vector<std::string>{"y.txt", "x.txt"}));
+    EXPECT_EQ(contentsOf(dir / "out.zip", "x.txt"), "");
+    EXPECT_TRUE(tempIsEmpty());
+}
+
 TEST_F(RewriteTest, EncryptedArchivesAreEditedWithTheirPassword) {
     makeArchive(archive, {"zip", "", "zip:encryption=aes256", "pw"});
     const auto before = readFile(archive);
