@@ -10,9 +10,13 @@ public:
     enum class Case { passwordRequired, failed, cancelled };
 
     // The archive needs a password that was not given (wrong == false) or was rejected (wrong == true).
-    static ArchiveError passwordRequired(bool wrong) { return ArchiveError(Case::passwordRequired, wrong, {}); }
+    static ArchiveError passwordRequired(bool wrong) {
+        return ArchiveError(Case::passwordRequired, wrong, {});
+    }
     // Any other failure; the message is complete, user-readable and shown unchanged.
-    static ArchiveError failed(std::string message) { return ArchiveError(Case::failed, false, std::move(message)); }
+    static ArchiveError failed(std::string message) {
+        return ArchiveError(Case::failed, false, std::move(message));
+    }
     // The running task was cancelled and the operation stopped at its next check.
     static ArchiveError cancelled() { return ArchiveError(Case::cancelled, false, {}); }
 

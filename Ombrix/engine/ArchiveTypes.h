@@ -11,10 +11,10 @@ using Date = std::chrono::sys_seconds;
 
 // One entry of a listing.
 struct ArchiveItem {
-    std::string path;                // normalised, never empty in a listing
-    int64_t size = 0;                // uncompressed bytes; 0 for directories
-    std::optional<int64_t> packed;   // compressed bytes where known
-    std::optional<Date> modified;    // whole seconds since 1970, when the header has one
+    std::string path;              // normalised, never empty in a listing
+    int64_t size = 0;              // uncompressed bytes; 0 for directories
+    std::optional<int64_t> packed; // compressed bytes where known
+    std::optional<Date> modified;  // whole seconds since 1970, when the header has one
     bool isDirectory = false;
     bool isEncrypted = false;
     std::optional<std::string> symlink; // link target; absent for other entries and empty targets
@@ -28,17 +28,17 @@ struct ArchiveListing {
     std::string formatName;           // "zip", "7z", "tar", "rar", "rar5", "raw" or libarchive's own name
     std::vector<std::string> filters; // libarchive's read filter names, "none" left out
     bool hasEncrypted = false;
-    int64_t archiveSize = 0;          // all parts of a multi-part set together
+    int64_t archiveSize = 0; // all parts of a multi-part set together
 
     bool operator==(const ArchiveListing&) const = default;
 };
 
 // The result of an extraction.
 struct ExtractResult {
-    int files = 0;    // regular files written plus symbolic links placed
-    int folders = 0;  // directory entries created
+    int files = 0;   // regular files written plus symbolic links placed
+    int folders = 0; // directory entries created
     int64_t bytes = 0;
-    int skipped = 0;  // entries whose target existed under OverwriteMode::skip
+    int skipped = 0;                            // entries whose target existed under OverwriteMode::skip
     std::vector<std::filesystem::path> written; // distinct top-level items created, sorted by path
     std::vector<std::string> warnings;          // refused or blocked entries, in archive order
 

@@ -9,16 +9,16 @@
 enum class OutFormat { zip, sevenZip, tar, tarGz, tarBz2, tarXz, gz, bz2, xz };
 
 inline constexpr std::array<OutFormat, 9> allOutFormats = {
-    OutFormat::zip, OutFormat::sevenZip, OutFormat::tar, OutFormat::tarGz, OutFormat::tarBz2,
-    OutFormat::tarXz, OutFormat::gz, OutFormat::bz2, OutFormat::xz};
+    OutFormat::zip,   OutFormat::sevenZip, OutFormat::tar, OutFormat::tarGz, OutFormat::tarBz2,
+    OutFormat::tarXz, OutFormat::gz,       OutFormat::bz2, OutFormat::xz};
 
-std::string_view rawValue(OutFormat format);               // the case name: "zip", "sevenZip", …
+std::string_view rawValue(OutFormat format); // the case name: "zip", "sevenZip", …
 std::optional<OutFormat> outFormatFromRawValue(std::string_view raw);
-std::string_view fileExtension(OutFormat format);          // without a leading dot: "zip", "tar.gz", …
-std::string_view label(OutFormat format);                  // "ZIP", "TAR.GZ", …
-bool supportsEncryption(OutFormat format);                 // zip only
-bool supportsLevel(OutFormat format);                      // all but tar
-bool holdsSingleFile(OutFormat format);                    // gz, bz2, xz
+std::string_view fileExtension(OutFormat format); // without a leading dot: "zip", "tar.gz", …
+std::string_view label(OutFormat format);         // "ZIP", "TAR.GZ", …
+bool supportsEncryption(OutFormat format);        // zip only
+bool supportsLevel(OutFormat format);             // all but tar
+bool holdsSingleFile(OutFormat format);           // gz, bz2, xz
 
 // How the archive writer sets libarchive up for a format. Option strings are built from these
 // columns: "<optionModule>:compression=store" at level 0, otherwise
@@ -38,15 +38,15 @@ const WriterSetup& writerSetup(OutFormat format);
 enum class CompressionLevel { store = 0, fastest = 1, fast = 3, normal = 5, good = 7, best = 9 };
 
 inline constexpr std::array<CompressionLevel, 6> allCompressionLevels = {
-    CompressionLevel::store, CompressionLevel::fastest, CompressionLevel::fast,
-    CompressionLevel::normal, CompressionLevel::good, CompressionLevel::best};
+    CompressionLevel::store,  CompressionLevel::fastest, CompressionLevel::fast,
+    CompressionLevel::normal, CompressionLevel::good,    CompressionLevel::best};
 
 enum class ZipEncryption { aes256, zipCrypto };
-std::string_view rawValue(ZipEncryption encryption);       // "aes256", "zipCrypto"
+std::string_view rawValue(ZipEncryption encryption); // "aes256", "zipCrypto"
 
 // What extraction does when an entry's target already exists.
 enum class OverwriteMode { keepBoth, replace, skip };
-std::string_view rawValue(OverwriteMode mode);             // "keepBoth", "replace", "skip"
+std::string_view rawValue(OverwriteMode mode); // "keepBoth", "replace", "skip"
 
 // How an archive is to be written.
 struct WriterSpec {

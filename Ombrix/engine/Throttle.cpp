@@ -5,7 +5,8 @@ constexpr auto interval = std::chrono::milliseconds(100);
 }
 
 Throttle::Throttle(ProgressHandler handler, Clock clock)
-    : handler_(std::move(handler)), clock_(std::move(clock)), last_(std::chrono::steady_clock::time_point::min()) {}
+    : handler_(std::move(handler)), clock_(std::move(clock)),
+      last_(std::chrono::steady_clock::time_point::min()) {}
 
 void Throttle::tick(const OpProgress& report) {
     if (!handler_)

@@ -141,8 +141,8 @@ private:
     static constexpr size_t windowSize = 1 << 20;
 
     bool refill(size_t wanted) {
-        std::copy(window_.begin() + static_cast<ptrdiff_t>(begin_), window_.begin() + static_cast<ptrdiff_t>(end_),
-                  window_.begin());
+        std::copy(window_.begin() + static_cast<ptrdiff_t>(begin_),
+                  window_.begin() + static_cast<ptrdiff_t>(end_), window_.begin());
         end_ -= begin_;
         begin_ = 0;
         const size_t room = static_cast<size_t>(std::min<uint64_t>(window_.size() - end_, unread_));

@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Corpus generation of bench/run.sh (sourced; expects CORPUS, GENERATOR, ZIP_ENTRIES, SMALL_FILES,
 # MIXED_MIB and CREATE_MIB to be set).
 #
@@ -39,7 +40,7 @@ make_corpus() {
   make_file "$CORPUS/mixed" "$GENERATOR" mixed-tree "$MIXED_MIB" "$CORPUS/mixed.part"
   make_file "$CORPUS/create" "$GENERATOR" mixed-tree "$CREATE_MIB" "$CORPUS/create.part"
   (
-    cd "$CORPUS"
+    cd "$CORPUS" || exit 1
     make_file small.7z pack 7z small
     local format
     for format in zip tar.gz tar.xz 7z; do

@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Timing and reporting helpers of bench/run.sh (sourced; expects RUNS and WORK to be set).
 #
 # A table collects rows with `measure`; `print_table` prints them and the `target_*` functions print
@@ -44,17 +45,19 @@ print_table() {
   echo
   echo "== $title"
   printf '%-34s %10s %12s %10s %14s %14s\n' command "median s" "peak MiB" "MB/s" "engine/this t" "engine/this mem"
-  local name
+  local name is_engine
   for name in "${ROWS[@]}"; do
+    is_engine=0
+    [[ $name == "$engine" || $name == ombrix* ]] && is_engine=1
     awk -v name="$name" -v t="${SECONDS_OF[$name]}" -v m="${RSS_OF[$name]}" -v bytes="$bytes" \
-      -v et="${SECONDS_OF[$engine]}" -v em="${RSS_OF[$engine]}" -v is_engine="$([[ $name == "$engine" || $name == ombrix* ]] && echo 1)" '
+      -v et="${SECONDS_OF[$engine]}" -v em="${RSS_OF[$engine]}" -v is_engine="$is_engine" '
       function number(x) { return x ~ /^[0-9.]+$/ }
       BEGIN {
         time = number(t) ? sprintf("%.3f", t) : "failed"
         mem = number(m) ? sprintf("%.1f", m / 1024) : "-"
         speed = (bytes != "" && number(t) && t > 0) ? sprintf("%.1f", bytes / t / 1e6) : "-"
-        tr = (!is_engine && number(t) && number(et) && t > 0) ? sprintf("%.2fx", et / t) : "-"
-        mr = (!is_engine && number(m) && number(em) && m > 0) ? sprintf("%.2fx", em / m) : "-"
+        tr = (is_engine != 1 && number(t) && number(et) && t > 0) ? sprintf("%.2fx", et / t) : "-"
+        mr = (is_engine != 1 && number(m) && number(em) && m > 0) ? sprintf("%.2fx", em / m) : "-"
         printf "%-34s %10s %12s %10s %14s %14s\n", name, time, mem, speed, tr, mr
       }'
   done

@@ -1,7 +1,7 @@
 #include "ArchiveError.h"
+#include "EngineTestSupport.h"
 #include "FormatProbe.h"
 #include "IntegrityTest.h"
-#include "EngineTestSupport.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>

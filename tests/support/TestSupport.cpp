@@ -24,8 +24,8 @@ TempDir::TempDir() {
 TempDir::~TempDir() {
     std::error_code ec;
     // Make everything removable again (tests may take permissions away).
-    for (auto it = fs::recursive_directory_iterator(path_, ec); !ec && it != fs::recursive_directory_iterator();
-         it.increment(ec)) {
+    for (auto it = fs::recursive_directory_iterator(path_, ec);
+         !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
         if (it->is_directory(ec) && !it->is_symlink(ec))
             fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ec);
     }
@@ -119,11 +119,14 @@ void writeEntry(archive* a, const Entry& e) {
 void writeArchive(const fs::path& path, const std::vector<Entry>& entries, const ArchiveSpec& spec) {
     archive* a = archive_write_new();
     try {
-        check(a, archive_write_set_format_by_name(a, spec.format.c_str()), "archive_write_set_format_by_name");
+        check(a, archive_write_set_format_by_name(a, spec.format.c_str()),
+              "archive_write_set_format_by_name");
         if (!spec.filter.empty())
-            check(a, archive_write_add_filter_by_name(a, spec.filter.c_str()), "archive_write_add_filter_by_name");
+            check(a, archive_write_add_filter_by_name(a, spec.filter.c_str()),
+                  "archive_write_add_filter_by_name");
         if (!spec.passphrase.empty())
-            check(a, archive_write_set_passphrase(a, spec.passphrase.c_str()), "archive_write_set_passphrase");
+            check(a, archive_write_set_passphrase(a, spec.passphrase.c_str()),
+                  "archive_write_set_passphrase");
         if (!spec.options.empty())
             check(a, archive_write_set_options(a, spec.options.c_str()), "archive_write_set_options");
         check(a, archive_write_open_filename(a, path.c_str()), "archive_write_open_filename");
@@ -218,6 +221,8 @@ std::string shellQuoted(const fs::path& path) {
     return out + "'";
 }
 
-bool hasTool(const std::string& name) { return run("command -v " + shellQuoted(name) + " >/dev/null").exitCode == 0; }
+bool hasTool(const std::string& name) {
+    return run("command -v " + shellQuoted(name) + " >/dev/null").exitCode == 0;
+}
 
 } // namespace testsupport

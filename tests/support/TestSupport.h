@@ -37,16 +37,18 @@ std::string randomBytes(size_t count, uint32_t seed = 1);
 struct Entry {
     enum class Type { file, directory, symlink, hardlink };
     std::string path;
-    std::string contents;    // file data
+    std::string contents; // file data
     Type type = Type::file;
-    std::string linkTarget;  // symlink or hardlink target
-    int mode = 0644;         // permission bits
+    std::string linkTarget; // symlink or hardlink target
+    int mode = 0644;        // permission bits
     int64_t mtime = 1700000000;
 
     static Entry file(std::string path, std::string contents) {
         return {std::move(path), std::move(contents), Type::file, {}, 0644, 1700000000};
     }
-    static Entry dir(std::string path) { return {std::move(path), {}, Type::directory, {}, 0755, 1700000000}; }
+    static Entry dir(std::string path) {
+        return {std::move(path), {}, Type::directory, {}, 0755, 1700000000};
+    }
     static Entry symlink(std::string path, std::string target) {
         return {std::move(path), {}, Type::symlink, std::move(target), 0777, 1700000000};
     }
