@@ -5,6 +5,7 @@
 #include "DestinationFolder.h"
 #include "EntryFields.h"
 #include "FileHandle.h"
+#include "LinkResolution.h"
 #include "MultiPart.h"
 #include "PathRules.h"
 #include "Reader.h"
@@ -158,6 +159,15 @@ private:
     std::set<std::string, std::less<>> topLevel_;
     // Entries that keep-both wrote under another name, so that hard links to them find their data.
     std::unordered_map<std::string, std::string> renamed_;
+
+    // A symbolic link this extraction made, checked again once every entry is on disk.
+    struct PlacedLink {
+        Place place;
+        std::string label;   // the entry's path, for the warning
+        size_t warningIndex; // where its warning goes, to keep warnings in archive order
+    };
+    std::vector<PlacedLink> placedLinks_;
+    void removeEscapingLinks();
 };
 
 std::optional<std::vector<std::string>>
@@ -187,11 +197,33 @@ ExtractResult Extraction::run() {
             throw ArchiveError::cancelled();
         extractEntry(entry);
     }
+    removeEscapingLinks();
     throttle_.finish({total_, total_, "Done"});
     reader_.close();
     for (const std::string& name : topLevel_)
         result_.written.push_back(destination_.root() / name);
     return std::move(result_);
+}
+
+// Each link text was checked on its own when the link was made, but links made later (or already on
+// disk) can combine into a chain that leads out: "l1" -> "l2/..", then "l2" -> ".". Nothing was ever
+// written through such a chain; here any link that now resolves outside is taken away again.
+void Extraction::removeEscapingLinks() {
+    const UniqueFd root = destination_.existingFolder("");
+    if (!root)
+        return;
+    for (auto link = placedLinks_.rbegin(); link != placedLinks_.rend(); ++link) {
+        if (linkResolvesInside(root.get(), link->place.relative()))
+            continue;
+        const UniqueFd folder = destination_.existingFolder(link->place.folder);
+        if (!folder || ::unlinkat(folder.get(), link->place.name.c_str(), 0) != 0)
+            continue;
+        --result_.files;
+        if (link->place.folder.empty())
+            topLevel_.erase(link->place.name);
+        result_.warnings.insert(result_.warnings.begin() + static_cast<ptrdiff_t>(link->warningIndex),
+                                "Skipped unsafe symlink: " + link->label);
+    }
 }
 
 // The entry's path below the destination after the base is taken off; nothing when the entry is not
@@ -268,7 +300,8 @@ void Extraction::extractItem(archive_entry* entry, bool raw, unsigned type, cons
     const std::optional<Date> date = raw ? std::nullopt : reader_.modified(entry);
     if (linkText) {
         // A link that cannot be made is not an error of the extraction; it counts like a placed one.
-        ::symlinkat(linkText->c_str(), *folderFd, place.name.c_str());
+        if (::symlinkat(linkText->c_str(), *folderFd, place.name.c_str()) == 0)
+            placedLinks_.push_back({place, report_.label, result_.warnings.size()});
         ++result_.files;
         reader_.skip();
     } else if (source) {

@@ -129,13 +129,23 @@ std::vector<Hostile> hostileCases() {
         {"chain of harmless-looking links",
          {E::symlink("l2", "."), E::symlink("l1", "l2/.."), E::file("l1/evil.txt", "x"), E::dir("l1/d"),
           E::file("l1/outside/file.txt", "x")},
-         {"Skipped unsafe path: l1/evil.txt", "Skipped unsafe path: l1/d",
+         {"Skipped unsafe symlink: l1", "Skipped unsafe path: l1/evil.txt", "Skipped unsafe path: l1/d",
           "Skipped unsafe path: l1/outside/file.txt"},
-         {"l1", "l2"}},
+         {"l2"},
+         OverwriteMode::replace,
+         {},
+         [](const Sandbox& box) { EXPECT_FALSE(isLink(box.dest() / "l1")); }},
+        {"chain completed by a later link",
+         {E::symlink("l1", "l2/.."), E::symlink("l2", "."), E::symlink("ok", "l2/l2/l1x")},
+         {"Skipped unsafe symlink: l1"},
+         {"l2", "ok"},
+         OverwriteMode::replace,
+         {},
+         [](const Sandbox& box) { EXPECT_FALSE(isLink(box.dest() / "l1")); }},
         {"longer chain",
          {E::symlink("a", "."), E::symlink("b", "a/a/a/.."), E::file("b/x", "x")},
-         {"Skipped unsafe path: b/x"},
-         {"a", "b"}},
+         {"Skipped unsafe symlink: b", "Skipped unsafe path: b/x"},
+         {"a"}},
         {"link to a folder inside is never written through",
          {E::dir("real"), E::symlink("alias", "real"), E::file("alias/f.txt", "x")},
          {"Skipped unsafe path: alias/f.txt"},
@@ -270,9 +280,9 @@ std::vector<Hostile> hostileCases() {
         {"zip: dot-dot and links out",
          {E::file("../evil.txt", "x"), E::symlink("up", "../outside"), E::symlink("l2", "."),
           E::symlink("l1", "l2/.."), E::file("l1/evil.txt", "x")},
-         {"Skipped unsafe path: ../evil.txt", "Skipped unsafe symlink: up",
+         {"Skipped unsafe path: ../evil.txt", "Skipped unsafe symlink: up", "Skipped unsafe symlink: l1",
           "Skipped unsafe path: l1/evil.txt"},
-         {"l1", "l2"},
+         {"l2"},
          OverwriteMode::replace,
          {},
          {},
@@ -346,17 +356,17 @@ TEST(ExtractSafetyTest, SpecialFilesBecomeRegularFiles) {
     box.expectOutsideUnchanged();
 }
 
-// A second extraction into the same folder meets the links the first one left there.
+// An extraction into a folder meets links already on disk there (a chain that leads out).
 TEST(ExtractSafetyTest, LinksLeftByAnEarlierExtraction) {
     TempDir work;
     Sandbox box;
-    writeArchive(work / "first.tar", {Entry::symlink("l2", "."), Entry::symlink("l1", "l2/..")},
-                 {"pax", {}, {}, {}});
+    // Made by hand: an extraction would not leave the chain in place.
+    fs::create_symlink(".", box.dest() / "l2");
+    fs::create_symlink("l2/..", box.dest() / "l1");
     writeArchive(
         work / "second.tar",
         {Entry::file("l1/evil.txt", "x"), Entry::file("l1/outside/file.txt", "x"), Entry::file("l1", "x")},
         {"pax", {}, {}, {}});
-    extract(work / "first.tar", box.dest());
     for (OverwriteMode mode : {OverwriteMode::keepBoth, OverwriteMode::skip, OverwriteMode::replace}) {
         SCOPED_TRACE(rawValue(mode));
         const ExtractResult result = extract(work / "second.tar", box.dest(), {}, {}, {}, mode);
