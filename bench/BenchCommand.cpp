@@ -8,7 +8,7 @@
 //   ombrix-bench create FORMAT LEVEL OUT SRC…   writes SRC… into OUT; FORMAT is an OutFormat raw value
 //                                               (zip, sevenZip, tarXz, …), LEVEL 0 to 9
 //   ombrix-bench delete ARCHIVE ENTRYPATH       deletes one entry by rewriting ARCHIVE in place, with
-//                                               the spec an edit in the application would use
+//                                               the writer settings an edit in the application uses
 //
 // Temporary outputs go next to the destination, so that the final move is a rename and the timing
 // does not depend on where the system temporary folder lies. Failures print the engine's error text
