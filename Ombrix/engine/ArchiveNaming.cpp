@@ -1,5 +1,6 @@
 #include "ArchiveNaming.h"
 
+#include "AsciiText.h"
 #include "MultiPart.h"
 
 #include <algorithm>
@@ -7,22 +8,11 @@
 namespace {
 
 namespace fs = std::filesystem;
+using ArchiveEngine::lowerAscii;
 
 constexpr std::array<std::string_view, 3> openableTarSuffixes = {".tar.gz", ".tar.bz2", ".tar.xz"};
 constexpr std::array<std::string_view, 4> baseNameTarSuffixes = {".tar.gz", ".tar.bz2", ".tar.xz",
                                                                  ".tar.lzma"};
-
-std::string lowerAscii(std::string_view text) {
-    std::string lower(text);
-    for (char& c : lower)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    return lower;
-}
-
-bool isDigit(char c) {
-    return c >= '0' && c <= '9';
-}
 
 // The first of `suffixes` that the lower-cased name ends with; empty when none does.
 template <size_t N>
@@ -32,31 +22,6 @@ std::string_view compoundSuffix(std::string_view name, const std::array<std::str
         if (lower.ends_with(suffix))
             return suffix;
     return {};
-}
-
-size_t trailingDigits(std::string_view text) {
-    size_t count = 0;
-    while (count < text.size() && isDigit(text[text.size() - 1 - count]))
-        ++count;
-    return count;
-}
-
-// The name without a part number: cut at ".NNN" (three or more digits) at the end, else remove
-// ".partN" right before a final ".rar" (any letter case).
-std::string withoutPartNumber(std::string_view name) {
-    const size_t digits = trailingDigits(name);
-    if (digits >= 3 && digits < name.size() && name[name.size() - digits - 1] == '.')
-        return std::string(name.substr(0, name.size() - digits - 1));
-    const std::string lower = lowerAscii(name);
-    if (!lower.ends_with(".rar"))
-        return std::string(name);
-    const std::string_view beforeRar = std::string_view(lower).substr(0, lower.size() - 4);
-    const size_t volumeDigits = trailingDigits(beforeRar);
-    const std::string_view marker = ".part";
-    if (volumeDigits == 0 || !beforeRar.substr(0, beforeRar.size() - volumeDigits).ends_with(marker))
-        return std::string(name);
-    const size_t start = beforeRar.size() - volumeDigits - marker.size();
-    return std::string(name.substr(0, start)) + std::string(name.substr(beforeRar.size()));
 }
 
 // Whether anything, a dangling symbolic link included, is at `path`. A path that cannot be examined
@@ -109,7 +74,7 @@ fs::path uniqueURL(const fs::path& url) {
 }
 
 std::string archiveBaseName(const fs::path& url) {
-    const std::string name = withoutPartNumber(url.filename().string());
+    const std::string name = MultiPart::withoutPartNumber(url.filename().string());
     if (const std::string_view suffix = compoundSuffix(name, baseNameTarSuffixes); !suffix.empty())
         return name.substr(0, name.size() - suffix.size());
     const std::string_view extension = pathExtension(name);

@@ -92,13 +92,6 @@ size_t componentCount(std::string_view relative) {
     return relative.empty() ? 0 : static_cast<size_t>(std::count(relative.begin(), relative.end(), '/')) + 1;
 }
 
-const char* hardlinkText(archive_entry* entry) {
-    const char* text = archive_entry_hardlink_utf8(entry);
-    if (!text)
-        text = archive_entry_hardlink(entry);
-    return text && *text ? text : nullptr;
-}
-
 // Where an entry goes: its folder and its name, both relative to the destination.
 struct Place {
     std::string folder; // "" for the destination itself
@@ -281,7 +274,7 @@ void Extraction::extractItem(archive_entry* entry, bool raw, unsigned type, cons
         type == entryTypeSymlink ? Reader::symlinkTarget(entry) : std::nullopt;
     if (type == entryTypeSymlink && !(linkText && linkStaysInside(*linkText, componentCount(place.folder))))
         return refuse("Skipped unsafe symlink: ");
-    const char* hardlink = type == entryTypeSymlink || raw ? nullptr : hardlinkText(entry);
+    const char* hardlink = type == entryTypeSymlink || raw ? nullptr : entryHardlinkText(entry);
     // A hard link that carries its own data (pax allows it) is simply written as a file.
     const bool linkOnly = hardlink && !(archive_entry_size_is_set(entry) && archive_entry_size(entry) > 0);
     std::optional<std::pair<UniqueFd, Place>> source;

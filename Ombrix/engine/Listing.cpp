@@ -1,6 +1,7 @@
 #include "Reader.h"
 
 #include "ArchiveError.h"
+#include "EntryFields.h"
 #include "MultiPart.h"
 #include "PathRules.h"
 #include "Throttle.h"
@@ -14,9 +15,6 @@
 namespace ArchiveEngine {
 
 namespace {
-
-constexpr int64_t typeDirectory = 0040000;
-constexpr int64_t typeSymlink = 0120000;
 
 std::string formatName(archive* a) {
     const int format = archive_format(a);
@@ -70,21 +68,14 @@ ArchiveItem rawItem(Reader& reader, int64_t archiveSize, Date modified, Throttle
 ArchiveItem headerItem(const Reader& reader, archive_entry* entry, std::string path) {
     ArchiveItem item;
     item.path = std::move(path);
-    const auto type = static_cast<int64_t>(archive_entry_filetype(entry));
-    item.isDirectory = type == typeDirectory;
+    const unsigned type = archive_entry_filetype(entry) & entryTypeMask;
+    item.isDirectory = type == entryTypeDirectory;
     item.size = item.isDirectory ? 0 : archive_entry_size(entry);
     item.modified = reader.modified(entry);
     item.isEncrypted = archive_entry_is_encrypted(entry) == 1;
-    if (type == typeSymlink)
+    if (type == entryTypeSymlink)
         item.symlink = Reader::symlinkTarget(entry);
     return item;
-}
-
-const char* entryPath(archive_entry* entry) {
-    const char* path = archive_entry_pathname_utf8(entry);
-    if (!path)
-        path = archive_entry_pathname(entry);
-    return path ? path : "";
 }
 
 // Gives every file item its compressed size from the ZIP central directory. Runs after the reader
@@ -120,7 +111,7 @@ ArchiveListing list(const std::filesystem::path& url, const std::optional<std::s
             listing.items.push_back(rawItem(reader, listing.archiveSize, fileModified, throttle, stop));
             break;
         }
-        std::string path = normalize(entryPath(entry));
+        std::string path = normalize(entryPathText(entry));
         if (!path.empty()) {
             listing.items.push_back(headerItem(reader, entry, std::move(path)));
             anyEncrypted = anyEncrypted || listing.items.back().isEncrypted;

@@ -1,10 +1,10 @@
 #include "MultiPart.h"
 
 #include "ArchiveError.h"
+#include "AsciiText.h"
 #include "FileHandle.h"
 
 #include <algorithm>
-#include <cctype>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -17,26 +17,12 @@ namespace fs = std::filesystem;
 namespace MultiPart {
 namespace {
 
+using ArchiveEngine::isAsciiDigit;
+using ArchiveEngine::lowerAscii;
+using ArchiveEngine::trailingDigits;
+
 // Splitting copies through one buffer of at most this size.
 constexpr size_t copyBufferSize = 4 * 1024 * 1024;
-
-std::string lowerAscii(std::string_view text) {
-    std::string lower(text);
-    std::transform(lower.begin(), lower.end(), lower.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return lower;
-}
-
-bool isDigit(char c) {
-    return c >= '0' && c <= '9';
-}
-
-size_t trailingDigits(std::string_view text) {
-    size_t count = 0;
-    while (count < text.size() && isDigit(text[text.size() - 1 - count]))
-        ++count;
-    return count;
-}
 
 // n in decimal, left-padded with zeros to `width` digits (a longer number is written in full).
 std::string padded(uint64_t n, size_t width) {
@@ -79,8 +65,8 @@ std::optional<RarVolume> rarVolume(std::string_view name) {
 // "\.r\d{2}$" on a lower-cased name.
 bool endsWithRarNumber(std::string_view lower) {
     const size_t n = lower.size();
-    return n >= 4 && lower[n - 4] == '.' && lower[n - 3] == 'r' && isDigit(lower[n - 2]) &&
-           isDigit(lower[n - 1]);
+    return n >= 4 && lower[n - 4] == '.' && lower[n - 3] == 'r' && isAsciiDigit(lower[n - 2]) &&
+           isAsciiDigit(lower[n - 1]);
 }
 
 // "0*1": a number that is 1 however it is padded.
@@ -183,6 +169,14 @@ std::vector<fs::path> parts(const fs::path& url) {
             url);
     }
     return rarWithNumberedExtensions(url);
+}
+
+std::string withoutPartNumber(std::string_view name) {
+    if (const auto digits = numberedDigits(name))
+        return std::string(name.substr(0, name.size() - *digits - 1));
+    if (const auto volume = rarVolume(name))
+        return std::string(name.substr(0, volume->prefixLength)) + std::string(name.substr(name.size() - 4));
+    return std::string(name);
 }
 
 bool isPartName(const fs::path& url) {

@@ -4,6 +4,8 @@
 #include <filesystem>
 #include <functional>
 #include <stop_token>
+#include <string>
+#include <string_view>
 #include <vector>
 
 // Archives stored as several files ("parts") that form one byte stream. Three naming schemes are
@@ -14,6 +16,10 @@ namespace MultiPart {
 // The ordered files of the set that `url` belongs to; never empty. The whole set in part order when
 // the name fits a scheme and the first parts exist, otherwise just `url`. Never throws.
 std::vector<std::filesystem::path> parts(const std::filesystem::path& url);
+
+// The file name without its part number: "x.zip.001" gives "x.zip" (a final dot and 3+ digits),
+// "x.part2.rar" gives "x.rar" (any letter case); any other name is returned as it is.
+std::string withoutPartNumber(std::string_view name);
 
 // Whether the lower-cased file name ends like a part: ".NNN" (3+ digits), ".partN.rar" or ".rNN".
 bool isPartName(const std::filesystem::path& url);

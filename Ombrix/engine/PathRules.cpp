@@ -1,7 +1,6 @@
 #include "PathRules.h"
 
-#include <algorithm>
-#include <cctype>
+#include "AsciiText.h"
 
 namespace ArchiveEngine {
 
@@ -30,9 +29,7 @@ std::string normalize(std::string_view path) {
 }
 
 bool isPasswordError(std::string_view message) {
-    std::string lower(message);
-    std::transform(lower.begin(), lower.end(), lower.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    const std::string lower = lowerAscii(message);
     // libarchive cannot decrypt some formats at all ("The archive header is encrypted, but currently
     // not supported" for 7Z and RAR): no password would help, so asking for one would loop forever.
     for (std::string_view unsupported : {"not supported", "unsupported"})

@@ -1,6 +1,7 @@
 #include "Reader.h"
 
 #include "ArchiveError.h"
+#include "AsciiText.h"
 #include "MultiPart.h"
 #include "PartStream.h"
 #include "PathRules.h"
@@ -9,7 +10,6 @@
 #include <archive_entry.h>
 
 #include <algorithm>
-#include <cctype>
 #include <stdexcept>
 
 namespace ArchiveEngine {
@@ -26,10 +26,7 @@ std::string errorText(archive* a, const char* fallback) {
 }
 
 bool containsIncorrect(std::string_view message) {
-    std::string lower(message);
-    std::transform(lower.begin(), lower.end(), lower.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return lower.find("incorrect") != std::string::npos;
+    return lowerAscii(message).find("incorrect") != std::string::npos;
 }
 
 // A header or skip failure: a password problem is never "wrong" here, since no data was decrypted.
