@@ -3,6 +3,7 @@
 #include "ArchiveError.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <sys/stat.h>
 #include <system_error>
 
@@ -18,8 +19,13 @@ std::string_view lastComponent(std::string_view path) {
     return (slash == std::string_view::npos || path.size() == 1) ? path : path.substr(slash + 1);
 }
 
+[[noreturn]] void throwErrno(const char* what, const fs::path& path, int error) {
+    throw fs::filesystem_error(what, path, std::error_code(error, std::generic_category()));
+}
+
 // Every descendant of `folder` as a path relative to it ("a", "a/b", …), in no particular order.
-// Links are not entered; a folder that cannot be listed contributes nothing.
+// Links are not entered. A folder that cannot be listed (no permission, a path too long) is the
+// system's error: leaving it out would make an incomplete archive look complete.
 void appendSubpaths(const fs::path& folder, const std::string& relative, std::vector<std::string>& out) {
     std::error_code ec;
     fs::directory_iterator it(folder, ec), end;
@@ -32,6 +38,31 @@ void appendSubpaths(const fs::path& folder, const std::string& relative, std::ve
             appendSubpaths(it->path(), sub, out);
         out.push_back(std::move(sub));
     }
+    if (ec)
+        throw fs::filesystem_error("Cannot read folder", folder, ec);
+}
+
+// The kind of a descendant: none when it vanished since its folder was listed or is of a kind that is
+// not archived; the system's error when it cannot be looked at.
+std::optional<Classification> classifyDescendant(const fs::path& url) {
+    struct stat st {};
+    if (::lstat(url.c_str(), &st) != 0) {
+        if (errno == ENOENT)
+            return std::nullopt;
+        throwErrno("Cannot read attributes", url, errno);
+    }
+    return classify(url);
+}
+
+// The name a chosen item gets in the archive: the last component of its real path, so "." and ".."
+// are named after the folders they stand for.
+std::string sourceName(const fs::path& source) {
+    const std::string given(lastComponent(source.native()));
+    if (given != "." && given != "..")
+        return given;
+    std::error_code ec;
+    const fs::path real = fs::absolute(source, ec).lexically_normal();
+    return std::string(lastComponent(ec ? given : real.native()));
 }
 
 std::string joined(std::string_view prefix, std::string_view path) {
@@ -70,7 +101,7 @@ std::vector<DiskItem> collectItems(const std::vector<fs::path>& sources, bool ex
                                    std::string_view prefix) {
     std::vector<DiskItem> items;
     for (const fs::path& source : sources) {
-        const std::string name(lastComponent(source.native()));
+        const std::string name = sourceName(source);
         const auto kind = classify(source);
         if (!kind)
             throw ArchiveError::failed("Not found: " + source.string());
@@ -88,7 +119,7 @@ std::vector<DiskItem> collectItems(const std::vector<fs::path>& sources, bool ex
             if (excludeJunk && isJunk(inArchive))
                 continue;
             const fs::path url = source / sub;
-            if (const auto child = classify(url))
+            if (const auto child = classifyDescendant(url))
                 items.push_back({url, joined(prefix, inArchive), child->kind, child->size});
         }
     }

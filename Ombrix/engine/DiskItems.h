@@ -40,9 +40,13 @@ std::optional<Classification> classify(const std::filesystem::path& url);
 // named by its last path component (under `prefix` when that is not empty); a folder is followed by
 // all its descendants, sorted by Unicode code-point order of their paths below it. Links are never
 // followed: a link, also one to a folder, is one `link` item. With `excludeJunk`, junk sources and
-// junk descendants (isJunk on the archive path) are left out. Descendants that vanish or cannot be
-// classified are passed over silently.
-// Throws ArchiveError::failed("Not found: <path>") when a source cannot be classified.
+// junk descendants (isJunk on the archive path) are left out. A source is named after its real path
+// ("." and ".." after the folders they stand for). Descendants that vanish while they are collected,
+// and devices, sockets and pipes, are passed over.
+// Throws ArchiveError::failed("Not found: <path>") when a source cannot be classified, and
+// std::filesystem::filesystem_error with the system's reason and the path when a folder cannot be
+// listed or a descendant cannot be looked at (no permission, a path too long): nothing is left out
+// without a word.
 std::vector<DiskItem> collectItems(const std::vector<std::filesystem::path>& sources, bool excludeJunk,
                                    std::string_view prefix);
 

@@ -10,6 +10,7 @@
 #include "PathRules.h"
 #include "Reader.h"
 #include "Throttle.h"
+#include "Utf8.h"
 
 #include <archive.h>
 #include <archive_entry.h>
@@ -241,7 +242,7 @@ void Extraction::extractEntry(archive_entry* entry) {
         reader_.skip();
         return;
     }
-    report_.label = *path;
+    report_.label = displayName(*path);
     const std::optional<std::string> relative = plainRelativePath(*path);
     if (!relative)
         return refuse("Skipped unsafe path: ");

@@ -2,6 +2,7 @@
 
 #include "MultiPart.h"
 #include "Reader.h"
+#include "ZipCentralDirectory.h"
 
 #include <archive.h>
 #include <archive_entry.h>
@@ -33,6 +34,21 @@ std::optional<WriterSpec> tarSpec(const std::vector<int>& filters) {
     }
 }
 
+// An edited ZIP keeps its encryption: entries encrypted with AES stay AES, with ZipCrypto stay
+// ZipCrypto (which more tools can read), and a plain ZIP stays plain even when a password was given.
+// Without a readable central directory, the first entry tells whether the archive is encrypted.
+WriterSpec zipSpec(const std::filesystem::path& url, const std::optional<std::string>& password,
+                   bool firstEncrypted) {
+    std::optional<ZipEncryption> encryption = zipEncryption(url);
+    if (!encryption && firstEncrypted)
+        encryption = ZipEncryption::aes256;
+    if (!encryption)
+        return WriterSpec{OutFormat::zip, defaultLevel, std::nullopt, ZipEncryption::aes256};
+    const bool passwordGiven = password && !password->empty();
+    return WriterSpec{OutFormat::zip, defaultLevel, password,
+                      passwordGiven ? *encryption : ZipEncryption::aes256};
+}
+
 } // namespace
 
 std::optional<WriterSpec> rewriteSpec(const std::filesystem::path& url,
@@ -46,7 +62,6 @@ std::optional<WriterSpec> rewriteSpec(const std::filesystem::path& url,
         if (code != ARCHIVE_FILTER_NONE)
             filters.push_back(code);
     const bool firstEncrypted = first && archive_entry_is_encrypted(first) == 1;
-    const bool passwordGiven = password && !password->empty();
 
     std::optional<WriterSpec> spec;
     switch (archive_format(reader.handle()) & ARCHIVE_FORMAT_BASE_MASK) {
@@ -55,8 +70,7 @@ std::optional<WriterSpec> rewriteSpec(const std::filesystem::path& url,
         spec = tarSpec(filters);
         break;
     case ARCHIVE_FORMAT_ZIP:
-        spec = WriterSpec{OutFormat::zip, defaultLevel,
-                          firstEncrypted || passwordGiven ? password : std::nullopt, ZipEncryption::aes256};
+        spec = zipSpec(url, password, firstEncrypted);
         break;
     case ARCHIVE_FORMAT_7ZIP:
         spec = WriterSpec{OutFormat::sevenZip, defaultLevel, std::nullopt, ZipEncryption::aes256};

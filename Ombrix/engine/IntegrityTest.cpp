@@ -6,6 +6,7 @@
 #include "PathRules.h"
 #include "Reader.h"
 #include "Throttle.h"
+#include "Utf8.h"
 
 #include <memory>
 
@@ -39,7 +40,7 @@ TestResult test(const std::filesystem::path& url, const std::optional<std::strin
         if (!entry)
             break;
         const bool raw = reader.isRaw();
-        report.label = raw ? rawEntryName(url) : normalize(entryPathText(entry));
+        report.label = displayName(raw ? rawEntryName(url) : normalize(entryPathText(entry)));
         if (!raw && (archive_entry_filetype(entry) & entryTypeMask) != entryTypeRegular) {
             reader.skip();
             continue;

@@ -5,6 +5,7 @@
 #include "MultiPart.h"
 #include "PathRules.h"
 #include "Throttle.h"
+#include "Utf8.h"
 #include "ZipCentralDirectory.h"
 
 #include <archive.h>
@@ -117,7 +118,7 @@ ArchiveListing list(const std::filesystem::path& url, const std::optional<std::s
             anyEncrypted = anyEncrypted || listing.items.back().isEncrypted;
             if (progress) {
                 report.done = reader.compressedBytesConsumed();
-                report.label = listing.items.back().path;
+                report.label = displayName(listing.items.back().path);
                 throttle.tick(report);
             }
         }

@@ -5,6 +5,7 @@
 #include "MultiPart.h"
 #include "PartStream.h"
 #include "PathRules.h"
+#include "ZipCentralDirectory.h"
 
 #include <archive.h>
 #include <archive_entry.h>
@@ -117,7 +118,23 @@ archive_entry* Reader::next() {
         if (std::none_of(codes.begin(), codes.end(), [](int code) { return code != ARCHIVE_FILTER_NONE; }))
             throw ArchiveError::failed("Not an archive, or the format is not supported.");
     }
+    if (!archive_entry_pathname_utf8(entry_) && !archive_entry_pathname(entry_))
+        recoverZipName();
+    ++headerIndex_;
     return entry_;
+}
+
+// libarchive gives no name at all for a ZIP entry flagged UTF-8 whose bytes are not UTF-8 (it warns
+// "Pathname cannot be converted"), which would make the entry look like the archive's root. Its stored
+// bytes are taken from the central directory instead: libarchive reads the entries in the order of
+// their local headers, so the n-th header is the n-th name in that order.
+void Reader::recoverZipName() {
+    if ((archive_format(a_) & ARCHIVE_FORMAT_BASE_MASK) != ARCHIVE_FORMAT_ZIP || partStream_)
+        return;
+    if (!zipNames_)
+        zipNames_ = zipNamesInReadingOrder(url_).value_or(std::vector<std::string>{});
+    if (headerIndex_ < zipNames_->size())
+        archive_entry_copy_pathname(entry_, (*zipNames_)[headerIndex_].c_str());
 }
 
 void Reader::skip() {

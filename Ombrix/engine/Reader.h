@@ -39,9 +39,11 @@ public:
     Reader& operator=(const Reader&) = delete;
 
     // The next header, or nullptr at the end. The entry is owned by libarchive and valid until the
-    // next call or close. Throws ArchiveError (passwordRequired{false} or failed), including
-    // "Not an archive, or the format is not supported." for a plain file only the raw reader accepted,
-    // and a damaged header (libarchive's ARCHIVE_RETRY, e.g. "Damaged tar archive") with its text.
+    // next call or close. Its path is the name as stored: UTF-8 where libarchive can give it, else the
+    // stored bytes (for a ZIP name flagged UTF-8 that is not, recovered from the central directory). Throws
+    // ArchiveError (passwordRequired{false} or failed), including "Not an archive, or the format is not
+    // supported." for a plain file only the raw reader accepted, and a damaged header (libarchive's
+    // ARCHIVE_RETRY, e.g. "Damaged tar archive") with its text.
     archive_entry* next();
     // Skips the current entry's data. Throws ArchiveError.
     void skip();
@@ -70,12 +72,16 @@ public:
 private:
     // Throws std::logic_error when the handle was already closed.
     void requireOpen() const;
+    void recoverZipName();
 
     archive* a_ = nullptr;
     std::unique_ptr<PartStream> partStream_; // owned; feeds a multi-part set, outlives a_
     std::filesystem::path url_;
     archive_entry* entry_ = nullptr;
     bool closed_ = false;
+    size_t headerIndex_ = 0; // headers returned so far
+    // A ZIP's stored names in reading order, read once when a header comes without a usable name.
+    std::optional<std::vector<std::string>> zipNames_;
 };
 
 // The name of the single file inside a raw compressed stream: notes.txt.gz gives notes.txt,

@@ -10,11 +10,13 @@
 #include "Reader.h"
 #include "TempOutput.h"
 #include "Throttle.h"
+#include "Utf8.h"
 #include "Writer.h"
 
 #include <archive.h>
 #include <archive_entry.h>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <set>
@@ -204,7 +206,7 @@ void Rewriter::copyEntry(archive_entry* entry, const std::string& newPath,
     const unsigned type = raw ? entryTypeRegular : (archive_entry_filetype(entry) & entryTypeMask);
     const std::optional<Date> modified = reader_.modified(entry);
     const unsigned permission = raw ? 0644 : archive_entry_perm(entry);
-    throttle_.tick({reader_.compressedBytesConsumed(), total_, newPath});
+    throttle_.tick({reader_.compressedBytesConsumed(), total_, displayName(newPath)});
 
     if (link) { // counted as the regular file it is once extracted
         copyHardlink({index, *link, newPath, permission == 0 ? 0644u : permission, modified});
@@ -302,7 +304,7 @@ void Rewriter::spoolData(Reader& reader, const fs::path& file) {
 
 // The link keeps its own permission and date; its size and data are the target's.
 void Rewriter::writeFilledLink(const LinkToFill& link, const fs::path& data) {
-    throttle_.tick({reader_.compressedBytesConsumed(), total_, link.newPath});
+    throttle_.tick({reader_.compressedBytesConsumed(), total_, displayName(link.newPath)});
     if (link.modified)
         fs::last_write_time(data, std::chrono::file_clock::from_sys(*link.modified));
     writer_.addFile(link.newPath, data, buffer(), link.permission, {}, stop_);
@@ -316,11 +318,12 @@ void Rewriter::writeFolderOnce(const std::string& path, unsigned permission, std
 void Rewriter::streamFile(archive_entry* entry, const std::string& newPath, unsigned permission,
                           std::optional<Date> modified) {
     writer_.writeFileHeader(newPath, permission, archive_entry_size(entry), modified);
+    const std::string shown = displayName(newPath);
     reader_.readData(
         buffer(),
         [&](const char* data, size_t size) {
             writer_.writeData(data, size);
-            throttle_.tick({reader_.compressedBytesConsumed(), total_, newPath});
+            throttle_.tick({reader_.compressedBytesConsumed(), total_, shown});
         },
         stop_);
     writer_.finishEntry();
@@ -359,12 +362,72 @@ void Rewriter::writeAdded(const std::vector<DiskItem>& items) {
         items, buffer(),
         [&](size_t bytes, const std::string& rel) {
             addedBytes += static_cast<int64_t>(bytes);
-            throttle_.tick({reader_.compressedBytesConsumed() + addedBytes, total_, rel});
+            throttle_.tick({reader_.compressedBytesConsumed() + addedBytes, total_, displayName(rel)});
         },
         stop_);
     for (const DiskItem& item : items)
         if (item.kind == DiskItem::Kind::file)
             ++files_;
+}
+
+// Whether a rename's new path names a place inside the archive: not empty, not absolute, without "."
+// or ".." components.
+bool isPlainArchivePath(const std::string& given, const std::string& normalized) {
+    if (normalized.empty() || given.starts_with('/') || given.starts_with('\\'))
+        return false;
+    size_t begin = 0;
+    while (begin <= normalized.size()) {
+        const size_t end = std::min(normalized.find('/', begin), normalized.size());
+        const std::string_view component = std::string_view(normalized).substr(begin, end - begin);
+        if (component == "." || component == "..")
+            return false;
+        begin = end + 1;
+    }
+    return true;
+}
+
+// The paths of the source's entries (headers only).
+std::set<std::string> entryPaths(const fs::path& source, const std::optional<std::string>& password,
+                                 std::stop_token stop) {
+    std::set<std::string> paths;
+    Reader reader(source, password);
+    while (archive_entry* entry = reader.next()) {
+        if (stop.stop_requested())
+            throw ArchiveError::cancelled();
+        paths.insert(reader.isRaw() ? rawEntryName(source) : normalize(entryPathText(entry)));
+        if (reader.isRaw())
+            break;
+        reader.skip();
+    }
+    return paths;
+}
+
+// Refuses, before anything is written, a rename whose new path is no plain path inside the archive or
+// falls on an entry that stays where it is (the same path, or a folder holding it): the archive would
+// get two entries of one name, or entries outside its root.
+void checkRenames(const std::map<std::string, std::string>& given, const CopyRules& rules,
+                  const fs::path& source, const std::optional<std::string>& password, std::stop_token stop) {
+    if (given.empty())
+        return;
+    const auto refuse = [](const std::string& from, const std::string& to, std::string_view reason) {
+        throw ArchiveError::failed("Cannot rename “" + displayName(from) + "” to “" + displayName(to) +
+                                   "”: " + std::string(reason));
+    };
+    for (const auto& [from, to] : given)
+        if (!isPlainArchivePath(to, normalize(to)))
+            refuse(from, to, "the new name is not a valid path inside the archive.");
+    const std::set<std::string> paths = entryPaths(source, password, stop);
+    for (const auto& [from, to] : given) {
+        const std::string target = normalize(to);
+        if (target == normalize(from))
+            continue;
+        for (auto it = paths.lower_bound(target); it != paths.end() && it->starts_with(target); ++it) {
+            const bool atTarget = it->size() == target.size() || (*it)[target.size()] == '/';
+            const bool stays = !isDeleted(*it, rules.deletes) && applyRename(*it, rules.renames) == *it;
+            if (atTarget && stays)
+                refuse(from, to, "an item with that name already exists.");
+        }
+    }
 }
 
 } // namespace
@@ -373,6 +436,7 @@ WriteResult rewrite(const fs::path& source, const fs::path& destination, const W
                     const std::optional<std::string>& password, const RewriteEdits& edits,
                     const ProgressHandler& progress, std::stop_token stop, const fs::path& tempFolder) {
     CopyRules rules{normalizedDeletes(edits.deletes), normalizedRenames(edits.renames), {}};
+    checkRenames(edits.renames, rules, source, password, stop);
     const std::string prefix = normalize(edits.addPrefix);
     const std::vector<DiskItem> added = collectItems(edits.adds, edits.excludeJunk, prefix);
     if (!added.empty() && holdsSingleFile(spec.format))

@@ -55,15 +55,14 @@ void writeAll(int fd, const char* data, size_t size, const fs::path& path) {
     }
 }
 
-// Copies `from` into the new file `to` (created with `mode`) and flushes it to disk.
-void copyFlushed(const fs::path& from, const fs::path& to, mode_t mode) {
+// Copies the whole file `from` into the open file `out` (named `to`) from its start, in 4 MiB steps;
+// returns the byte count.
+off_t copyContents(const fs::path& from, int out, const fs::path& to) {
     FileDescriptor in(::open(from.c_str(), O_RDONLY | O_CLOEXEC));
     if (in.get() < 0)
         throwErrno("Cannot open", from, errno);
-    FileDescriptor out(::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode));
-    if (out.get() < 0)
-        throwErrno("Cannot create", to, errno);
     std::vector<char> buffer(copyStep);
+    off_t copied = 0;
     for (;;) {
         const ssize_t got = ::read(in.get(), buffer.data(), buffer.size());
         if (got < 0 && errno == EINTR)
@@ -71,11 +70,37 @@ void copyFlushed(const fs::path& from, const fs::path& to, mode_t mode) {
         if (got < 0)
             throwErrno("Cannot read", from, errno);
         if (got == 0)
-            break;
-        writeAll(out.get(), buffer.data(), static_cast<size_t>(got), to);
+            return copied;
+        writeAll(out, buffer.data(), static_cast<size_t>(got), to);
+        copied += got;
     }
+}
+
+// Copies `from` into the new file `to` (created with `mode`) and flushes it to disk.
+void copyFlushed(const fs::path& from, const fs::path& to, mode_t mode) {
+    FileDescriptor out(::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode));
+    if (out.get() < 0)
+        throwErrno("Cannot create", to, errno);
+    copyContents(from, out.get(), to);
     if (::fchmod(out.get(), mode) != 0 || ::fsync(out.get()) != 0 || out.close() != 0)
         throwErrno("Cannot write", to, errno);
+}
+
+// Writes `from` over the existing file `to` in place and flushes it: the last resort when the
+// destination's folder takes no new name but the file itself can be written. A failure part-way
+// leaves the destination partly overwritten.
+void copyOver(const fs::path& from, const fs::path& to) {
+    FileDescriptor out(::open(to.c_str(), O_WRONLY | O_CLOEXEC));
+    if (out.get() < 0)
+        throwErrno("Cannot write", to, errno);
+    const off_t length = copyContents(from, out.get(), to);
+    if (::ftruncate(out.get(), length) != 0 || ::fsync(out.get()) != 0 || out.close() != 0)
+        throwErrno("Cannot write", to, errno);
+}
+
+// Whether an error says that the folder takes no new entry (no permission, read-only, immutable).
+bool folderRefused(int error) {
+    return error == EACCES || error == EPERM || error == EROFS;
 }
 
 void syncFolder(const fs::path& folder) {
@@ -125,7 +150,14 @@ void moveIntoPlace(const fs::path& temporary, const fs::path& destination) {
     if (!existing && error != EXDEV)
         throw fs::filesystem_error("Cannot move", temporary, destination,
                                    std::error_code(error, std::generic_category()));
-    replaceThroughSibling(temporary, destination, existing.value_or(permissionsOf(temporary).value_or(0644)));
+    try {
+        replaceThroughSibling(temporary, destination,
+                              existing.value_or(permissionsOf(temporary).value_or(0644)));
+    } catch (const fs::filesystem_error& failure) {
+        if (!existing || !folderRefused(failure.code().value()))
+            throw;
+        copyOver(temporary, destination);
+    }
     removeQuietly(temporary);
 }
 

@@ -16,8 +16,11 @@ std::filesystem::path tempURL(const std::filesystem::path& destination,
 // lie on one file system. Otherwise (another file system, or a rename that is refused) the output is
 // copied into a new hidden file in the destination's own folder, flushed to disk and renamed over the
 // destination, so the destination is always either its old self (or absent) or the complete new
-// archive, never a mix. Throws std::filesystem::filesystem_error; on a failure the destination is as
-// it was and `temporary` is still there for the caller to remove.
+// archive, never a mix. When the destination's folder refuses new names (no permission, read-only,
+// immutable) but the existing destination file can be written, the output is copied over that file
+// in place and flushed to disk; only a failure part-way through that copy leaves the destination
+// partly overwritten. Throws std::filesystem::filesystem_error; on any other failure the destination
+// is as it was. On a failure `temporary` is still there for the caller to remove.
 void moveIntoPlace(const std::filesystem::path& temporary, const std::filesystem::path& destination);
 
 // Removes a file, ignoring every error (cleanup of temporary outputs).

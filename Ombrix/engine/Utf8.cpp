@@ -27,6 +27,36 @@ Utf8Lead utf8Lead(uint8_t byte) {
     return {};
 }
 
+// The length of the well-formed sequence at bytes[i], or 0 when none starts there.
+static size_t sequenceLength(std::string_view bytes, size_t i) {
+    const auto byte = static_cast<uint8_t>(bytes[i]);
+    if (byte < 0x80)
+        return 1;
+    const Utf8Lead lead = utf8Lead(byte);
+    if (lead.continuations < 0 || bytes.size() - i <= static_cast<size_t>(lead.continuations))
+        return 0;
+    uint8_t low = lead.low;
+    uint8_t high = lead.high;
+    for (int k = 1; k <= lead.continuations; ++k) {
+        const auto next = static_cast<uint8_t>(bytes[i + k]);
+        if (next < low || next > high)
+            return 0;
+        low = 0x80;
+        high = 0xBF;
+    }
+    return static_cast<size_t>(lead.continuations) + 1;
+}
+
+bool isValidUtf8(std::string_view bytes) {
+    for (size_t i = 0; i < bytes.size();) {
+        const size_t length = sequenceLength(bytes, i);
+        if (length == 0)
+            return false;
+        i += length;
+    }
+    return true;
+}
+
 std::string decodeUtf8Lossy(std::string_view bytes) {
     std::string out;
     out.reserve(bytes.size());

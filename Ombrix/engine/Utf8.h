@@ -22,4 +22,14 @@ Utf8Lead utf8Lead(uint8_t byte);
 // point above U+10FFFF) becomes one U+FFFD REPLACEMENT CHARACTER.
 std::string decodeUtf8Lossy(std::string_view bytes);
 
+// Whether `bytes` is well-formed UTF-8 throughout (decodeUtf8Lossy would return it unchanged).
+bool isValidUtf8(std::string_view bytes);
+
+// The form of a stored name that users see: the name itself when it is UTF-8, else its lossy decoding.
+// Archive paths are kept as stored (bytes from old archives and other systems included) and turned into
+// text only where they are shown: progress labels, warnings and error messages.
+inline std::string displayName(std::string_view name) {
+    return decodeUtf8Lossy(name);
+}
+
 } // namespace ArchiveEngine

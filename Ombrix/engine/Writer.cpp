@@ -2,6 +2,7 @@
 
 #include "ArchiveError.h"
 #include "Reader.h"
+#include "Utf8.h"
 
 #include <archive.h>
 #include <archive_entry.h>
@@ -10,6 +11,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <locale.h>
 #include <malloc.h>
 #include <mutex>
 #include <new>
@@ -81,6 +83,17 @@ void keepHeapHeadroom() {
     static std::once_flag once;
     std::call_once(once, [] { ::mallopt(M_TOP_PAD, 1 << 20); });
 #endif
+}
+
+// Runs `step` with the calling thread's character-type locale set to plain C, restoring it after.
+template <typename Step> int withPlainLocale(Step step) {
+    static const locale_t plain = newlocale(LC_CTYPE_MASK, "C", locale_t{});
+    if (!plain)
+        return step();
+    const locale_t previous = uselocale(plain);
+    const int result = step();
+    uselocale(previous);
+    return result;
 }
 
 } // namespace
@@ -195,13 +208,23 @@ void Writer::requireOpen() const {
 }
 
 void Writer::writeHeader(const std::string& name) {
+    const std::string shown = displayName(name);
     if (singleStream() && holdsEntry_)
         // libarchive's raw writer refuses a second entry with this text, but only after entering its
         // fatal state, in which the handle frees without releasing its compressor.
-        throw ArchiveError::failed(name + ": Raw format only supports one entry per archive");
-    if (archive_write_header(a_, entry_) < ARCHIVE_WARN)
-        throw ArchiveError::failed(name + ": " + libarchiveText(a_));
-    throwIfOutputFailed(name + ": ");
+        throw ArchiveError::failed(shown + ": Raw format only supports one entry per archive");
+    const bool storedAsBytes = !isValidUtf8(name);
+    if (storedAsBytes && spec_.format == OutFormat::sevenZip)
+        // 7Z keeps names in UTF-16: bytes that are no UTF-8 have no faithful form there.
+        throw ArchiveError::failed(shown + ": " + std::string(nameNotUnicode));
+    // Names are handed over as the bytes they are. The ZIP writer marks every non-ASCII name as UTF-8
+    // while the character-type locale is UTF-8, so a name that is not UTF-8 is written under the plain
+    // C locale: its bytes are stored as they are, without the flag, as older tools do.
+    const int result = storedAsBytes ? withPlainLocale([&] { return archive_write_header(a_, entry_); })
+                                     : archive_write_header(a_, entry_);
+    if (result < ARCHIVE_WARN)
+        throw ArchiveError::failed(shown + ": " + libarchiveText(a_));
+    throwIfOutputFailed(shown + ": ");
     holdsEntry_ = true;
 }
 
@@ -211,7 +234,7 @@ void Writer::addDirectory(const std::string& path, unsigned permission, std::opt
         return;
     const std::string name = path + "/";
     archive_entry_clear(entry_);
-    archive_entry_set_pathname_utf8(entry_, name.c_str());
+    archive_entry_copy_pathname(entry_, name.c_str());
     archive_entry_set_filetype(entry_, folderType);
     archive_entry_set_perm(entry_, permission & 0777);
     archive_entry_set_size(entry_, 0);
@@ -224,11 +247,11 @@ void Writer::addSymlink(const std::string& path, const std::string& target, std:
     if (singleStream())
         return;
     archive_entry_clear(entry_);
-    archive_entry_set_pathname_utf8(entry_, path.c_str());
+    archive_entry_copy_pathname(entry_, path.c_str());
     archive_entry_set_filetype(entry_, linkType);
     archive_entry_set_perm(entry_, 0755);
     archive_entry_set_size(entry_, 0);
-    archive_entry_set_symlink_utf8(entry_, target.c_str());
+    archive_entry_copy_symlink(entry_, target.c_str());
     setModified(entry_, modified);
     writeHeader(path);
 }
@@ -237,11 +260,11 @@ void Writer::addHardlink(const std::string& path, const std::string& target, uns
                          std::optional<Date> modified) {
     requireOpen();
     archive_entry_clear(entry_);
-    archive_entry_set_pathname_utf8(entry_, path.c_str());
+    archive_entry_copy_pathname(entry_, path.c_str());
     archive_entry_set_filetype(entry_, fileType);
     archive_entry_set_perm(entry_, permission & 0777);
     archive_entry_set_size(entry_, 0);
-    archive_entry_set_hardlink_utf8(entry_, target.c_str());
+    archive_entry_copy_hardlink(entry_, target.c_str());
     setModified(entry_, modified);
     writeHeader(path);
 }
@@ -250,7 +273,7 @@ void Writer::writeFileHeader(const std::string& name, unsigned permission, int64
                              std::optional<Date> modified) {
     requireOpen();
     archive_entry_clear(entry_);
-    archive_entry_set_pathname_utf8(entry_, name.c_str());
+    archive_entry_copy_pathname(entry_, name.c_str());
     archive_entry_set_filetype(entry_, fileType);
     archive_entry_set_perm(entry_, permission & 0777);
     archive_entry_set_size(entry_, size);
@@ -331,6 +354,9 @@ void Writer::write(const std::vector<DiskItem>& items, std::span<char> buffer, c
             const fs::path target = fs::read_symlink(item.url, ec);
             if (!ec)
                 addSymlink(item.rel, target.string(), std::nullopt);
+            else if (ec != std::errc::no_such_file_or_directory && ec != std::errc::invalid_argument)
+                // Only a link that vanished (or became something else) since it was chosen is passed over.
+                throw fs::filesystem_error("Cannot read link", item.url, ec);
             break;
         }
         case DiskItem::Kind::file:

@@ -27,6 +27,10 @@ namespace ArchiveEngine {
 // are freed exactly once (by a failed construction, finish() or destruction).
 class Writer {
 public:
+    // The reason a name that is not UTF-8 cannot go into a 7Z.
+    static constexpr std::string_view nameNotUnicode =
+        "the name is not valid UTF-8, and 7Z can only store names in Unicode. Choose ZIP or TAR to keep it.";
+
     // Called after every chunk of file data copied, with the chunk's byte count.
     using ChunkHandler = std::function<void(size_t bytes)>;
     // Called by write() after every chunk, with the chunk's byte count and the item's archive path.
@@ -42,6 +46,10 @@ public:
     Writer& operator=(const Writer&) = delete;
 
     const WriterSpec& spec() const { return spec_; }
+
+    // Names and link targets are archive paths as stored: UTF-8, or bytes in another encoding, which
+    // ZIP and TAR keep exactly (ZIP without its UTF-8 flag) and 7Z refuses (nameNotUnicode). Error texts
+    // show such bytes as U+FFFD.
 
     // A folder entry "path/" (size 0, permission & 0777, the date when given). Nothing in the
     // single-stream formats (gz, bz2, xz). Throws ArchiveError::failed("path/: <text>").
@@ -63,8 +71,9 @@ public:
                  std::optional<unsigned> permission = std::nullopt, const ChunkHandler& onChunk = {},
                  std::stop_token stop = {});
     // Writes `items` in order: folders (0755, their own date), links (target read from disk, no date;
-    // a link that cannot be read is passed over) and files (addFile, their own permission). Checks
-    // `stop` before every item. Throws as the add… calls do; items after a failure are not written.
+    // a link that vanished is passed over, one that cannot be read throws the system's error) and files
+    // (addFile, their own permission). Checks `stop` before every item. Throws as the add… calls do; items
+    // after a failure are not written.
     void write(const std::vector<DiskItem>& items, std::span<char> buffer, const ByteHandler& onBytes = {},
                std::stop_token stop = {});
 

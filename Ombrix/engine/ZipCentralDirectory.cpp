@@ -2,9 +2,9 @@
 
 #include "FileHandle.h"
 #include "PathRules.h"
-#include "Utf8.h"
 
 #include <algorithm>
+#include <functional>
 #include <limits>
 #include <span>
 #include <string_view>
@@ -13,6 +13,15 @@
 namespace fs = std::filesystem;
 
 namespace {
+
+// The fields of one central directory header that the engine uses.
+struct ZipRecord {
+    std::string_view name; // the stored bytes
+    uint16_t flags;
+    uint16_t method;
+    std::optional<int64_t> compressedSize;
+    std::optional<int64_t> localHeaderOffset;
+};
 
 // Layout of the ZIP application note's records; all numbers little-endian.
 constexpr size_t endRecordSize = 22;
@@ -81,14 +90,21 @@ void readZip64Location(ArchiveEngine::FileHandle& file, uint64_t recordOffset, D
     }
 }
 
-// The compressed size a central directory header gives, from the ZIP64 block of its extra field when
-// the 32-bit field is escaped. Nothing when the block is missing or too short, and nothing for a
-// size of 2^63 or more, which no signed 64-bit table value can hold.
-std::optional<int64_t> compressedSize(const char* header, std::span<const char> extra) {
-    const uint32_t stored = le32(header + 20);
+// A 64-bit field of a central directory header: the 32-bit value at `at`, or, when that is escaped,
+// the value of the ZIP64 block of the extra field, where escaped fields follow each other in the
+// order uncompressed size, compressed size, local header offset. Nothing when the block is missing or
+// too short, and nothing for a value of 2^63 or more, which no signed 64-bit value can hold.
+std::optional<int64_t> wideField(const char* header, std::span<const char> extra, size_t at) {
+    const uint32_t stored = le32(header + at);
     if (stored != escape32)
         return stored;
-    const size_t skipped = le32(header + 24) == escape32 ? 8 : 0;
+    size_t skipped = 0;
+    for (size_t field : {size_t{24}, size_t{20}}) { // uncompressed size, compressed size
+        if (field == at)
+            break;
+        if (le32(header + field) == escape32)
+            skipped += 8;
+    }
     size_t pos = 0;
     while (pos <= extra.size() && extra.size() - pos >= 4) {
         const uint16_t tag = le16(extra.data() + pos);
@@ -159,10 +175,9 @@ private:
     size_t end_ = 0;
 };
 
-// Walks at most `count` records; damaged data ends the walk with what was collected.
-ZipSizeTable walk(DirectoryStream& directory, uint64_t directorySize, uint64_t count) {
-    ZipSizeTable table;
-    table.reserve(static_cast<size_t>(std::min<uint64_t>(count, directorySize / headerSize)));
+// Walks at most `count` records, handing each to `visit`; damaged data ends the walk with what was
+// visited.
+void walk(DirectoryStream& directory, uint64_t count, const std::function<void(const ZipRecord&)>& visit) {
     for (uint64_t record = 0; record < count; ++record) {
         const auto fixed = directory.peek(headerSize);
         if (fixed.size() < headerSize || le32(fixed.data()) != headerSignature)
@@ -175,27 +190,30 @@ ZipSizeTable walk(DirectoryStream& directory, uint64_t directorySize, uint64_t c
             break;
         const char* header = whole.data();
         const char* name = header + headerSize;
-        if (const auto size = compressedSize(header, {name + nameLength, extraLength}))
-            table.insert_or_assign(
-                ArchiveEngine::normalize(ArchiveEngine::decodeUtf8Lossy({name, nameLength})), *size);
+        const std::span<const char> extra{name + nameLength, extraLength};
+        visit({{name, nameLength},
+               le16(header + 8),
+               le16(header + 10),
+               wideField(header, extra, 20),
+               wideField(header, extra, 42)});
         if (!directory.advance(headerSize + nameLength + extraLength + commentLength))
             break;
     }
-    return table;
 }
 
-std::optional<ZipSizeTable> scan(const fs::path& url) {
+// Visits the records of the central directory; false when the end of the file holds none.
+bool scan(const fs::path& url, const std::function<void(const ZipRecord&)>& visit) {
     ArchiveEngine::FileHandle file = ArchiveEngine::openForReading(url);
     const auto fileSize = static_cast<uint64_t>(file.seekToEnd());
     if (fileSize < endRecordSize)
-        return std::nullopt;
+        return false;
     const size_t tailLength = std::min<uint64_t>(fileSize, endRecordSize + longestComment);
     const Bytes tail = readAt(file, fileSize - tailLength, tailLength);
     if (tail.size() < endRecordSize)
-        return std::nullopt;
+        return false;
     const auto end = findEndRecord(tail);
     if (!end)
-        return std::nullopt;
+        return false;
 
     const char* record = tail.data() + *end;
     DirectoryLocation where{le16(record + 10), le32(record + 12), le32(record + 16)};
@@ -204,18 +222,64 @@ std::optional<ZipSizeTable> scan(const fs::path& url) {
         readZip64Location(file, le64(record - locatorSize + 8), where);
 
     if (where.offset > fileSize || where.size > fileSize - where.offset || where.size > largestDirectory)
-        return std::nullopt;
+        return false;
     DirectoryStream directory(file, where.offset, where.size);
-    return walk(directory, where.size, where.count);
+    walk(directory, where.count, visit);
+    return true;
+}
+
+// Nothing here may fail the operation that asks: every error means "no directory".
+bool scanQuietly(const fs::path& url, const std::function<void(const ZipRecord&)>& visit) {
+    try {
+        return scan(url, visit);
+    } catch (...) {
+        return false;
+    }
 }
 
 } // namespace
 
 std::optional<ZipSizeTable> zipCompressedSizes(const fs::path& url) {
-    // Nothing here may fail the listing that asks: every error means "no table".
-    try {
-        return scan(url);
-    } catch (...) {
+    ZipSizeTable table;
+    const bool found = scanQuietly(url, [&](const ZipRecord& record) {
+        // Keyed by the name's bytes as stored, as the listing keeps them, whatever their encoding.
+        if (record.compressedSize)
+            table.insert_or_assign(ArchiveEngine::normalize(record.name), *record.compressedSize);
+    });
+    if (!found)
         return std::nullopt;
-    }
+    return table;
+}
+
+std::optional<std::vector<std::string>> zipNamesInReadingOrder(const fs::path& url) {
+    std::vector<std::pair<int64_t, std::string>> byOffset;
+    const bool found = scanQuietly(url, [&](const ZipRecord& record) {
+        byOffset.emplace_back(record.localHeaderOffset.value_or(-1), std::string(record.name));
+    });
+    if (!found)
+        return std::nullopt;
+    // libarchive reads the entries in the order of their local headers, one per offset.
+    std::stable_sort(byOffset.begin(), byOffset.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<std::string> names;
+    names.reserve(byOffset.size());
+    for (size_t i = 0; i < byOffset.size(); ++i)
+        if (i == 0 || byOffset[i].first != byOffset[i - 1].first)
+            names.push_back(std::move(byOffset[i].second));
+    return names;
+}
+
+std::optional<ZipEncryption> zipEncryption(const fs::path& url) {
+    constexpr uint16_t encryptedFlag = 0x0001;
+    constexpr uint16_t aesMethod = 99;
+    std::optional<ZipEncryption> found;
+    scanQuietly(url, [&](const ZipRecord& record) {
+        if (!(record.flags & encryptedFlag))
+            return;
+        if (record.method == aesMethod)
+            found = ZipEncryption::aes256;
+        else if (!found)
+            found = ZipEncryption::zipCrypto;
+    });
+    return found;
 }

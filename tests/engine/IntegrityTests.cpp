@@ -184,12 +184,16 @@ TEST(FormatProbeTest, Table) {
         {"empty file", [](const fs::path& url) { writeFile(url, ""); }, std::nullopt,
          made(OutFormat::tar, 6)},
         {"zip", archive(spec("zip")), std::nullopt, made(OutFormat::zip, 6)},
-        {"zip, password given", archive(spec("zip")), "pw", made(OutFormat::zip, 6, "pw")},
+        // A password given to read a plain ZIP does not make the edited archive encrypted.
+        {"zip, password given", archive(spec("zip")), "pw", made(OutFormat::zip, 6)},
         {"zip, empty password", archive(spec("zip")), "", made(OutFormat::zip, 6)},
         {"encrypted zip", archive(spec("zip", "", "zip:encryption=aes256", "pw")), "pw",
          made(OutFormat::zip, 6, "pw")},
         {"encrypted zip, empty password", archive(spec("zip", "", "zip:encryption=aes256", "pw")), "",
          made(OutFormat::zip, 6, "")},
+        // ZipCrypto stays ZipCrypto, which more tools can read than AES.
+        {"ZipCrypto zip", archive(spec("zip", "", "zip:encryption=zipcrypt", "pw")), "pw",
+         WriterSpec{OutFormat::zip, 6, "pw", ZipEncryption::zipCrypto}},
         {"7z with a password", archive(spec("7zip")), "pw", made(OutFormat::sevenZip, 6)},
         {"gz single file",
          [](const fs::path& url) { writeArchive(url, {Entry::file("x", "y")}, spec("raw", "gzip")); },

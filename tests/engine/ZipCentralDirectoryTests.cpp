@@ -204,7 +204,9 @@ TEST(ZipCentralDirectoryTest, RefusesADirectoryLargerThanTheBound) {
     EXPECT_EQ(zipCompressedSizes(file), std::nullopt);
 }
 
-TEST(ZipCentralDirectoryTest, NamesAreDecodedAndNormalisedAndTheLastDuplicateWins) {
+// Names are keyed by their stored bytes, as the listing keeps them: a name stored without the UTF-8
+// flag in another encoding still finds its size.
+TEST(ZipCentralDirectoryTest, NamesAreKeptAsStoredAndNormalisedAndTheLastDuplicateWins) {
     TempDir dir;
     const auto sizes = sizesOf(dir, plainZip({{"dir\\file", 1, 1},
                                               {"./a", 2, 2},
@@ -214,7 +216,7 @@ TEST(ZipCentralDirectoryTest, NamesAreDecodedAndNormalisedAndTheLastDuplicateWin
                                               {"folder/", 0, 0, {}, "a record comment"},
                                               {"dup.txt", 6, 6}}));
     const ZipSizeTable expected{
-        {"dir/file", 1}, {"a", 2}, {"dup.txt", 6}, {"caf\xC3\xA9.txt", 4}, {"caf\xEF\xBF\xBD.txt", 5},
+        {"dir/file", 1}, {"a", 2}, {"dup.txt", 6}, {"caf\xC3\xA9.txt", 4}, {"caf\xE9.txt", 5},
         {"folder", 0}};
     EXPECT_EQ(sizes, expected);
 }
@@ -307,6 +309,8 @@ TEST(Utf8Test, InvalidSequencesBecomeReplacementCharacters) {
         {"\xC3\xC3\xA9", r + "\xC3\xA9"},    // the breaking byte starts the next sequence
         {std::string("a\0b", 3), std::string("a\0b", 3)},
     };
-    for (const auto& [input, expected] : cases)
+    for (const auto& [input, expected] : cases) {
         EXPECT_EQ(ArchiveEngine::decodeUtf8Lossy(input), expected) << testing::PrintToString(input);
+        EXPECT_EQ(ArchiveEngine::isValidUtf8(input), input == expected) << testing::PrintToString(input);
+    }
 }
