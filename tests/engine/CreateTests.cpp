@@ -6,8 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <fcntl.h>
+#include <linux/fs.h>
 #include <map>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace testsupport;
 using ArchiveEngine::DiskItem;
@@ -103,6 +108,83 @@ TEST_F(CreateTest, CollectingSortsByCodePointsFollowsNoLinksAndSkipsWhatCannotBe
                                                      "x/y/d/a/x", "x/y/d/b", "x/y/d/c", "x/y/d/é"}));
     EXPECT_EQ(items[7].kind, Kind::link);
     EXPECT_EQ(items[7].url, src / "d" / "c");
+}
+
+// "." and ".." stand for folders: their items are named after those folders, never "." or "..".
+TEST_F(CreateTest, DotSourcesAreNamedAfterTheFoldersTheyStandFor) {
+    writeFile(src / "inner" / "a.txt", "a");
+    writeFile(src / "b.txt", "b");
+    EXPECT_EQ(rels(ArchiveEngine::collectItems({src / "inner" / ".."}, false, "")),
+              (std::vector<std::string>{"src", "src/b.txt", "src/inner", "src/inner/a.txt"}));
+    EXPECT_EQ(rels(ArchiveEngine::collectItems({src / "inner" / "."}, false, "p")),
+              (std::vector<std::string>{"p/inner", "p/inner/a.txt"}));
+}
+
+// A tree deeper than the system can name by path: its files cannot be read, so the creation fails with
+// the system's reason and the path instead of writing an archive that lacks them.
+TEST_F(CreateTest, ATreeTooDeepToReadFailsTheCreation) {
+    const std::string level(200, 'd');
+    fs::create_directories(src);
+    int fd = ::open(src.c_str(), O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(fd, 0);
+    for (int depth = 0; depth < 25; ++depth) {
+        ASSERT_EQ(::mkdirat(fd, level.c_str(), 0755), 0);
+        const int next = ::openat(fd, level.c_str(), O_RDONLY | O_DIRECTORY);
+        ::close(fd);
+        ASSERT_GE(next, 0);
+        fd = next;
+    }
+    const int file = ::openat(fd, "bottom.txt", O_WRONLY | O_CREAT, 0644);
+    ASSERT_GE(file, 0);
+    ::close(file);
+    ::close(fd);
+
+    const fs::path destination = dir / "deep.zip";
+    try {
+        ArchiveEngine::create({src}, destination, zipSpec, false, {}, {}, temp.path());
+        ADD_FAILURE() << "an archive without the deepest levels was reported as complete";
+    } catch (const fs::filesystem_error& error) {
+        EXPECT_EQ(error.code(), std::errc::filename_too_long);
+        EXPECT_TRUE(error.path1().string().starts_with(src.string() + "/" + level)) << error.what();
+    }
+    EXPECT_FALSE(fs::exists(destination));
+    EXPECT_TRUE(isEmptyFolder(temp.path()));
+    run("rm -rf " + shellQuoted(src)); // deeper than the test support's own removal can reach
+}
+
+// When the archive's folder takes no new names (here: made immutable, which holds even for root) but
+// the archive file itself can be written, the finished output is copied over the file in place.
+TEST_F(CreateTest, AnArchiveInALockedFolderIsOverwrittenInPlace) {
+    const fs::path locked = dir / "locked";
+    const fs::path existing = locked / "existing.zip";
+    writeFile(existing, "old archive");
+    writeFile(src / "a.txt", "new contents");
+    const int folder = ::open(locked.c_str(), O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(folder, 0);
+    int flags = 0;
+    if (::ioctl(folder, FS_IOC_GETFLAGS, &flags) != 0 ||
+        (flags |= FS_IMMUTABLE_FL, ::ioctl(folder, FS_IOC_SETFLAGS, &flags)) != 0) {
+        ::close(folder);
+        GTEST_SKIP() << "cannot make a folder immutable here";
+    }
+    std::optional<WriteResult> result;
+    std::string failure;
+    try {
+        result = ArchiveEngine::create({src / "a.txt"}, existing, zipSpec, false, {}, {}, temp.path());
+    } catch (const std::exception& error) {
+        failure = error.what();
+    }
+    const bool refusesNewNames = ::open((locked / "probe").c_str(), O_WRONLY | O_CREAT, 0644) < 0;
+    flags &= ~FS_IMMUTABLE_FL;
+    ::ioctl(folder, FS_IOC_SETFLAGS, &flags);
+    ::close(folder);
+
+    EXPECT_TRUE(refusesNewNames);
+    ASSERT_TRUE(result) << failure;
+    EXPECT_EQ(readArchive(existing).at(0).contents, "new contents");
+    EXPECT_EQ(result->outputBytes, static_cast<int64_t>(fs::file_size(existing)));
+    EXPECT_EQ(snapshot(locked).size(), 1u);
+    EXPECT_TRUE(isEmptyFolder(temp.path()));
 }
 
 TEST_F(CreateTest, ChosenItemsThatCannotBeArchivedAreNotFound) {

@@ -1,5 +1,7 @@
 #include "ArchiveError.h"
 #include "EditRules.h"
+#include "EngineTestSupport.h"
+#include "FormatProbe.h"
 #include "Reader.h"
 #include "Rewrite.h"
 #include "TestSupport.h"
@@ -340,6 +342,53 @@ TEST_F(RewriteTest, EncryptedArchivesAreEditedWithTheirPassword) {
         EXPECT_NE(run("7zz t -pnot " + shellQuoted(archive)).exitCode, 0);
     }
     EXPECT_TRUE(tempIsEmpty());
+}
+
+// An edit keeps the archive's encryption: a ZipCrypto archive stays one that Info-ZIP's unzip reads,
+// and a plain archive read with a password stays plain.
+TEST_F(RewriteTest, EditsKeepTheArchivesEncryption) {
+    makeArchive(archive, {"zip", "", "zip:encryption=zipcrypt", "pw"});
+    const auto edited = [&](const std::optional<std::string>& password) {
+        const std::optional<WriterSpec> spec = ArchiveEngine::rewriteSpec(archive, password);
+        ASSERT_TRUE(spec);
+        ArchiveEngine::rewrite(archive, archive, *spec, password, {.deletes = {"docs2"}}, {}, {},
+                               temp.path());
+    };
+    edited("pw");
+    EXPECT_EQ(contentsOf(archive, "docs/sub/b.txt", "pw"), "doc b");
+    if (hasTool("unzip")) {
+        const CommandResult tested = run("unzip -t -P pw " + shellQuoted(archive) + " 2>&1");
+        EXPECT_EQ(tested.exitCode, 0) << tested.output;
+    }
+
+    makeArchive(archive);
+    edited("pw");
+    EXPECT_FALSE(ArchiveEngine::list(archive).hasEncrypted);
+    EXPECT_TRUE(tempIsEmpty());
+}
+
+// A rename whose new path is empty, absolute, has "." or ".." components or falls on an entry that
+// stays is refused before anything is written; renaming an entry onto itself changes nothing.
+TEST_F(RewriteTest, RenamesThatWouldBreakTheArchiveAreRefused) {
+    makeArchive(archive);
+    const auto before = readFile(archive);
+    const std::pair<std::string, std::string> refused[] = {
+        {"a.txt", "docs2/file"}, {"a.txt", "docs"},      {"docs", "docs2"},     {"docs", ""},
+        {"a.txt", "/x.txt"},     {"a.txt", "../up.txt"}, {"a.txt", "docs/./a"}, {"a.txt", "docs\\..\\..\\x"},
+    };
+    for (const auto& [from, to] : refused) {
+        SCOPED_TRACE(from + " -> " + to);
+        const ArchiveError error = errorOf([&] { edit({.renames = {{from, to}}}); });
+        EXPECT_TRUE(error.message().starts_with("Cannot rename “" + from + "” to “" + to + "”: "))
+            << error.message();
+        EXPECT_TRUE(readFile(archive) == before);
+    }
+    EXPECT_TRUE(tempIsEmpty());
+
+    edit({.renames = {{"a.txt", "./a.txt"}}});
+    edit(
+        {.deletes = {"docs2"}, .renames = {{"a.txt", "docs2"}}}); // the entry there goes, so the name is free
+    EXPECT_EQ(contentsOf(archive, "docs2", ""), "root a");
 }
 
 // A failed or cancelled edit leaves the archive byte for byte as it was, and no temporary files.
