@@ -5,6 +5,7 @@
 #include "Reader.h"
 #include "TempOutput.h"
 #include "Throttle.h"
+#include "Utf8.h"
 #include "Writer.h"
 
 #include <memory>
@@ -56,7 +57,7 @@ WriteResult create(const std::vector<fs::path>& sources, const fs::path& destina
     int64_t done = 0;
     const auto onBytes = [&](size_t bytes, const std::string& rel) {
         done += static_cast<int64_t>(bytes);
-        throttle.tick({done, result.inputBytes, rel});
+        throttle.tick({done, result.inputBytes, displayName(rel)});
     };
     try {
         Writer writer(temporary, spec);

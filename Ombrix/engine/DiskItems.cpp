@@ -1,6 +1,7 @@
 #include "DiskItems.h"
 
 #include "ArchiveError.h"
+#include "Utf8.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -104,7 +105,7 @@ std::vector<DiskItem> collectItems(const std::vector<fs::path>& sources, bool ex
         const std::string name = sourceName(source);
         const auto kind = classify(source);
         if (!kind)
-            throw ArchiveError::failed("Not found: " + source.string());
+            throw ArchiveError::failed("Not found: " + displayName(source.native()));
         if (excludeJunk && isJunk(name))
             continue;
         items.push_back({source, joined(prefix, name), kind->kind, kind->size});

@@ -10,7 +10,9 @@ inline constexpr unsigned entryTypeDirectory = 0040000;
 inline constexpr unsigned entryTypeSymlink = 0120000;
 inline constexpr unsigned entryTypeRegular = 0100000;
 
-// The entry's path as stored: the UTF-8 form, else the native form, else "". Owned by libarchive.
+// The entry's path as stored: the UTF-8 form, else the stored bytes (the native form, which
+// Reader::next fills in from a ZIP's central directory where libarchive gives none), else "". Owned by
+// libarchive. Turn it into text with displayName only where it is shown.
 inline const char* entryPathText(archive_entry* entry) {
     const char* path = archive_entry_pathname_utf8(entry);
     if (!path)

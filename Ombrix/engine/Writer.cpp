@@ -70,7 +70,7 @@ int openSource(const fs::path& source) {
     struct stat st {};
     if (::lstat(source.c_str(), &st) != 0)
         throwErrno("Cannot read attributes", source, errno);
-    throw ArchiveError::failed("Cannot read " + source.string());
+    throw ArchiveError::failed("Cannot read " + displayName(source.native()));
 }
 
 // A ZIP writer allocates a fresh deflate state (about 270 KiB, in 64 KiB blocks) for every entry and
@@ -213,6 +213,10 @@ void Writer::writeHeader(const std::string& name) {
         // libarchive's raw writer refuses a second entry with this text, but only after entering its
         // fatal state, in which the handle frees without releasing its compressor.
         throw ArchiveError::failed(shown + ": Raw format only supports one entry per archive");
+    if (name.empty() || name == "/")
+        // Refused here: libarchive's ZIP writer meets a nameless entry with its fatal state, in which the
+        // handle frees without releasing its compressor.
+        throw ArchiveError::failed(std::string(unnamedEntry));
     const bool storedAsBytes = !isValidUtf8(name);
     if (storedAsBytes && spec_.format == OutFormat::sevenZip)
         // 7Z keeps names in UTF-16: bytes that are no UTF-8 have no faithful form there.
@@ -308,7 +312,7 @@ void Writer::addFile(const std::string& name, const fs::path& source, std::span<
     if (::fstat(file.get(), &st) != 0)
         throwErrno("Cannot read attributes", source, errno);
     if (!S_ISREG(st.st_mode)) // replaced by a folder or a pipe since it was chosen
-        throw ArchiveError::failed("Cannot read " + source.string());
+        throw ArchiveError::failed("Cannot read " + displayName(source.native()));
     ::posix_fadvise(file.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
 
     const std::string entryName = singleStream() ? "data" : name;
@@ -328,7 +332,7 @@ void Writer::copyData(int fd, const fs::path& source, std::span<char> buffer, co
             continue;
         // A read error must not pass for the end of the file: the entry would be cut short silently.
         if (got < 0)
-            throw ArchiveError::failed("Cannot read " + source.string());
+            throw ArchiveError::failed("Cannot read " + displayName(source.native()));
         if (got == 0)
             return;
         writeData(buffer.data(), static_cast<size_t>(got));

@@ -27,6 +27,8 @@ namespace ArchiveEngine {
 // are freed exactly once (by a failed construction, finish() or destruction).
 class Writer {
 public:
+    // The failure of an entry whose name is empty.
+    static constexpr std::string_view unnamedEntry = "An entry without a name cannot be written.";
     // The reason a name that is not UTF-8 cannot go into a 7Z.
     static constexpr std::string_view nameNotUnicode =
         "the name is not valid UTF-8, and 7Z can only store names in Unicode. Choose ZIP or TAR to keep it.";
@@ -49,7 +51,7 @@ public:
 
     // Names and link targets are archive paths as stored: UTF-8, or bytes in another encoding, which
     // ZIP and TAR keep exactly (ZIP without its UTF-8 flag) and 7Z refuses (nameNotUnicode). Error texts
-    // show such bytes as U+FFFD.
+    // show such bytes as U+FFFD. An empty name is refused (unnamedEntry).
 
     // A folder entry "path/" (size 0, permission & 0777, the date when given). Nothing in the
     // single-stream formats (gz, bz2, xz). Throws ArchiveError::failed("path/: <text>").

@@ -1,6 +1,7 @@
 #include "ArchiveError.h"
 #include "Create.h"
 #include "DiskItems.h"
+#include "Rewrite.h"
 #include "TempOutput.h"
 #include "TestSupport.h"
 
@@ -153,7 +154,7 @@ TEST_F(CreateTest, ATreeTooDeepToReadFailsTheCreation) {
 }
 
 // When the archive's folder takes no new names (here: made immutable, which holds even for root) but
-// the archive file itself can be written, the finished output is copied over the file in place.
+// the archive file itself can be written, a new or edited archive is copied over the file in place.
 TEST_F(CreateTest, AnArchiveInALockedFolderIsOverwrittenInPlace) {
     const fs::path locked = dir / "locked";
     const fs::path existing = locked / "existing.zip";
@@ -171,6 +172,9 @@ TEST_F(CreateTest, AnArchiveInALockedFolderIsOverwrittenInPlace) {
     std::string failure;
     try {
         result = ArchiveEngine::create({src / "a.txt"}, existing, zipSpec, false, {}, {}, temp.path());
+        // An edit replaces the archive the same way.
+        ArchiveEngine::rewrite(existing, existing, zipSpec, std::nullopt, {.newFolders = {"added"}}, {}, {},
+                               temp.path());
     } catch (const std::exception& error) {
         failure = error.what();
     }
@@ -181,8 +185,10 @@ TEST_F(CreateTest, AnArchiveInALockedFolderIsOverwrittenInPlace) {
 
     EXPECT_TRUE(refusesNewNames);
     ASSERT_TRUE(result) << failure;
-    EXPECT_EQ(readArchive(existing).at(0).contents, "new contents");
-    EXPECT_EQ(result->outputBytes, static_cast<int64_t>(fs::file_size(existing)));
+    const std::vector<Entry> entries = readArchive(existing);
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(entries[0].contents, "new contents");
+    EXPECT_EQ(entries[1].path, "added/");
     EXPECT_EQ(snapshot(locked).size(), 1u);
     EXPECT_TRUE(isEmptyFolder(temp.path()));
 }

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 
 using namespace testsupport;
 using ArchiveEngine::create;
@@ -100,7 +101,7 @@ protected:
 
 // A ZIP flagged UTF-8 whose name is not (libarchive gives no name at all for it), and one stored
 // without the flag in Latin-1: both entries are listed (with their packed sizes), extracted under the
-// stored bytes, tested, and kept exactly by an edit that only adds a folder.
+// stored bytes, tested, converted to TAR, and kept exactly by an edit that only adds a folder.
 TEST_F(ForeignNameTest, ZipNamesThatAreNotUtf8AreListedExtractedTestedAndKept) {
     if (!hasTool("python3"))
         GTEST_SKIP() << "python3 missing";
@@ -126,6 +127,11 @@ TEST_F(ForeignNameTest, ZipNamesThatAreNotUtf8AreListedExtractedTestedAndKept) {
         const TestResult tested = ArchiveEngine::test(zip);
         EXPECT_EQ(tested.files, 2);
         EXPECT_TRUE(tested.errors.empty());
+
+        const fs::path tar = dir / (zip.stem().string() + ".tar");
+        ArchiveEngine::rewrite(zip, tar, {OutFormat::tar, 6, std::nullopt, ZipEncryption::aes256},
+                               std::nullopt, {}, {}, {}, dir.path());
+        EXPECT_EQ(pathsOf(list(tar)), (std::vector<std::string>{latinName, "ok.txt"}));
 
         ArchiveEngine::rewrite(zip, zip, {OutFormat::zip, 6, std::nullopt, ZipEncryption::aes256},
                                std::nullopt, {.newFolders = {"new"}}, {}, {}, dir.path());
@@ -218,6 +224,24 @@ TEST_F(ForeignNameTest, EditsAndConversionsKeepTheStoredBytes) {
     });
     EXPECT_EQ(refused.message(), shownName + ": " + std::string(ArchiveEngine::Writer::nameNotUnicode));
     EXPECT_FALSE(fs::exists(sevenZip));
+}
+
+// Seeds for the rewrite fuzzer: the archives above, each behind the byte that chooses converting it,
+// and entry names that are not UTF-8 behind the byte that chooses writing them.
+TEST_F(ForeignNameTest, WritesFuzzSeeds) {
+    const char* corpus = std::getenv("OMBRIX_FUZZ_CORPUS_DIR");
+    if (!corpus)
+        GTEST_SKIP() << "OMBRIX_FUZZ_CORPUS_DIR not set";
+    if (!hasTool("python3"))
+        GTEST_SKIP() << "python3 missing";
+    const fs::path seeds = fs::path(corpus) / "rewrite";
+    fs::create_directories(seeds);
+    makeZip(dir / "flagged.zip", latinName, true);
+    makeZip(dir / "plain.zip", latinName, false);
+    writeFile(seeds / "flagged-to-tar", std::string(1, '\x08') + readFile(dir / "flagged.zip"));
+    writeFile(seeds / "plain-to-zip", std::string(1, '\x00') + readFile(dir / "plain.zip"));
+    writeFile(seeds / "names-to-7z", "\x11" + latinName + "\nlink\n" + latinTarget + "\n" + latinName);
+    writeFile(seeds / "names-to-zip", "\x03" + latinName + "\nlink\n" + latinTarget + "\nsub/" + latinName);
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <map>
 #include <sys/stat.h>
 #include <vector>
@@ -207,6 +208,32 @@ TEST_F(WriterTest, FailuresNameTheirStep) {
         EXPECT_TRUE(error.message().starts_with("Cannot create file: ")) << error.message();
     }
     EXPECT_FALSE(fs::exists(dir / "missing"));
+}
+
+// An entry without a name is refused before libarchive sees it, and the archive stays usable.
+TEST_F(WriterTest, NamelessEntriesAreRefused) {
+    for (const OutFormat format : {OutFormat::zip, OutFormat::sevenZip, OutFormat::tar}) {
+        SCOPED_TRACE(std::string(rawValue(format)));
+        const fs::path out = dir / ("out." + std::string(fileExtension(format)));
+        Buffer buffer;
+        Writer writer(out, {format, 5, {}, ZipEncryption::aes256});
+        const auto refused = [](const std::function<void()>& step) {
+            try {
+                step();
+                ADD_FAILURE() << "a nameless entry was written";
+            } catch (const ArchiveError& error) {
+                EXPECT_EQ(error.message(), Writer::unnamedEntry);
+            }
+        };
+        refused([&] { writer.addSymlink("", "", std::nullopt); });
+        refused([&] { writer.addFile("", source, buffer.span()); });
+        refused([&] { writer.addDirectory("", 0755, std::nullopt); });
+        writer.addFile("f.txt", source, buffer.span());
+        writer.finish();
+        const std::vector<Entry> entries = readArchive(out);
+        ASSERT_EQ(entries.size(), 1u);
+        EXPECT_EQ(entries[0].path, "f.txt");
+    }
 }
 
 TEST_F(WriterTest, CancellingStopsBeforeTheNextChunk) {

@@ -1,0 +1,103 @@
+// Writes and rewrites archives from arbitrary bytes: nothing may crash, hang or leak, whatever the
+// names, link targets or archive contents. The first byte chooses the output format and the mode:
+// either the rest is an archive that is converted (with a folder added), or the rest, cut at newlines,
+// gives the names and link targets of entries written by the engine's writer, whose archive is then
+// listed and converted again.
+#include "ArchiveError.h"
+#include "OutFormat.h"
+#include "Reader.h"
+#include "Rewrite.h"
+#include "Writer.h"
+
+#include <array>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A private folder for one input, removed with its files when the input is done.
+class InputFolder {
+public:
+    InputFolder() {
+        std::string pattern = (fs::temp_directory_path() / "ombrix-fuzz-rewrite-XXXXXX").string();
+        if (!::mkdtemp(pattern.data()))
+            std::abort();
+        path_ = pattern;
+    }
+    ~InputFolder() {
+        std::error_code ignored;
+        fs::remove_all(path_, ignored);
+    }
+    const fs::path& path() const { return path_; }
+
+private:
+    fs::path path_;
+};
+
+constexpr std::array<OutFormat, 4> formats = {OutFormat::zip, OutFormat::tar, OutFormat::sevenZip,
+                                              OutFormat::tarGz};
+
+WriterSpec specFor(uint8_t choice) {
+    return {formats[choice % formats.size()], 1, std::nullopt, ZipEncryption::aes256};
+}
+
+// Entries named by the input's lines: every third a folder, every third a link to the next line, the
+// others small files.
+void writeEntries(const fs::path& archive, const WriterSpec& spec, std::string_view text,
+                  const fs::path& data) {
+    std::vector<std::string> lines;
+    for (size_t start = 0; start <= text.size() && lines.size() < 16;) {
+        const size_t end = std::min(text.find('\n', start), text.size());
+        lines.emplace_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    std::ofstream(data) << "data";
+    const auto buffer = std::make_unique<char[]>(ArchiveEngine::dataBufferSize);
+    ArchiveEngine::Writer writer(archive, spec);
+    for (size_t i = 0; i < lines.size(); ++i) {
+        // Names hold no NUL: they pass through C strings everywhere.
+        const std::string name = lines[i].substr(0, lines[i].find('\0'));
+        if (i % 3 == 0)
+            writer.addDirectory(name, 0755, std::nullopt);
+        else if (i % 3 == 1)
+            writer.addSymlink(name,
+                              i + 1 < lines.size() ? lines[i + 1].substr(0, lines[i + 1].find('\0')) : "",
+                              std::nullopt);
+        else
+            writer.addFile(name, data, {buffer.get(), ArchiveEngine::dataBufferSize});
+    }
+    writer.finish();
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size < 1)
+        return 0;
+    const InputFolder folder;
+    const fs::path input = folder.path() / "input";
+    const WriterSpec spec = specFor(data[0] >> 1);
+    const std::string_view rest(reinterpret_cast<const char*>(data + 1), size - 1);
+    try {
+        if (data[0] & 1) {
+            writeEntries(input, spec, rest, folder.path() / "data");
+            ArchiveEngine::list(input);
+        } else {
+            std::ofstream(input, std::ios::binary)
+                .write(rest.data(), static_cast<std::streamsize>(rest.size()));
+        }
+        ArchiveEngine::rewrite(input, folder.path() / "output", specFor(data[0] >> 3), std::nullopt,
+                               {.newFolders = {"added"}}, {}, {}, folder.path());
+    } catch (const ArchiveError&) {
+    } catch (const fs::filesystem_error&) {
+    }
+    return 0;
+}
