@@ -2,6 +2,7 @@
 // byte chooses between one file and a two-part set (cut where the second byte says), so the
 // multi-part stream is fuzzed as well.
 #include "ArchiveError.h"
+#include "InputFolder.h"
 #include "Reader.h"
 
 #include <cstdint>
@@ -14,25 +15,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// A private folder for one input, removed with its files when the input is done.
-class InputFolder {
-public:
-    InputFolder() {
-        std::string pattern = (fs::temp_directory_path() / "ombrix-fuzz-list-XXXXXX").string();
-        if (!::mkdtemp(pattern.data()))
-            std::abort();
-        path_ = pattern;
-    }
-    ~InputFolder() {
-        std::error_code ignored;
-        fs::remove_all(path_, ignored);
-    }
-    const fs::path& path() const { return path_; }
-
-private:
-    fs::path path_;
-};
-
 void writeBytes(const fs::path& path, const uint8_t* data, size_t size) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
@@ -41,7 +23,7 @@ void writeBytes(const fs::path& path, const uint8_t* data, size_t size) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    const InputFolder folder;
+    const InputFolder folder("list");
     fs::path url = folder.path() / "input";
     if (size >= 2 && (data[0] & 1)) {
         const size_t body = size - 2;

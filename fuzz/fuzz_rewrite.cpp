@@ -4,6 +4,7 @@
 // gives the names and link targets of entries written by the engine's writer, whose archive is then
 // listed and converted again.
 #include "ArchiveError.h"
+#include "InputFolder.h"
 #include "OutFormat.h"
 #include "Reader.h"
 #include "Rewrite.h"
@@ -22,25 +23,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-// A private folder for one input, removed with its files when the input is done.
-class InputFolder {
-public:
-    InputFolder() {
-        std::string pattern = (fs::temp_directory_path() / "ombrix-fuzz-rewrite-XXXXXX").string();
-        if (!::mkdtemp(pattern.data()))
-            std::abort();
-        path_ = pattern;
-    }
-    ~InputFolder() {
-        std::error_code ignored;
-        fs::remove_all(path_, ignored);
-    }
-    const fs::path& path() const { return path_; }
-
-private:
-    fs::path path_;
-};
 
 constexpr std::array<OutFormat, 4> formats = {OutFormat::zip, OutFormat::tar, OutFormat::sevenZip,
                                               OutFormat::tarGz};
@@ -82,7 +64,7 @@ void writeEntries(const fs::path& archive, const WriterSpec& spec, std::string_v
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 1)
         return 0;
-    const InputFolder folder;
+    const InputFolder folder("rewrite");
     const fs::path input = folder.path() / "input";
     const WriterSpec spec = specFor(data[0] >> 1);
     const std::string_view rest(reinterpret_cast<const char*>(data + 1), size - 1);
