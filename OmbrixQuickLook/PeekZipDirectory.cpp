@@ -86,11 +86,11 @@ std::optional<Directory> findDirectory(QFile& file) {
     Directory directory{.start = little<quint32>(end, 16),
                         .size = little<quint32>(end, 12),
                         .count = little<quint16>(end, 10)};
+    // Saturated fields point to the 64-bit record; without one they are taken as they stand (a ZIP of
+    // exactly 65535 entries needs none).
     if (directory.count == 0xFFFF || directory.size == 0xFFFFFFFF || directory.start == 0xFFFFFFFF) {
-        const std::optional<Directory> zip64 = readZip64Directory(file, *endRecord);
-        if (!zip64)
-            return std::nullopt;
-        directory = *zip64;
+        if (const std::optional<Directory> zip64 = readZip64Directory(file, *endRecord))
+            directory = *zip64;
     }
     if (directory.start < 0 || directory.size < 0 || directory.start + directory.size > *endRecord)
         return std::nullopt;

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 using namespace testsupport;
 using quicklooktest::archiveSpec;
 using quicklooktest::entryPaths;
@@ -41,13 +43,16 @@ void runOrFail(const std::string& command) {
     ASSERT_EQ(result.exitCode, 0) << command << "\n" << result.output;
 }
 
-// A ZIP of `count` small files written by Python's zipfile (ZIP64 records once count passes 65535).
+// A ZIP of `count` one-byte files "d000/f000000.txt" … (1000 to a folder), stored without compression.
 void writeManyEntryZip(const fs::path& path, int count) {
-    runOrFail(
-        "python3 -c \"import sys, zipfile\n"
-        "with zipfile.ZipFile(sys.argv[1], 'w') as z:\n"
-        "    [z.writestr('d%03d/f%06d.txt' % (i // 1000, i), 'x') for i in range(int(sys.argv[2]))]\" " +
-        shellQuoted(path) + " " + std::to_string(count));
+    std::vector<Entry> entries;
+    entries.reserve(count);
+    for (int i = 0; i < count; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "d%03d/f%06d.txt", i / 1000, i);
+        entries.push_back(Entry::file(name, "x"));
+    }
+    writeArchive(path, entries, archiveSpec("zip", "", "zip:compression=store"));
 }
 
 // Overwrites the signature of the central directory record number `index` (counted from 0); the
@@ -119,16 +124,25 @@ TEST(PeekZipDirectoryTests, ReadsNoRecordPastTheLimit) {
     EXPECT_GE(listing.entries.size(), PeekListing::entryLimit);
 }
 
-TEST(PeekZipDirectoryTests, ReadsTheZip64DirectoryOfAHugeCount) {
+// 70000 entries need the ZIP64 end record; exactly 65535 fill the 16-bit count without one. A record
+// far past the limit is broken, so only a directory read from its start lists them.
+TEST(PeekZipDirectoryTests, ReadsTheDirectoryOfAHugeCountWithOrWithoutZip64Records) {
     TempDir dir;
-    writeManyEntryZip(dir / "huge.zip", 70000);
-    const PeekListing listing = PeekListing::read(fileUrl(dir / "huge.zip"));
-    EXPECT_FALSE(listing.error);
-    EXPECT_TRUE(listing.truncated);
-    EXPECT_EQ(listing.format, "ZIP");
-    EXPECT_EQ(listing.entries.constFirst().path, "d000");
-    EXPECT_EQ(listing.entries[1].path, "d000/f000000.txt");
-    EXPECT_EQ(listing.entries[1].size, 1);
+    for (const int count : {70000, 65535}) {
+        const fs::path zip = dir / ("huge" + std::to_string(count) + ".zip");
+        writeManyEntryZip(zip, count);
+        const bool hasZip64EndRecord = readFile(zip).find(std::string("PK\x06\x06", 4)) != std::string::npos;
+        ASSERT_EQ(hasZip64EndRecord, count > 0xFFFF);
+        breakDirectoryRecord(zip, 60000);
+        const PeekListing listing = PeekListing::read(fileUrl(zip));
+        EXPECT_FALSE(listing.error) << count;
+        EXPECT_TRUE(listing.truncated) << count;
+        EXPECT_EQ(listing.format, "ZIP");
+        ASSERT_GE(listing.entries.size(), 2);
+        EXPECT_EQ(listing.entries[0].path, "d000");
+        EXPECT_EQ(listing.entries[1].path, "d000/f000000.txt");
+        EXPECT_EQ(listing.entries[1].size, 1);
+    }
 }
 
 TEST(PeekZipDirectoryTests, ABrokenRecordEndsTheListAsDamaged) {
