@@ -27,6 +27,7 @@ struct PeekListing {
     // entries were listed sets `damaged` instead. Stops once the list holds entryLimit entries or more;
     // one header may add several folders, so the list can hold a few more than the limit. A ZIP file's
     // directory is read record by record, so the time and memory spent do not grow with the archive.
+    // A file that is no archive (plain text included; a compressed text is one file) is unreadable.
     static PeekListing read(const QUrl& url);
 
     qint64 fileCount() const;       // entries that are not folders
