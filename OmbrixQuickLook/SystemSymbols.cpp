@@ -11,9 +11,9 @@ namespace {
 void drawPadlock(QPainter& painter, const QRectF& box, const QColor& color) {
     const qreal w = box.width();
     const qreal h = box.height();
-    const qreal stroke = w * 0.13;
-    const QRectF body(box.left() + w * 0.14, box.top() + h * 0.44, w * 0.72, h * 0.54);
-    const QRectF arch(box.left() + w * 0.28 + stroke / 2, box.top() + stroke / 2, w * 0.44 - stroke,
+    const qreal stroke = w * 0.12;
+    const QRectF body(box.left() + w * 0.1, box.top() + h * 0.44, w * 0.8, h * 0.56);
+    const QRectF arch(box.left() + w * 0.24 + stroke / 2, box.top() + stroke / 2, w * 0.52 - stroke,
                       h * 0.62);
     QPainterPath shackle;
     shackle.moveTo(arch.left(), body.top());
