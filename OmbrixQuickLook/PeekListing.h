@@ -19,18 +19,22 @@ struct PeekListing {
     QString format;               // display label such as "ZIP"; "" when unknown or the open failed
     qint64 archiveSize = 0;       // the file's size on disk; 0 when unavailable
     bool truncated = false;       // the read stopped at the entry limit
+    bool damaged = false;         // the archive is damaged or cut short: entries after the damage are missing
     std::optional<QString> error; // one of the PeekReadError texts
 
     // Reads the headers of the local file `url` (never its data, never asking for a password). Never
-    // throws: every failure ends in `error`, with whatever was gathered before it. Stops once the list
-    // holds entryLimit entries or more; one header may add several folders, so the list can hold a few
-    // more than the limit.
+    // throws: every failure ends in `error`, with whatever was gathered before it; damage met after
+    // entries were listed sets `damaged` instead. Stops once the list holds entryLimit entries or more;
+    // one header may add several folders, so the list can hold a few more than the limit. A ZIP file's
+    // directory is read record by record, so the time and memory spent do not grow with the archive.
+    // A file that is no archive (plain text included; a compressed text is one file) is unreadable.
     static PeekListing read(const QUrl& url);
 
     qint64 fileCount() const;       // entries that are not folders
     bool hasEncryptedEntry() const; // at least one entry is encrypted
 
-    // Stable sort by path in the Finder-like order of the user's locale (digit runs compare by value);
-    // folders are not moved ahead of files.
+    // Stable sort by path, one component at a time, each in the Finder-like order of the user's locale
+    // (digit runs compare by value): every entry follows its own folder ("src", "src/main.c", then
+    // "src old", "src-old", "src.txt"), and folders are not moved ahead of files.
     void sortEntries();
 };

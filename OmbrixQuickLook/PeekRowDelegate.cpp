@@ -51,9 +51,8 @@ void PeekRowDelegate::paintEntry(QPainter* painter, const QStyleOptionViewItem& 
     const QFont sizeFont = PeekStyle::callout();
     const int sizeWidth = sizeText.isEmpty() ? 0 : QFontMetrics(sizeFont).horizontalAdvance(sizeText);
     const bool encrypted = index.data(PeekRowsModel::EncryptedRole).toBool();
-    const QFont lockFont = PeekStyle::caption2();
-    // The padlock emblem leaves a margin around its glyph: draw it a little larger than the text.
-    const int lockSize = QFontMetrics(lockFont).height() * 5 / 4;
+    // The padlock stands as tall as the name's letters, so that it reads as a symbol of the text line.
+    const int lockSize = option.fontMetrics.ascent();
     const int nameRight =
         area.right() - sizeWidth - minimumGapBeforeSize - (encrypted ? lockSize + spacing : 0);
 
@@ -66,7 +65,7 @@ void PeekRowDelegate::paintEntry(QPainter* painter, const QStyleOptionViewItem& 
 
     if (encrypted) {
         const QPixmap lock =
-            SystemSymbols::pixmap(QStringLiteral("lock.fill"), lockSize, PeekStyle::secondaryOpacity,
+            SystemSymbols::pixmap(QStringLiteral("lock.fill"), lockSize, PeekStyle::secondary(option.palette),
                                   painter->device()->devicePixelRatioF());
         painter->drawPixmap(nameRect.right() + spacing, centreY - lockSize / 2, lock);
     }

@@ -4,7 +4,7 @@
 
 // Draws a row of PeekRowsModel: indented icon (16 points), name shortened in the middle, the lock
 // symbol of an encrypted entry, at least 12 points of space, then the size on the right. The
-// truncation note is drawn as a line of secondary text.
+// notes after the entries are drawn as lines of secondary text.
 class PeekRowDelegate : public QStyledItemDelegate {
     Q_OBJECT
 

@@ -13,16 +13,25 @@ constexpr int indentPerLevel = 16;
 
 PeekRowsModel::PeekRowsModel(const PeekListing& listing, const ByteCountFormatter& sizeFormatter,
                              QObject* parent)
-    : QAbstractListModel(parent), listing_(listing), sizeFormatter_(sizeFormatter) {}
+    : QAbstractListModel(parent), listing_(listing), sizeFormatter_(sizeFormatter) {
+    if (listing_.damaged)
+        notes_.append(damageNote());
+    if (listing_.truncated)
+        notes_.append(truncationNote());
+}
 
 QString PeekRowsModel::truncationNote() {
     return tr("Showing the first %1 items. Open in Ombrix to see everything.").arg(PeekListing::entryLimit);
 }
 
+QString PeekRowsModel::damageNote() {
+    return tr("The archive is damaged or incomplete: the list stops here.");
+}
+
 int PeekRowsModel::rowCount(const QModelIndex& parent) const {
     if (parent.isValid())
         return 0;
-    return static_cast<int>(listing_.entries.size() + (listing_.truncated ? 1 : 0));
+    return static_cast<int>(listing_.entries.size() + notes_.size());
 }
 
 QVariant PeekRowsModel::data(const QModelIndex& index, int role) const {
@@ -33,7 +42,7 @@ QVariant PeekRowsModel::data(const QModelIndex& index, int role) const {
         return entryData(row, role);
     switch (role) {
     case Qt::DisplayRole:
-        return truncationNote();
+        return notes_.at(row - listing_.entries.size());
     case NoteRole:
         return true;
     default:

@@ -40,10 +40,6 @@ QFont caption() {
     return scaled(10);
 }
 
-QFont caption2() {
-    return scaled(10);
-}
-
 QColor secondary(const QPalette& palette) {
     return faded(palette, secondaryOpacity);
 }

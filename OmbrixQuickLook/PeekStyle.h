@@ -17,7 +17,6 @@ QFont headline();
 QFont subheadline();
 QFont callout();
 QFont caption();
-QFont caption2();
 
 QColor secondary(const QPalette& palette); // the text colour, faded
 QColor tertiary(const QPalette& palette);  // fainter still

@@ -129,7 +129,7 @@ QWidget* PeekView::makeErrorPlaceholder() {
     auto* symbol = new QLabel;
     symbol->setObjectName(QStringLiteral("errorSymbol"));
     symbol->setPixmap(SystemSymbols::pixmap(QStringLiteral("lock.doc"), errorSymbolSize,
-                                            PeekStyle::secondaryOpacity, devicePixelRatioF()));
+                                            PeekStyle::secondary(palette()), devicePixelRatioF()));
     column->addWidget(symbol, 0, Qt::AlignHCenter);
 
     QLabel* text = makeText(*listing_.error, font(), PeekStyle::secondary(palette()));
@@ -176,8 +176,14 @@ QWidget* PeekView::makeFooter() {
 QString PeekView::subtitle() const {
     if (listing_.error)
         return sizeFormatter_.string(listing_.archiveSize);
+    // The counts and sizes are those of the listed entries: say first when that is not the whole archive.
+    QString text;
+    if (listing_.damaged)
+        text += tr("Damaged archive") + QStringLiteral(" · ");
+    if (listing_.truncated)
+        text += tr("Partial list") + QStringLiteral(" · ");
     const qint64 files = listing_.fileCount();
-    QString text = files == 1 ? QStringLiteral("1 file") : QString::number(files) + QStringLiteral(" files");
+    text += files == 1 ? QStringLiteral("1 file") : QString::number(files) + QStringLiteral(" files");
     text += QStringLiteral(" · ") + sizeFormatter_.string(totalSize(listing_.entries));
     if (listing_.archiveSize > 0)
         text += QStringLiteral(" → ") + sizeFormatter_.string(listing_.archiveSize);

@@ -172,13 +172,19 @@ bench_delete() {
   print_table "delete $entry from mixed.zip ($(stat -c %s "$original") bytes)" "ombrix delete (rewrite)"
 }
 
+# The preview runs whenever a file manager selects a file, so its cost must not grow with the archive:
+# the 500,000-entry ZIP side by side with a 100-entry one (each a whole QuickLookHost run, from start
+# to the PNG on disk).
 bench_preview() {
-  local file="$CORPUS/entries.zip"
+  local big="$CORPUS/entries.zip" small="$CORPUS/entries-100.zip" host="$BUILD/QuickLookHost/QuickLookHost"
   start_table
-  measure "QuickLookHost --png" "'$BUILD/QuickLookHost/QuickLookHost' --png '$WORK/preview.png' '$file'"
-  measure "bsdtar -tf" "bsdtar -tf '$file'"
+  measure "preview entries-100.zip" "'$host' --png '$WORK/preview.png' '$small'"
+  measure "preview entries.zip" "'$host' --png '$WORK/preview.png' '$big'"
+  measure "bsdtar -tf entries.zip" "bsdtar -tf '$big'"
   rm -f "$WORK/preview.png"
-  print_table "preview entries.zip ($ZIP_ENTRIES entries)" "QuickLookHost --png"
+  print_table "preview entries.zip ($ZIP_ENTRIES entries) against entries-100.zip" "preview entries.zip"
+  target_time "preview entries.zip" "preview entries-100.zip" 1.5
+  target_peak_mib "preview entries.zip" 40
 }
 
 main() {

@@ -1,7 +1,8 @@
 #include "PrivateTemp.h"
 
-#include <cerrno>
 #include <cstdlib>
+#include <fcntl.h>
+#include <optional>
 #include <string>
 #include <sys/stat.h>
 #include <system_error>
@@ -12,48 +13,89 @@ namespace fs = std::filesystem;
 namespace ArchiveEngine {
 namespace {
 
-fs::path temporaryParent() {
-    const char* dir = std::getenv("TMPDIR");
-    return (dir && *dir) ? fs::path(dir) : fs::path("/tmp");
+constexpr const char* unavailableFolder = "/dev/null/ombrix-temporary-folder-unavailable";
+constexpr size_t randomSuffixLength = 7; // "-XXXXXX"
+
+std::vector<fs::path> temporaryParents() {
+    std::vector<fs::path> parents;
+    if (const char* dir = std::getenv("TMPDIR"); dir && *dir && fs::path(dir) != "/tmp")
+        parents.emplace_back(dir);
+    parents.emplace_back("/tmp");
+    return parents;
 }
 
-[[noreturn]] void throwErrno(const char* what, const fs::path& path) {
-    throw fs::filesystem_error(what, path, std::error_code(errno, std::generic_category()));
+std::string folderName() {
+    return "ombrix-" + std::to_string(::geteuid());
 }
 
-bool isPrivateFolder(const fs::path& path) {
+// A real folder (not a link) that belongs to us.
+bool isOurFolder(const fs::path& path) {
     struct stat st {};
-    if (::lstat(path.c_str(), &st) != 0)
-        return false;
-    return S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() && (st.st_mode & 077) == 0;
+    return ::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid();
 }
 
-fs::path makeFreshFolder(const fs::path& parent, const std::string& name) {
+// Whether `folder` is a real folder of ours that nobody else can enter, making it private again when
+// its mode was opened. The folder is opened without following a link, so the mode changed is that of
+// the folder checked.
+bool makeOwnFolderPrivate(const fs::path& folder) {
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat st {};
+    const bool ours = ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid();
+    const bool isPrivate = ours && ((st.st_mode & 077) == 0 || ::fchmod(fd, 0700) == 0);
+    ::close(fd);
+    return isPrivate;
+}
+
+// Removes the fresh folders "<name>-XXXXXX" of earlier processes in `parent`: only real folders of
+// ours, never a link or someone else's folder. Errors are ignored.
+void removeEarlierFreshFolders(const fs::path& parent, const std::string& name) {
+    std::error_code error;
+    for (fs::directory_iterator it(parent, error), end; !error && it != end; it.increment(error)) {
+        const std::string entry = it->path().filename().string();
+        if (entry.size() == name.size() + randomSuffixLength && entry.starts_with(name + "-") &&
+            isOurFolder(it->path())) {
+            std::error_code ignored;
+            fs::remove_all(it->path(), ignored);
+        }
+    }
+}
+
+std::optional<fs::path> makeFreshFolder(const fs::path& parent, const std::string& name) {
     std::string pattern = (parent / (name + "-XXXXXX")).string();
     if (!::mkdtemp(pattern.data())) // mkdtemp creates with mode 0700
-        throwErrno("Cannot create a private temporary folder", parent);
+        return std::nullopt;
     return fs::path(pattern);
+}
+
+// The private folder inside `parent`, or none when the parent gives none (missing, not writable).
+std::optional<fs::path> privateFolderIn(const fs::path& parent) {
+    const std::string name = folderName();
+    const fs::path folder = parent / name;
+    ::mkdir(folder.c_str(), 0700); // fails when it exists: it is checked below either way
+    removeEarlierFreshFolders(parent, name);
+    if (makeOwnFolderPrivate(folder))
+        return folder;
+    return makeFreshFolder(parent, name);
 }
 
 } // namespace
 
 namespace detail {
 
-fs::path makePrivateTempFolder(const fs::path& parent) {
-    const std::string name = "ombrix-" + std::to_string(::geteuid());
-    const fs::path folder = parent / name;
-    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
-        return makeFreshFolder(parent, name);
-    // Whether we just made it or it was there, only a real folder of ours that nobody else can enter is used.
-    if (isPrivateFolder(folder))
-        return folder;
-    return makeFreshFolder(parent, name);
+fs::path makePrivateTempFolder(const std::vector<fs::path>& parents) {
+    for (const fs::path& parent : parents) {
+        if (std::optional<fs::path> folder = privateFolderIn(parent))
+            return *folder;
+    }
+    return unavailableFolder;
 }
 
 } // namespace detail
 
 const fs::path& systemTempFolder() {
-    static const fs::path folder = detail::makePrivateTempFolder(temporaryParent());
+    static const fs::path folder = detail::makePrivateTempFolder(temporaryParents());
     return folder;
 }
 

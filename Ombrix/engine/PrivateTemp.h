@@ -1,20 +1,23 @@
 #pragma once
 
 #include <filesystem>
+#include <vector>
 
 namespace ArchiveEngine {
 
 // The system temporary folder as the application uses it: a folder private to this user
-// ("ombrix-<uid>", mode 0700, owned by the user, not a link) inside $TMPDIR or /tmp.
-// A shared /tmp lets other users pre-create or replace a fixed name, so an existing folder that
-// fails any of those checks is never used; a fresh private folder with a random suffix is made
-// instead. Decided once per process; thread-safe. Throws std::filesystem::filesystem_error when
-// no private folder can be made.
+// ("ombrix-<uid>", mode 0700, owned by the user, not a link) inside $TMPDIR, or inside /tmp when
+// $TMPDIR is unset or gives none. A shared /tmp lets other users pre-create or replace a fixed name,
+// so a folder of that name that is not ours, or is a link, is never used: a fresh private folder
+// "ombrix-<uid>-XXXXXX" is made instead. Our own folder whose mode was opened is made private again
+// and reused; fresh folders left by earlier processes are removed. Decided once per process;
+// thread-safe; never throws. When no folder can be made at all, the path returned lies below
+// /dev/null, so that every later write there fails in the operation that writes.
 const std::filesystem::path& systemTempFolder();
 
 namespace detail {
-// The check and creation behind systemTempFolder, for a given parent folder (used by tests).
-std::filesystem::path makePrivateTempFolder(const std::filesystem::path& parent);
+// The choice behind systemTempFolder, over the candidate parent folders in order (used by tests).
+std::filesystem::path makePrivateTempFolder(const std::vector<std::filesystem::path>& parents);
 } // namespace detail
 
 } // namespace ArchiveEngine

@@ -45,6 +45,28 @@ bool containsIncorrect(std::string_view message) {
     throw ArchiveError::failed(std::move(message));
 }
 
+// Every archive format libarchive reads, as archive_read_support_format_all registers them, but
+// without mtree: its reader takes many plain text streams (a CSV, a word list, a single word) for a
+// manifest and lists each line as an empty file, so a gzipped text would extract as empty files named
+// after its lines instead of as the text itself. A manifest describes files elsewhere; it holds none.
+void supportArchiveFormats(archive* a) {
+    archive_read_support_format_ar(a);
+    archive_read_support_format_cpio(a);
+    archive_read_support_format_lha(a);
+    archive_read_support_format_tar(a);
+    archive_read_support_format_xar(a);
+    archive_read_support_format_warc(a);
+    // The expensive bidders last, the seeking ZIP reader at the very end, in libarchive's own order.
+    archive_read_support_format_7zip(a);
+    archive_read_support_format_cab(a);
+    archive_read_support_format_rar(a);
+    archive_read_support_format_rar5(a);
+    archive_read_support_format_iso9660(a);
+    archive_read_support_format_zip(a);
+    // A format that this libarchive was built without only leaves a warning behind.
+    archive_clear_error(a);
+}
+
 } // namespace
 
 Reader::Reader(const std::filesystem::path& url, const std::optional<std::string>& password) : url_(url) {
@@ -53,7 +75,7 @@ Reader::Reader(const std::filesystem::path& url, const std::optional<std::string
     if (!a_)
         throw ArchiveError::failed("Cannot open archive: unknown error");
     archive_read_support_filter_all(a_);
-    archive_read_support_format_all(a_);
+    supportArchiveFormats(a_);
     // Raw lets a single compressed file open; empty lets an empty file open with no entries.
     archive_read_support_format_raw(a_);
     archive_read_support_format_empty(a_);

@@ -7,8 +7,8 @@
 namespace ArchiveEngine {
 
 // The temporary output of a write operation: "ombrix-<new UUID>-<destination's name>" in `folder`
-// (by default the system temporary folder, which is private to the user). Never creates anything.
-// Throws std::filesystem::filesystem_error only when the default folder cannot be made.
+// (by default the system temporary folder, which is private to the user). Never creates anything and
+// never throws.
 std::filesystem::path tempURL(const std::filesystem::path& destination,
                               const std::filesystem::path& folder = systemTempFolder());
 

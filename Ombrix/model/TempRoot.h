@@ -6,8 +6,8 @@
 
 // The application's temporary root: "OmbrixTemp" inside the user's private temporary folder
 // (ArchiveEngine::systemTempFolder, never a shared /tmp). The first use in the process removes it with
-// everything in it and creates it again empty; every use returns the same path. Thread-safe. Throws
-// std::filesystem::filesystem_error only when no private temporary folder can be made at all.
+// everything in it and creates it again empty; every use returns the same path. Thread-safe; never
+// throws (where no folder can be made, later writes into it fail in the operation that writes).
 const std::filesystem::path& tempRoot();
 
 // A new folder directly inside tempRoot, named prefix + "-" + the first 8 hexadecimal digits

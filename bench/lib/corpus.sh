@@ -7,6 +7,7 @@
 # pack the trees see fixed modification dates, so their archives are the same from run to run too.
 #
 #   entries.zip      ZIP_ENTRIES small text files, written with libarchive (deflate)
+#   entries-100.zip  100 of the same files: the small archive the preview is measured against
 #   entries.tar.gz   SMALL_FILES small text files, written with libarchive (gzip)
 #   small/           the same SMALL_FILES files as a tree on disk, and small.7z packed by 7zz
 #   mixed/           MIXED_MIB MiB, half compressible text and half random data, 4 KiB to 48 MiB a file,
@@ -35,6 +36,9 @@ tree_bytes() {
 make_corpus() {
   mkdir -p "$CORPUS"
   make_file "$CORPUS/entries.zip" "$GENERATOR" entries zip "$ZIP_ENTRIES" "$CORPUS/entries.zip.part"
+  make_file "$CORPUS/entries-100.zip" "$GENERATOR" entries zip 100 "$CORPUS/entries-100.zip.part"
+  # The preview reads nothing else: a run of its rows alone skips the rest (about 5 GB).
+  [ "${OPERATIONS[*]}" = preview ] && return 0
   make_file "$CORPUS/entries.tar.gz" "$GENERATOR" entries tar.gz "$SMALL_FILES" "$CORPUS/entries.tar.gz.part"
   make_file "$CORPUS/small" "$GENERATOR" small-tree "$SMALL_FILES" "$CORPUS/small.part"
   make_file "$CORPUS/mixed" "$GENERATOR" mixed-tree "$MIXED_MIB" "$CORPUS/mixed.part"

@@ -93,6 +93,13 @@ target_memory() {
   verdict "$(ratio "${RSS_OF[$1]}" "${RSS_OF[$2]}")" "$3" below "peak memory $1 / $2"
 }
 
+# target_peak_mib ROW MAX: the row's peak memory, in MiB, is at most MAX.
+target_peak_mib() {
+  local rss=${RSS_OF[$1]}
+  [[ $rss =~ ^[0-9]+$ ]] && rss=$(awk -v k="$rss" 'BEGIN { printf "%.2f", k / 1024 }')
+  verdict "$rss" "$2" below "peak MiB of $1"
+}
+
 # target_bytes_per_entry ROW ENTRIES MAX: the row's peak memory per entry, in bytes, is below MAX.
 target_bytes_per_entry() {
   local rss=${RSS_OF[$1]}

@@ -199,6 +199,51 @@ TEST(PeekListingTests, KeepsWhatWasListedBeforeADamagedTail) {
     EXPECT_FALSE(listing.error);
     EXPECT_FALSE(listing.truncated);
     EXPECT_NE(find(listing, "first"), nullptr);
+    EXPECT_TRUE(listing.damaged);
+}
+
+TEST(PeekListingTests, MarksArchivesCutShortAsDamaged) {
+    TempDir dir;
+    std::vector<Entry> entries;
+    for (int i = 0; i < 20; ++i)
+        entries.push_back(Entry::file("f" + std::to_string(i), randomBytes(20000, i)));
+    writeArchive(dir / "whole.tar.gz", entries, archiveSpec("pax", "gzip"));
+    const std::string whole = readFile(dir / "whole.tar.gz");
+    writeFile(dir / "cut.tar.gz", whole.substr(0, whole.size() / 2));
+    const PeekListing cut = PeekListing::read(fileUrl(dir / "cut.tar.gz"));
+    EXPECT_FALSE(cut.error);
+    EXPECT_FALSE(cut.truncated);
+    EXPECT_TRUE(cut.damaged);
+    EXPECT_GT(cut.entries.size(), 0);
+    EXPECT_LT(cut.entries.size(), 20);
+
+    const PeekListing intact = PeekListing::read(fileUrl(dir / "whole.tar.gz"));
+    EXPECT_EQ(intact.entries.size(), 20);
+    EXPECT_FALSE(intact.damaged);
+}
+
+// Texts that a manifest reader takes for a list of files named after their lines.
+TEST(PeekListingTests, TextIsNeverAnArchive) {
+    const std::pair<std::string, std::string> texts[] = {
+        {"data.csv", "id,name,price\n1,apple,0.5\n2,pear,0.7\n"},
+        {"notes.txt", "hello\n"},
+        {"pear.json", R"({"name":"pear","tags":["fruit","green"],"price":0.7})"},
+        {"words.txt", "apple\nbanana\ncherry\ndamson\n"},
+        {"hosts.txt", "10.0.0.1\n192.168.1.20\n172.16.0.5\n"},
+    };
+    TempDir dir;
+    for (const auto& [name, contents] : texts) {
+        writeFile(dir / name, contents);
+        const PeekListing plain = PeekListing::read(fileUrl(dir / name));
+        EXPECT_EQ(plain.error, PeekReadError::unreadable()) << name;
+        EXPECT_TRUE(plain.entries.isEmpty()) << name;
+
+        ASSERT_EQ(run("gzip -k " + shellQuoted(dir / name)).exitCode, 0);
+        const PeekListing gzipped = PeekListing::read(fileUrl(dir / (name + ".gz")));
+        EXPECT_FALSE(gzipped.error) << name;
+        EXPECT_EQ(gzipped.format, "GZ") << name;
+        EXPECT_EQ(entryPaths(gzipped), QStringList({QString::fromStdString(name)}));
+    }
 }
 
 TEST(PeekListingTests, SevenZipWithEncryptedNamesIsUnreadableForLibarchive) {
@@ -221,6 +266,30 @@ TEST(PeekListingTests, ClassifiesFatalHeaderMessages) {
     EXPECT_EQ(PeekReadError::forFatalHeader("The archive header is encrypted, but currently not supported"),
               PeekReadError::unreadable());
     EXPECT_EQ(PeekReadError::forFatalHeader(nullptr), PeekReadError::unreadable());
+}
+
+// Every entry comes right after its folder or after another entry of that folder.
+TEST(PeekListingTests, EveryEntryFollowsItsOwnFolder) {
+    TempDir dir;
+    const PeekListing listing = listArchive(
+        dir, "siblings.tar",
+        {Entry::file("src.txt", ""), Entry::file("src-old/a.c", ""), Entry::file("src old/b.c", ""),
+         Entry::file("src/main.c", ""), Entry::file("src/lib/util.c", ""), Entry::file("src.d/x", ""),
+         Entry::file("file01/a", ""), Entry::file("file1/b", ""), Entry::file("file01/c", "")});
+    const QStringList paths = entryPaths(listing);
+    ASSERT_EQ(paths.size(), 16);
+    EXPECT_EQ(paths.mid(0, 4), QStringList({"file01", "file01/a", "file01/c", "file1"}));
+    const qsizetype src = paths.indexOf("src");
+    EXPECT_EQ(paths.mid(src, 4), QStringList({"src", "src/lib", "src/lib/util.c", "src/main.c"}))
+        << paths.join(", ").toStdString();
+    for (qsizetype i = 1; i < paths.size(); ++i) {
+        const qsizetype slash = paths[i].lastIndexOf('/');
+        if (slash < 0)
+            continue;
+        const QString parent = paths[i].left(slash);
+        EXPECT_TRUE(paths[i - 1] == parent || paths[i - 1].startsWith(parent + "/"))
+            << paths[i - 1].toStdString() << " before " << paths[i].toStdString();
+    }
 }
 
 TEST(PeekListingTests, SortsStablyInFinderOrder) {

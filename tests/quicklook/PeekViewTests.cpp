@@ -1,9 +1,12 @@
 // The preview's view: header texts, rows, error placeholder, truncation note and footer.
 
 #include "PeekRowsModel.h"
+#include "PeekStyle.h"
 #include "PeekView.h"
 #include "QuickLookTestSupport.h"
 
+#include <QIcon>
+#include <QImage>
 #include <QLabel>
 #include <QListView>
 #include <QPixmap>
@@ -55,6 +58,13 @@ TEST(PeekViewTests, SubtitleSummarisesTheListing) {
     };
     for (const auto& [listing, subtitle] : cases)
         EXPECT_EQ(ShownView(listing).text("subtitle"), subtitle);
+
+    PeekListing partial = listingOf({file("a", 1000), folder("d")}, 9000);
+    partial.truncated = true;
+    EXPECT_EQ(ShownView(partial).text("subtitle"), "Partial list · 1 file · 1 KB → 9 KB");
+    PeekListing damaged = listingOf({file("a", 1000), file("b", 1000)}, 9000);
+    damaged.damaged = true;
+    EXPECT_EQ(ShownView(damaged).text("subtitle"), "Damaged archive · 2 files · 2 KB → 9 KB");
 
     QList<PeekEntry> many;
     for (int i = 0; i < 1234; ++i)
@@ -125,6 +135,96 @@ TEST(PeekViewTests, TruncatedListingEndsWithTheNoteOfTheLimit) {
     ShownView complete(listingOf(entries));
     EXPECT_EQ(complete.rows()->rowCount(), 2002);
     EXPECT_FALSE(complete.rows()->index(2001, 0).data(PeekRowsModel::NoteRole).toBool());
+}
+
+TEST(PeekViewTests, ADamagedListingEndsWithTheNoteThatItStopsThere) {
+    PeekListing damaged = listingOf({file("a", 1), file("b", 1)});
+    damaged.damaged = true;
+    ShownView shown(damaged);
+    ASSERT_EQ(shown.rows()->rowCount(), 3);
+    const QModelIndex note = shown.rows()->index(2, 0);
+    EXPECT_TRUE(note.data(PeekRowsModel::NoteRole).toBool());
+    EXPECT_EQ(note.data(Qt::DisplayRole).toString(),
+              "The archive is damaged or incomplete: the list stops here.");
+
+    damaged.truncated = true;
+    ShownView both(damaged);
+    ASSERT_EQ(both.rows()->rowCount(), 4);
+    EXPECT_EQ(both.rows()->index(3, 0).data(Qt::DisplayRole).toString(), PeekRowsModel::truncationNote());
+}
+
+namespace {
+
+// The bounding box of the pixels in which two equally sized pictures differ.
+QRect differingArea(const QImage& a, const QImage& b) {
+    QRect area;
+    for (int y = 0; y < a.height(); ++y) {
+        for (int x = 0; x < a.width(); ++x) {
+            if (a.pixel(x, y) != b.pixel(x, y))
+                area |= QRect(x, y, 1, 1);
+        }
+    }
+    return area;
+}
+
+// Draws nothing from the desktop's icon theme while it lives.
+struct NoIconTheme {
+    NoIconTheme() : searchPaths(QIcon::themeSearchPaths()), name(QIcon::themeName()) {
+        QIcon::setThemeSearchPaths({});
+        QIcon::setThemeName(QStringLiteral("none"));
+    }
+    ~NoIconTheme() {
+        QIcon::setThemeSearchPaths(searchPaths);
+        QIcon::setThemeName(name);
+    }
+    QStringList searchPaths;
+    QString name;
+};
+
+} // namespace
+
+// The same file twice, in two folders: its rows differ only by the lock of the encrypted one.
+TEST(PeekViewTests, AnEncryptedRowShowsALockAsTallAsItsTextWithoutAnyIconTheme) {
+    const NoIconTheme noTheme;
+    ShownView shown(listingOf({folder("x"), file("x/a.txt", 10, true), folder("y"), file("y/a.txt", 10)}));
+    shown.view.resize(640, 480);
+    auto* list = shown.view.findChild<QListView*>("rows");
+    ASSERT_NE(list, nullptr);
+    const QImage picture = shown.view.grab().toImage();
+    const QPoint origin = list->viewport()->mapTo(&shown.view, QPoint(0, 0));
+    const QRect locked = list->visualRect(shown.rows()->index(1, 0)).translated(origin);
+    const QRect plain = list->visualRect(shown.rows()->index(3, 0)).translated(origin);
+    const QRect lock = differingArea(picture.copy(locked), picture.copy(plain));
+    ASSERT_FALSE(lock.isEmpty()) << "no lock drawn";
+    EXPECT_GE(lock.height(), list->fontMetrics().ascent() * 4 / 5);
+    // Drawn in the secondary text colour: its darkest pixel is about as dark as secondary text.
+    int darkest = 255;
+    for (int y = lock.top(); y <= lock.bottom(); ++y) {
+        for (int x = lock.left(); x <= lock.right(); ++x)
+            darkest = std::min(darkest, qGray(picture.copy(locked).pixel(x, y)));
+    }
+    const QColor background = list->palette().color(QPalette::AlternateBase);
+    const QColor secondary = PeekStyle::secondary(list->palette());
+    const int expected = qRound(secondary.alphaF() * qGray(secondary.rgb()) +
+                                (1 - secondary.alphaF()) * qGray(background.rgb()));
+    EXPECT_NEAR(darkest, expected, 24);
+}
+
+TEST(PeekViewTests, TheErrorSymbolIsDrawnWithoutAnyIconTheme) {
+    const NoIconTheme noTheme;
+    PeekListing failed = listingOf({});
+    failed.error = "Couldn't read this archive.";
+    ShownView shown(failed);
+    const auto* symbol = shown.view.findChild<QLabel*>("errorSymbol");
+    ASSERT_NE(symbol, nullptr);
+    const QImage image = symbol->pixmap().toImage();
+    ASSERT_FALSE(image.isNull());
+    int opaque = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x)
+            opaque += qAlpha(image.pixel(x, y)) > 128;
+    }
+    EXPECT_GT(opaque, image.width() * image.height() / 20);
 }
 
 TEST(PeekViewTests, ErrorShowsThePlaceholderAndTheSizeAlone) {

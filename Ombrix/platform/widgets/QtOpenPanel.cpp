@@ -4,21 +4,28 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QLabel>
+
+#include <algorithm>
 
 namespace Platform {
 namespace {
 
 // A file dialog whose accept button takes folders as well as files. Qt's own dialog opens a selected
-// folder instead of choosing it; here opening a folder stays with double-click.
+// folder instead of choosing it; here opening a folder stays with double-click. Skipping Qt's accept
+// also skips its check that what was typed exists, so that check is made here: a name that names
+// nothing keeps the dialog open, as in the files-only panel.
 class FilesAndFoldersDialog : public QFileDialog {
 public:
     using QFileDialog::QFileDialog;
 
 protected:
     void accept() override {
-        if (!selectedFiles().isEmpty())
+        const QStringList chosen = selectedFiles();
+        if (!chosen.isEmpty() && std::all_of(chosen.cbegin(), chosen.cend(),
+                                             [](const QString& path) { return QFileInfo::exists(path); }))
             QDialog::accept();
     }
 };

@@ -6,6 +6,7 @@
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -49,6 +50,16 @@ protected:
         testsupport::writeFile(dir / "a.zip", "x");
         fs::create_directory(dir / "Folder");
     }
+    // The panel of "Choose files and folders to compress", showing the test's folder.
+    OpenPanelOptions filesAndFoldersOptions() const {
+        OpenPanelOptions options;
+        options.title = "Choose files and folders to compress";
+        options.canChooseDirectories = true;
+        options.allowsMultipleSelection = true;
+        options.directory = dir.path();
+        return options;
+    }
+
     TempDir dir;
 };
 
@@ -72,17 +83,30 @@ TEST_F(QtOpenPanelTest, AFilesOnlyPanelOpensAFolderInsteadOfChoosingIt) {
 }
 
 TEST_F(QtOpenPanelTest, AFilesAndFoldersPanelChoosesAFolder) {
-    OpenPanelOptions options;
-    options.title = "Choose files and folders to compress";
-    options.canChooseDirectories = true;
-    options.allowsMultipleSelection = true;
-    options.directory = dir.path();
+    const OpenPanelOptions options = filesAndFoldersOptions();
     const auto chosen = runPanel(options, [&](QFileDialog& dialog) {
         EXPECT_EQ(fs::path(dialog.directory().absolutePath().toStdString()), dir.path());
         dialog.selectFile(text(dir / "Folder"));
         accept(dialog);
     });
     EXPECT_EQ(chosen, std::vector<fs::path>{dir / "Folder"});
+}
+
+// A typed name that names nothing is refused; typed names of existing items are chosen.
+TEST_F(QtOpenPanelTest, AFilesAndFoldersPanelReturnsOnlyItemsThatExist) {
+    const OpenPanelOptions options = filesAndFoldersOptions();
+    bool stayedOpen = false;
+    const auto chosen = runPanel(options, [&](QFileDialog& dialog) {
+        auto* typed = dialog.findChild<QLineEdit*>("fileNameEdit");
+        ASSERT_TRUE(typed);
+        typed->setText(text(dir / "missing.txt"));
+        accept(dialog);
+        stayedOpen = dialog.isVisible();
+        typed->setText("\"a.zip\" \"Folder\"");
+        accept(dialog);
+    });
+    EXPECT_TRUE(stayedOpen);
+    EXPECT_EQ(chosen, (std::vector<fs::path>{dir / "a.zip", dir / "Folder"}));
 }
 
 TEST_F(QtOpenPanelTest, AFolderPanelShowsItsMessageAndAcceptLabelAndCanBeCancelled) {

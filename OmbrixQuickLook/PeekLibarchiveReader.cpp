@@ -1,0 +1,128 @@
+#include "PeekLibarchiveReader.h"
+
+#include "PeekEntryCollector.h"
+#include "PeekEntryPath.h"
+#include "PeekFormatLabel.h"
+#include "PeekListing.h"
+#include "PeekReadError.h"
+
+#include <QFile>
+
+#include <archive.h>
+#include <archive_entry.h>
+
+#include <memory>
+
+namespace {
+
+struct ArchiveReadFree {
+    void operator()(archive* handle) const { archive_read_free(handle); }
+};
+// Frees the read handle exactly once, on every path out of readWithLibarchive.
+using ArchiveReadHandle = std::unique_ptr<archive, ArchiveReadFree>;
+
+constexpr int fileTypeMask = 0xF000;
+constexpr int directoryFileType = 0x4000;
+
+// libarchive's formats as archive_read_support_format_all registers them, in its order, without mtree:
+// the mtree reader takes a CSV file, a word list or a single word for a manifest of files.
+void supportArchiveFormats(archive* reader) {
+    archive_read_support_format_ar(reader);
+    archive_read_support_format_cpio(reader);
+    archive_read_support_format_empty(reader);
+    archive_read_support_format_lha(reader);
+    archive_read_support_format_tar(reader);
+    archive_read_support_format_xar(reader);
+    archive_read_support_format_warc(reader);
+    archive_read_support_format_7zip(reader);
+    archive_read_support_format_cab(reader);
+    archive_read_support_format_rar(reader);
+    archive_read_support_format_rar5(reader);
+    archive_read_support_format_iso9660(reader);
+    archive_read_support_format_zip(reader);
+    archive_clear_error(reader); // a format this libarchive lacks only leaves a warning
+}
+
+QString rawEntryName(archive_entry* entry) {
+    if (const char* utf8 = archive_entry_pathname_utf8(entry))
+        return QString::fromUtf8(utf8);
+    if (const char* native = archive_entry_pathname(entry))
+        return QString::fromLocal8Bit(native);
+    return {};
+}
+
+PeekHeader peekHeader(archive_entry* entry) {
+    return PeekHeader{.rawName = rawEntryName(entry),
+                      .isDirectory = (archive_entry_filetype(entry) & fileTypeMask) == directoryFileType,
+                      .size = archive_entry_size_is_set(entry) ? archive_entry_size(entry) : -1,
+                      .isEncrypted = archive_entry_is_encrypted(entry) != 0};
+}
+
+// The header loop: lists entries until the end, the limit or a fatal error. A fatal error after
+// entries were listed, and a header that libarchive found damaged, mark the listing as damaged.
+void readHeaders(archive* reader, PeekListing& listing) {
+    PeekEntryCollector collector;
+    for (;;) {
+        archive_entry* header = nullptr;
+        const int result = archive_read_next_header(reader, &header);
+        if (result == ARCHIVE_FATAL) {
+            if (collector.entries().isEmpty())
+                listing.error = PeekReadError::forFatalHeader(archive_error_string(reader));
+            else
+                listing.damaged = true;
+            break;
+        }
+        if (result == ARCHIVE_EOF || !header)
+            break;
+        if (result == ARCHIVE_RETRY)
+            listing.damaged = true;
+        if (collector.addAndCheckLimit(peekHeader(header), PeekListing::entryLimit)) {
+            listing.truncated = true;
+            break;
+        }
+        if (archive_read_data_skip(reader) == ARCHIVE_FATAL) {
+            listing.damaged = true;
+            break;
+        }
+    }
+    listing.entries = collector.takeEntries();
+}
+
+// The raw reader takes any file; only one that a filter decompressed is a single compressed file.
+bool isUndecodedStream(archive* reader) {
+    return archive_filter_count(reader) <= 1;
+}
+
+} // namespace
+
+void readWithLibarchive(const QString& path, const QString& fileName, PeekListing& listing) {
+    const ArchiveReadHandle reader(archive_read_new());
+    if (!reader) {
+        listing.error = PeekReadError::unreadable();
+        return;
+    }
+    archive_read_support_filter_all(reader.get());
+    supportArchiveFormats(reader.get());
+    archive_read_support_format_raw(reader.get());
+    if (archive_read_open_filename(reader.get(), QFile::encodeName(path).constData(),
+                                   PeekListing::readBlockSize) != ARCHIVE_OK) {
+        listing.error = PeekReadError::unreadable();
+        return;
+    }
+
+    readHeaders(reader.get(), listing);
+
+    const char* formatName = archive_format_name(reader.get());
+    const QString libarchiveName = formatName ? QString::fromUtf8(formatName) : QString();
+    listing.format = peekFormatLabel(libarchiveName, fileName);
+    if (!isRawFormatName(libarchiveName) || listing.entries.size() != 1)
+        return;
+    if (isUndecodedStream(reader.get())) {
+        listing.entries.clear();
+        listing.error = PeekReadError::unreadable();
+        return;
+    }
+    // A single compressed stream is listed by the raw reader as "data": name it after the file.
+    const qint64 size = listing.entries.constFirst().size;
+    listing.entries = {PeekEntry{.path = deletingPathExtension(fileName), .size = size}};
+}
