@@ -7,7 +7,9 @@
 #include <QSet>
 
 // Turns headers into the preview's flat list: cleans each path, leaves out junk, adds every missing
-// parent folder (shortest first) and keeps only the first entry of a path.
+// parent folder (shortest first) and keeps only the first entry of a path. Paths are compared as the
+// stored bytes, so two names that differ only in bytes shown as U+FFFD are both listed; a header
+// whose name could not be read is listed as U+FFFD, never dropped.
 class PeekEntryCollector {
 public:
     // Lists one header, then tells whether the list reached `limit` entries (one header may add
@@ -19,8 +21,9 @@ public:
 
 private:
     // Inserts `path` and tells whether it was new: one lookup per path.
-    bool insertIfNew(const QString& path);
+    bool insertIfNew(const QByteArray& path);
+    static PeekEntry entryFor(const PeekHeader& header, const QString& shownPath);
 
-    QSet<QString> seen_;
+    QSet<QByteArray> seen_;
     QList<PeekEntry> entries_;
 };

@@ -1,16 +1,22 @@
 #include "PeekEntryPath.h"
 
-#include <QStringList>
+#include <QByteArrayList>
 
-QString cleanEntryPath(const QString& rawName) {
-    QStringList pieces = rawName.split(QLatin1Char('/'), Qt::SkipEmptyParts);
-    pieces.removeAll(QStringLiteral("."));
-    return pieces.join(QLatin1Char('/'));
+QByteArray cleanEntryPath(const QByteArray& storedName) {
+    QByteArrayList pieces;
+    for (const QByteArray& piece : storedName.split('/')) {
+        if (!piece.isEmpty() && piece != ".")
+            pieces.append(piece);
+    }
+    return pieces.join('/');
 }
 
-bool isListedEntryPath(const QString& cleanPath) {
-    return !cleanPath.isEmpty() && !cleanPath.startsWith(QLatin1String("__MACOSX")) &&
-           !cleanPath.endsWith(QLatin1String(".DS_Store"));
+bool isListedEntryPath(const QByteArray& cleanPath) {
+    return !cleanPath.isEmpty() && !cleanPath.startsWith("__MACOSX") && !cleanPath.endsWith(".DS_Store");
+}
+
+QString displayedEntryPath(const QByteArray& storedPath) {
+    return QString::fromUtf8(storedPath);
 }
 
 namespace {

@@ -43,16 +43,15 @@ void supportArchiveFormats(archive* reader) {
     archive_clear_error(reader); // a format this libarchive lacks only leaves a warning
 }
 
-QString rawEntryName(archive_entry* entry) {
-    if (const char* utf8 = archive_entry_pathname_utf8(entry))
-        return QString::fromUtf8(utf8);
-    if (const char* native = archive_entry_pathname(entry))
-        return QString::fromLocal8Bit(native);
-    return {};
-}
-
+// The name in UTF-8 when libarchive can convert it, else its bytes as stored. libarchive gives neither
+// for a name it cannot convert from the encoding the archive declares (a ZIP name flagged UTF-8 that is
+// not): that entry is still listed, as unreadable.
 PeekHeader peekHeader(archive_entry* entry) {
-    return PeekHeader{.rawName = rawEntryName(entry),
+    const char* name = archive_entry_pathname_utf8(entry);
+    if (!name)
+        name = archive_entry_pathname(entry);
+    return PeekHeader{.name = QByteArray(name),
+                      .nameUnreadable = name == nullptr,
                       .isDirectory = (archive_entry_filetype(entry) & fileTypeMask) == directoryFileType,
                       .size = archive_entry_size_is_set(entry) ? archive_entry_size(entry) : -1,
                       .isEncrypted = archive_entry_is_encrypted(entry) != 0};

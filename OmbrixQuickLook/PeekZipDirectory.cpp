@@ -1,7 +1,6 @@
 #include "PeekZipDirectory.h"
 
 #include <QFile>
-#include <QStringDecoder>
 #include <QtEndian>
 
 #include <optional>
@@ -113,16 +112,15 @@ std::optional<QByteArray> extraField(const QByteArray& extra, quint16 id) {
     return std::nullopt;
 }
 
-QString decodeName(const QByteArray& name, quint16 flags, const QByteArray& extra) {
+// The name's bytes: Info-ZIP's Unicode path (version 1, the CRC of the stored name, then the name in
+// UTF-8) when a record without the UTF-8 flag carries one, else the stored bytes, whatever their encoding.
+QByteArray storedName(const QByteArray& name, quint16 flags, const QByteArray& extra) {
     if (flags & utf8NameFlag)
-        return QString::fromUtf8(name);
-    // Info-ZIP's Unicode path: version 1, the CRC of the stored name, then the name in UTF-8.
+        return name;
     const std::optional<QByteArray> unicodePath = extraField(extra, unicodePathExtraId);
     if (unicodePath && unicodePath->size() > 5 && unicodePath->at(0) == 1)
-        return QString::fromUtf8(unicodePath->mid(5));
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString decoded = utf8(name);
-    return utf8.hasError() ? QString::fromLocal8Bit(name) : decoded;
+        return unicodePath->mid(5);
+    return name;
 }
 
 // A folder by its trailing slash, or by the attributes of the system that wrote it.
@@ -165,7 +163,7 @@ Outcome read(const QString& path, const std::function<bool(const PeekHeader&)>& 
         file.skip(little<quint16>(fixed, 32));
         const quint16 flags = little<quint16>(fixed, 8);
         const PeekHeader header{
-            .rawName = decodeName(name, flags, extra),
+            .name = storedName(name, flags, extra),
             .isDirectory =
                 isDirectoryRecord(name, little<quint16>(fixed, 4) >> 8, little<quint32>(fixed, 38)),
             .size = uncompressedSize(little<quint32>(fixed, 24), extra),

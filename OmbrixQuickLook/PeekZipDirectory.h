@@ -20,8 +20,9 @@ enum class Outcome {
 };
 
 // Hands each record of the ZIP file at `path` to `take`, in directory order, until `take` returns
-// false. Names are UTF-8 when the record says so or carries a Unicode path field, or when they are
-// valid UTF-8, otherwise in the local 8-bit encoding. Never throws.
+// false. Names are the stored bytes (UTF-8 when the record says so, which they need not be; CP437,
+// Latin-1 or any other encoding when it does not), or the Unicode path field of a record without the
+// UTF-8 flag. Never throws.
 Outcome read(const QString& path, const std::function<bool(const PeekHeader&)>& take);
 
 } // namespace PeekZipDirectory

@@ -114,7 +114,7 @@ TEST(PeekListingTests, CleansPathsByItsOwnRule) {
                                                  {".", ""},
                                                  {"", ""}};
     for (const auto& [raw, clean] : cases)
-        EXPECT_EQ(cleanEntryPath(raw), clean) << raw.toStdString();
+        EXPECT_EQ(cleanEntryPath(raw.toUtf8()), clean.toUtf8()) << raw.toStdString();
 }
 
 TEST(PeekListingTests, LabelsFormatNames) {
