@@ -101,10 +101,14 @@ std::vector<fs::path> rarWithNumberedExtensions(const fs::path& url) {
         return {url};
     const fs::path folder = url.parent_path();
     const std::string stem = url.stem().string();
-    if (!fileExists(folder / (stem + ".rar")) || !fileExists(folder / (stem + ".r00")))
+    // The set is named in the given part's letter case: UP.R01 belongs to UP.RAR and UP.R00.
+    const bool upper = url.extension().string()[1] == 'R';
+    const std::string first = stem + (upper ? ".RAR" : ".rar");
+    const std::string numbered = stem + (upper ? ".R" : ".r");
+    if (!fileExists(folder / first) || !fileExists(folder / (numbered + "00")))
         return {url};
-    std::vector<fs::path> set{folder / (stem + ".rar")};
-    for (fs::path& part : existingRun(folder, 0, [&](uint64_t n) { return stem + ".r" + padded(n, 2); }))
+    std::vector<fs::path> set{folder / first};
+    for (fs::path& part : existingRun(folder, 0, [&](uint64_t n) { return numbered + padded(n, 2); }))
         set.push_back(std::move(part));
     return set;
 }

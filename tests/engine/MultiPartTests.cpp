@@ -74,6 +74,9 @@ TEST(MultiPartTest, PartsOfEachScheme) {
         {{"Name.PART1.RAR", "Name.PART2.RAR"}, "Name.PART2.RAR", {"Name.PART1.RAR", "Name.PART2.RAR"}},
         {rar, "name.r03", rar},
         {rar, "name.rar", rar},
+        {{"UP.RAR", "UP.R00", "UP.R01"}, "UP.R01", {"UP.RAR", "UP.R00", "UP.R01"}},
+        {{"UP.RAR", "UP.R00", "UP.R01"}, "UP.R00", {"UP.RAR", "UP.R00", "UP.R01"}},
+        {{"UP.RAR", "UP.R00", "UP.R01"}, "UP.RAR", {"UP.RAR", "UP.R00", "UP.R01"}},
         {{"name.rar", "name.r01"}, "name.rar", {"name.rar"}}, // no .r00: not a set
         {{"name.zip"}, "name.zip", {"name.zip"}},
     };
