@@ -110,4 +110,8 @@ FileHandle createForWriting(const fs::path& path) {
     return openWithFlags(path, O_WRONLY | O_CREAT | O_TRUNC, "Cannot create file");
 }
 
+FileHandle createNew(const fs::path& path) {
+    return openWithFlags(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, "Cannot create file");
+}
+
 } // namespace ArchiveEngine

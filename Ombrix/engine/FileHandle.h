@@ -52,6 +52,10 @@ FileHandle openForReading(const std::filesystem::path& path);
 // std::filesystem::filesystem_error, for instance when a folder is in the way.
 FileHandle createForWriting(const std::filesystem::path& path);
 
+// Creates a new file and opens it for writing; never opens what is already there and never follows a
+// link at `path`. Throws std::filesystem::filesystem_error (EEXIST when anything is in the way).
+FileHandle createNew(const std::filesystem::path& path);
+
 // Closes `handle`, ignoring any error.
 inline void closeQuietly(FileHandle& handle) noexcept {
     handle.closeQuietly();

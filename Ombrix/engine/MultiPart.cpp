@@ -122,6 +122,27 @@ void removeStaleParts(const fs::path& firstPart, const fs::path& keep) {
     }
 }
 
+// Creates a part without ever writing through what stands at its name: a regular file there (a part of
+// an earlier split) is removed first, so a file hard-linked to it keeps its data; a symbolic link, a
+// folder or anything else is refused, since writing through it would change a file elsewhere.
+ArchiveEngine::FileHandle createPart(const fs::path& path) {
+    try {
+        return ArchiveEngine::createNew(path);
+    } catch (const fs::filesystem_error& error) {
+        if (error.code() != std::errc::file_exists)
+            throw;
+        std::error_code ignored;
+        const fs::file_status existing = fs::symlink_status(path, ignored);
+        if (fs::is_directory(existing))
+            throw fs::filesystem_error("Cannot create file", path,
+                                       std::make_error_code(std::errc::is_a_directory));
+        if (!fs::is_regular_file(existing))
+            throw;
+    }
+    fs::remove(path);
+    return ArchiveEngine::createNew(path);
+}
+
 size_t decimalDigits(uint64_t n) {
     return std::to_string(n).size();
 }
@@ -235,7 +256,7 @@ std::vector<fs::path> split(const fs::path& url, int64_t partSize, const SplitPr
     const auto buffer = std::make_unique_for_overwrite<char[]>(bufferSize);
     int64_t done = 0;
     for (int64_t i = 1; i <= count; ++i) {
-        ArchiveEngine::FileHandle part = ArchiveEngine::createForWriting(partPath(i));
+        ArchiveEngine::FileHandle part = createPart(partPath(i));
         written.add(part.path());
         int64_t left = std::min(partSize, size - done);
         while (left > 0) {
