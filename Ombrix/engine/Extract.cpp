@@ -242,6 +242,8 @@ void Extraction::extractEntry(archive_entry* entry) {
         return;
     }
     report_.label = *path;
+    if (const auto& warning = reader_.headerWarning())
+        result_.warnings.push_back(report_.label + ": " + *warning);
     const std::optional<std::string> relative = plainRelativePath(*path);
     if (!relative)
         return refuse("Skipped unsafe path: ");

@@ -16,6 +16,13 @@ namespace {
 // Lines collected before the test gives up; the line that finds the list this full is still added.
 constexpr size_t maxErrorLines = 200;
 
+// Adds "label: text" to the errors; false when the test is to stop because the list was already full.
+bool addLine(TestResult& result, const std::string& label, const std::string& text) {
+    const bool full = result.errors.size() >= maxErrorLines;
+    result.errors.push_back(label + ": " + text);
+    return !full;
+}
+
 } // namespace
 
 TestResult test(const std::filesystem::path& url, const std::optional<std::string>& password,
@@ -40,6 +47,8 @@ TestResult test(const std::filesystem::path& url, const std::optional<std::strin
             break;
         const bool raw = reader.isRaw();
         report.label = raw ? rawEntryName(url) : normalize(entryPathText(entry));
+        if (const auto& warning = reader.headerWarning(); warning && !addLine(result, report.label, *warning))
+            break;
         if (!raw && (archive_entry_filetype(entry) & entryTypeMask) != entryTypeRegular) {
             reader.skip();
             continue;
@@ -57,9 +66,7 @@ TestResult test(const std::filesystem::path& url, const std::optional<std::strin
         } catch (const ArchiveError& error) {
             if (error.kind() != ArchiveError::Case::failed)
                 throw;
-            const bool full = result.errors.size() >= maxErrorLines;
-            result.errors.push_back(report.label + ": " + error.message());
-            if (full)
+            if (!addLine(result, report.label, error.message()))
                 break;
         }
     }

@@ -104,6 +104,7 @@ archive_entry* Reader::next() {
     // dropping whatever lay there (a tar.gz with a part missing lists as a short success), so damage
     // is reported like any other header failure.
     const int result = archive_read_next_header(a_, &entry_);
+    headerWarning_.reset();
     if (result == ARCHIVE_EOF) {
         entry_ = nullptr;
         return nullptr;
@@ -112,6 +113,8 @@ archive_entry* Reader::next() {
         entry_ = nullptr;
         throwHeaderError(a_);
     }
+    if (result == ARCHIVE_WARN)
+        headerWarning_ = errorText(a_, "Unknown archive warning");
     if (isRaw()) {
         const std::vector<int> codes = filterCodes();
         if (std::none_of(codes.begin(), codes.end(), [](int code) { return code != ARCHIVE_FILTER_NONE; }))

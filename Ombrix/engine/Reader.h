@@ -43,6 +43,9 @@ public:
     // "Not an archive, or the format is not supported." for a plain file only the raw reader accepted,
     // and a damaged header (libarchive's ARCHIVE_RETRY, e.g. "Damaged tar archive") with its text.
     archive_entry* next();
+    // What libarchive warned about while reading the last header (a pax attribute it rejected, a name it
+    // could not convert): the entry is still read, but the caller reports the warning with it.
+    const std::optional<std::string>& headerWarning() const { return headerWarning_; }
     // Skips the current entry's data. Throws ArchiveError.
     void skip();
 
@@ -75,6 +78,7 @@ private:
     std::unique_ptr<PartStream> partStream_; // owned; feeds a multi-part set, outlives a_
     std::filesystem::path url_;
     archive_entry* entry_ = nullptr;
+    std::optional<std::string> headerWarning_;
     bool closed_ = false;
 };
 
