@@ -88,6 +88,17 @@ bool linkStaysInside(std::string_view text, size_t depth) {
     return inside;
 }
 
+// Errors the file system gives because of the entry itself (a name too long or not allowed there, a
+// file standing where the entry's folder goes): that entry is skipped, the extraction goes on. Any
+// other error (no space, no permission, a read-only disk) concerns every entry and ends it.
+bool isEntryOwnFault(const std::error_code& error) {
+    static constexpr std::errc ownFaults[] = {std::errc::filename_too_long, std::errc::not_a_directory,
+                                              std::errc::is_a_directory,    std::errc::file_exists,
+                                              std::errc::invalid_argument,  std::errc::illegal_byte_sequence};
+    return std::any_of(std::begin(ownFaults), std::end(ownFaults),
+                       [&](std::errc fault) { return error == fault; });
+}
+
 size_t componentCount(std::string_view relative) {
     return relative.empty() ? 0 : static_cast<size_t>(std::count(relative.begin(), relative.end(), '/')) + 1;
 }
@@ -251,10 +262,17 @@ void Extraction::extractEntry(archive_entry* entry) {
     throttle_.tick(report_);
 
     const unsigned type = raw ? entryTypeRegular : archive_entry_filetype(entry) & entryTypeMask;
-    if (type == entryTypeDirectory)
-        extractFolder(*relative);
-    else
-        extractItem(entry, raw, type, *relative);
+    try {
+        if (type == entryTypeDirectory)
+            extractFolder(*relative);
+        else
+            extractItem(entry, raw, type, *relative);
+    } catch (const fs::filesystem_error& error) {
+        if (!isEntryOwnFault(error.code()))
+            throw;
+        result_.warnings.push_back("Skipped " + report_.label + ": " + error.code().message());
+        reader_.skip();
+    }
 }
 
 void Extraction::extractFolder(const std::string& relative) {
@@ -287,10 +305,6 @@ void Extraction::extractItem(archive_entry* entry, bool raw, unsigned type, cons
         reader_.skip();
         return;
     }
-    const bool topLevelItem = place.folder.empty();
-    topLevel_.emplace(topLevelItem ? std::string_view(place.name)
-                                   : std::string_view(relative).substr(0, relative.find('/')));
-
     const auto mode = static_cast<mode_t>(raw ? 0644 : (archive_entry_perm(entry) & 07177) | 0600);
     const std::optional<Date> date = raw ? std::nullopt : reader_.modified(entry);
     if (linkText) {
@@ -313,6 +327,9 @@ void Extraction::extractItem(archive_entry* entry, bool raw, unsigned type, cons
                 stop_);
         });
     }
+    // Counted once placed, so an entry skipped for its own fault names nothing that is not there.
+    topLevel_.emplace(place.folder.empty() ? std::string_view(place.name)
+                                           : std::string_view(relative).substr(0, relative.find('/')));
 }
 
 // Applies the overwrite mode when something is already at the place. Returns false when the entry is
@@ -411,6 +428,8 @@ void Extraction::writeFile(int folderFd, const Place& place, mode_t mode, const 
     const fs::path target = destination_.root() / place.relative();
     const int fd =
         ::openat(folderFd, place.name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0 && isEntryOwnFault(std::error_code(errno, std::generic_category())))
+        throw fs::filesystem_error("Cannot write", target, std::error_code(errno, std::generic_category()));
     if (fd < 0)
         throw ArchiveError::failed("Cannot write " + target.string());
     FileHandle file(fd, target);
