@@ -94,7 +94,8 @@ bool linkStaysInside(std::string_view text, size_t depth) {
 bool isEntryOwnFault(const std::error_code& error) {
     static constexpr std::errc ownFaults[] = {std::errc::filename_too_long, std::errc::not_a_directory,
                                               std::errc::is_a_directory,    std::errc::file_exists,
-                                              std::errc::invalid_argument,  std::errc::illegal_byte_sequence};
+                                              std::errc::invalid_argument,  std::errc::illegal_byte_sequence,
+                                              std::errc::file_too_large};
     return std::any_of(std::begin(ownFaults), std::end(ownFaults),
                        [&](std::errc fault) { return error == fault; });
 }
@@ -140,6 +141,7 @@ private:
     void writeFile(int folderFd, const Place& place, mode_t mode, const std::optional<Date>& date,
                    const Fill& fill);
     void copyData(int sourceFd, const fs::path& sourcePath, FileHandle& file);
+    void writeEntryData(FileHandle& file, std::optional<int64_t> size);
     void countChunk(size_t size);
     void warn(const char* prefix) { result_.warnings.push_back(prefix + report_.label); }
     // Warns about the current entry and passes over its data.
@@ -317,15 +319,10 @@ void Extraction::extractItem(archive_entry* entry, bool raw, unsigned type, cons
         placeHardlink(*source, *folderFd, place, mode, date);
         reader_.skip();
     } else {
-        writeFile(*folderFd, place, mode, date, [&](FileHandle& file) {
-            reader_.readData(
-                {buffer_.get(), dataBufferSize},
-                [&](const char* data, size_t size) {
-                    file.write({data, size});
-                    countChunk(size);
-                },
-                stop_);
-        });
+        const std::optional<int64_t> size = raw || !archive_entry_size_is_set(entry)
+                                                ? std::nullopt
+                                                : std::optional<int64_t>(archive_entry_size(entry));
+        writeFile(*folderFd, place, mode, date, [&](FileHandle& file) { writeEntryData(file, size); });
     }
     // Counted once placed, so an entry skipped for its own fault names nothing that is not there.
     topLevel_.emplace(place.folder.empty() ? std::string_view(place.name)
@@ -413,6 +410,23 @@ void Extraction::copyData(int sourceFd, const fs::path& sourcePath, FileHandle& 
         file.write({buffer_.get(), static_cast<size_t>(n)});
         countChunk(static_cast<size_t>(n));
     }
+}
+
+// Holes of a sparse entry stay holes: the file is only seeked over them and given its full size at
+// the end, so a small archive cannot fill the disk with zeros.
+void Extraction::writeEntryData(FileHandle& file, std::optional<int64_t> size) {
+    int64_t end = 0;
+    reader_.readBlocks(
+        [&](const char* data, size_t length, int64_t offset) {
+            if (offset != end)
+                file.seek(offset);
+            file.write({data, length});
+            end = offset + static_cast<int64_t>(length);
+            countChunk(length);
+        },
+        stop_);
+    if (size && *size > end)
+        file.resize(*size);
 }
 
 void Extraction::countChunk(size_t size) {

@@ -81,6 +81,15 @@ void FileHandle::seek(int64_t offset) {
         fail("Cannot seek in file");
 }
 
+void FileHandle::resize(int64_t size) {
+    int result;
+    do {
+        result = ::ftruncate(fd_, static_cast<off_t>(size));
+    } while (result != 0 && errno == EINTR);
+    if (result != 0)
+        fail("Cannot write file");
+}
+
 int64_t FileHandle::seekToEnd() {
     const off_t end = ::lseek(fd_, 0, SEEK_END);
     if (end < 0)

@@ -30,6 +30,8 @@ public:
     void write(std::span<const char> data);
     // Moves to `offset` bytes from the start of the file (>= 0).
     void seek(int64_t offset);
+    // Sets the file's size; a file made longer reads as zeros there and takes no space for them.
+    void resize(int64_t size);
     // Moves to the end of the file and returns its size.
     int64_t seekToEnd();
     // Closes the file; throws when the system reports a failure (the descriptor is released either

@@ -138,18 +138,42 @@ void Reader::readData(std::span<char> buffer, const ChunkStep& step, std::stop_t
         const la_ssize_t n = archive_read_data(a_, buffer.data(), buffer.size());
         if (n == 0)
             return;
-        if (n > 0) {
+        if (n > 0)
             step(buffer.data(), static_cast<size_t>(n));
-        } else if (n == ARCHIVE_RETRY && retries < maxDataRetries) {
-            ++retries;
-        } else {
-            // ARCHIVE_WARN from a data read is a verification failure found after the bytes were
-            // delivered (a CRC or size mismatch): the entry is damaged, so it is never retried.
-            throwDataError(a_);
-        }
+        else
+            retryOrThrow(n, retries);
         if (stop.stop_requested())
             throw ArchiveError::cancelled();
     }
+}
+
+void Reader::readBlocks(const BlockStep& step, std::stop_token stop) {
+    requireOpen();
+    if (stop.stop_requested())
+        throw ArchiveError::cancelled();
+    int retries = 0;
+    for (;;) {
+        const void* block = nullptr;
+        size_t size = 0;
+        la_int64_t offset = 0;
+        const int result = archive_read_data_block(a_, &block, &size, &offset);
+        if (result == ARCHIVE_EOF)
+            return;
+        if (result == ARCHIVE_OK)
+            step(static_cast<const char*>(block), size, offset);
+        else
+            retryOrThrow(result, retries);
+        if (stop.stop_requested())
+            throw ArchiveError::cancelled();
+    }
+}
+
+void Reader::retryOrThrow(int64_t result, int& retries) const {
+    // ARCHIVE_WARN from a data read is a verification failure found after the bytes were delivered (a
+    // CRC or size mismatch): the entry is damaged, so it is never retried.
+    if (result != ARCHIVE_RETRY || retries >= maxDataRetries)
+        throwDataError(a_);
+    ++retries;
 }
 
 std::optional<Date> Reader::modified(archive_entry* entry) const {

@@ -56,6 +56,12 @@ public:
     // Up to 64 ARCHIVE_RETRY results per entry are tolerated.
     void readData(std::span<char> buffer, const ChunkStep& step, std::stop_token stop = {});
 
+    using BlockStep = std::function<void(const char* data, size_t size, int64_t offset)>;
+    // Reads the current entry's data block by block as libarchive holds it, each with its offset in
+    // the entry: a gap before a block is a hole of a sparse entry, never handed over as zeros. The
+    // same errors, retries and cancellation as readData.
+    void readBlocks(const BlockStep& step, std::stop_token stop = {});
+
     std::optional<Date> modified(archive_entry* entry) const;
     static std::optional<std::string> symlinkTarget(archive_entry* entry);
     std::vector<int> filterCodes() const;
@@ -73,6 +79,8 @@ public:
 private:
     // Throws std::logic_error when the handle was already closed.
     void requireOpen() const;
+    // For a failed data read: counts an ARCHIVE_RETRY while fewer than 64 were met, else throws.
+    void retryOrThrow(int64_t result, int& retries) const;
 
     archive* a_ = nullptr;
     std::unique_ptr<PartStream> partStream_; // owned; feeds a multi-part set, outlives a_
