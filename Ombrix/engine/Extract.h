@@ -24,9 +24,9 @@ namespace ArchiveEngine {
 // are refused with a warning; `replace` removes a link itself, never what it points to. Hard links
 // are made only to files already inside the destination. Files get their stored permissions (with
 // owner read and write added) and modification dates; folders get neither. The holes of a sparse
-// entry stay holes on disk. An entry the file system
-// refuses for its own sake (a name too long or not allowed, a file where its folder goes) is skipped
-// with the warning "Skipped <path>: <reason>" and the extraction goes on. The file being written when
+// entry stay holes on disk. An entry the file system refuses for its own sake (a name too long or not
+// allowed, a file where its folder goes) is skipped with the warning "Skipped <path>: <reason>" and
+// the extraction goes on. The file being written when
 // anything else fails is removed; everything written before stays.
 // Progress: compressed bytes consumed over the archive's total size, labelled with the entry path, at
 // most every 0.1 s, then a final "Done". `stop` is checked after every header and inside the data.
