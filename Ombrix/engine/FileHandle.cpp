@@ -90,13 +90,6 @@ void FileHandle::resize(int64_t size) {
         fail("Cannot write file");
 }
 
-int64_t FileHandle::seekToEnd() {
-    const off_t end = ::lseek(fd_, 0, SEEK_END);
-    if (end < 0)
-        fail("Cannot seek in file");
-    return static_cast<int64_t>(end);
-}
-
 void FileHandle::close() {
     if (fd_ < 0)
         return;

@@ -32,8 +32,6 @@ public:
     void seek(int64_t offset);
     // Sets the file's size; a file made longer reads as zeros there and takes no space for them.
     void resize(int64_t size);
-    // Moves to the end of the file and returns its size.
-    int64_t seekToEnd();
     // Closes the file; throws when the system reports a failure (the descriptor is released either
     // way). Later calls do nothing.
     void close();

@@ -1,9 +1,12 @@
 #pragma once
 
+#include "PartFile.h"
+
 #include <archive.h>
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <vector>
 
 namespace ArchiveEngine {
@@ -18,7 +21,6 @@ public:
     explicit PartStream(std::vector<std::filesystem::path> parts, size_t blockSize);
     PartStream(const PartStream&) = delete;
     PartStream& operator=(const PartStream&) = delete;
-    ~PartStream();
 
     // Registers the callbacks on `a` and opens it (archive_read_open1); returns libarchive's result.
     // The stream must outlive `a`.
@@ -31,16 +33,10 @@ private:
     static la_int64_t onSeek(archive* a, void* self, la_int64_t offset, int whence);
     static int onClose(archive* a, void* self);
 
-    int measure(archive* a);
-    bool selectPart(archive* a, size_t index);
-    la_ssize_t read(archive* a, const void** buffer);
-
     std::vector<std::filesystem::path> parts_;
-    std::vector<int64_t> starts_; // offset of each part in the stream; one more entry: the total
+    std::optional<PartFile> file_; // from the open callback on
     std::vector<char> block_;
     int64_t position_ = 0;
-    size_t current_ = 0;
-    int fd_ = -1; // the open part `current_`, or -1
 };
 
 } // namespace ArchiveEngine

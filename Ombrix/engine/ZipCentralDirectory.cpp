@@ -1,6 +1,6 @@
 #include "ZipCentralDirectory.h"
 
-#include "FileHandle.h"
+#include "PartFile.h"
 #include "PathRules.h"
 #include "Utf8.h"
 
@@ -47,7 +47,7 @@ uint64_t le64(const char* p) {
 }
 
 // Reads up to `length` bytes at `offset`; the result holds what actually came back.
-Bytes readAt(ArchiveEngine::FileHandle& file, uint64_t offset, size_t length) {
+Bytes readAt(ArchiveEngine::PartFile& file, uint64_t offset, size_t length) {
     Bytes bytes(length);
     file.seek(static_cast<int64_t>(offset));
     bytes.resize(file.read(bytes));
@@ -70,7 +70,7 @@ std::optional<size_t> findEndRecord(const Bytes& tail) {
 
 // Replaces the 32-bit values by those of the ZIP64 end record the locator points at; keeps them when
 // that record cannot be read whole.
-void readZip64Location(ArchiveEngine::FileHandle& file, uint64_t recordOffset, DirectoryLocation& where) {
+void readZip64Location(ArchiveEngine::PartFile& file, uint64_t recordOffset, DirectoryLocation& where) {
     if (recordOffset > static_cast<uint64_t>(std::numeric_limits<int64_t>::max()))
         return;
     try {
@@ -111,7 +111,7 @@ std::optional<int64_t> compressedSize(const char* header, std::span<const char> 
 // half a million records costs no more memory than the table it fills.
 class DirectoryStream {
 public:
-    DirectoryStream(ArchiveEngine::FileHandle& file, uint64_t offset, uint64_t size)
+    DirectoryStream(ArchiveEngine::PartFile& file, uint64_t offset, uint64_t size)
         : file_(file), unread_(size), window_(static_cast<size_t>(std::min<uint64_t>(windowSize, size))) {
         file_.seek(static_cast<int64_t>(offset));
     }
@@ -152,7 +152,7 @@ private:
         return end_ >= wanted;
     }
 
-    ArchiveEngine::FileHandle& file_;
+    ArchiveEngine::PartFile& file_;
     uint64_t unread_;
     Bytes window_;
     size_t begin_ = 0;
@@ -184,9 +184,9 @@ ZipSizeTable walk(DirectoryStream& directory, uint64_t directorySize, uint64_t c
     return table;
 }
 
-std::optional<ZipSizeTable> scan(const fs::path& url) {
-    ArchiveEngine::FileHandle file = ArchiveEngine::openForReading(url);
-    const auto fileSize = static_cast<uint64_t>(file.seekToEnd());
+std::optional<ZipSizeTable> scan(std::vector<fs::path> parts) {
+    ArchiveEngine::PartFile file(std::move(parts));
+    const auto fileSize = static_cast<uint64_t>(file.size());
     if (fileSize < endRecordSize)
         return std::nullopt;
     const size_t tailLength = std::min<uint64_t>(fileSize, endRecordSize + longestComment);
@@ -212,9 +212,13 @@ std::optional<ZipSizeTable> scan(const fs::path& url) {
 } // namespace
 
 std::optional<ZipSizeTable> zipCompressedSizes(const fs::path& url) {
+    return zipCompressedSizes(std::vector<fs::path>{url});
+}
+
+std::optional<ZipSizeTable> zipCompressedSizes(const std::vector<fs::path>& parts) {
     // Nothing here may fail the listing that asks: every error means "no table".
     try {
-        return scan(url);
+        return scan(parts);
     } catch (...) {
         return std::nullopt;
     }

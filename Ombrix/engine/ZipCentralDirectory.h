@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 using ZipSizeTable = std::unordered_map<std::string, int64_t>;
 
@@ -14,3 +15,5 @@ using ZipSizeTable = std::unordered_map<std::string, int64_t>;
 // Never throws; reads at most the 65,557-byte tail, a 56-byte ZIP64 record and the directory itself
 // (bounded at 0x1FFFFFFF bytes).
 std::optional<ZipSizeTable> zipCompressedSizes(const std::filesystem::path& url);
+// The same for a ZIP stored as the parts of a multi-part set (in part order), read as one file.
+std::optional<ZipSizeTable> zipCompressedSizes(const std::vector<std::filesystem::path>& parts);
