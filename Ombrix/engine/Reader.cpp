@@ -46,25 +46,39 @@ bool containsIncorrect(std::string_view message) {
 
 } // namespace
 
-Reader::Reader(const std::filesystem::path& url, const std::optional<std::string>& password) : url_(url) {
+Reader::Reader(const std::filesystem::path& url, const std::optional<std::string>& password)
+    : url_(url), parts_(MultiPart::parts(url)) {
     localeOnce();
+    open(password, false);
+}
+
+Reader::Reader(const Reader& whole, ContentOnly) : url_(whole.url_), parts_(whole.parts_) {
+    open(std::nullopt, true);
+}
+
+void Reader::open(const std::optional<std::string>& password, bool contentOnly) {
+    closed_ = false;
     a_ = archive_read_new();
-    if (!a_)
+    if (!a_) {
+        closed_ = true;
         throw ArchiveError::failed("Cannot open archive: unknown error");
+    }
     archive_read_support_filter_all(a_);
-    archive_read_support_format_all(a_);
-    // Raw lets a single compressed file open; empty lets an empty file open with no entries.
+    if (!contentOnly) {
+        archive_read_support_format_all(a_);
+        // Empty lets an empty file open with no entries.
+        archive_read_support_format_empty(a_);
+    }
+    // Raw lets a single compressed file open.
     archive_read_support_format_raw(a_);
-    archive_read_support_format_empty(a_);
     if (password && !password->empty())
         archive_read_add_passphrase(a_, password->c_str());
     int result = ARCHIVE_FATAL;
     try {
-        std::vector<std::filesystem::path> parts = MultiPart::parts(url);
-        if (parts.size() < 2) {
-            result = archive_read_open_filename(a_, url.c_str(), openBlockSize);
+        if (parts_.size() < 2) {
+            result = archive_read_open_filename(a_, parts_.front().c_str(), openBlockSize);
         } else {
-            partStream_ = std::make_unique<PartStream>(std::move(parts), openBlockSize);
+            partStream_ = std::make_unique<PartStream>(parts_, openBlockSize);
             result = partStream_->open(a_);
         }
     } catch (...) {
@@ -107,19 +121,26 @@ archive_entry* Reader::next() {
     headerWarning_.reset();
     if (result == ARCHIVE_EOF) {
         entry_ = nullptr;
+        if (headersRead_ == 0 && isCompressed() &&
+            (archive_format(a_) & ARCHIVE_FORMAT_BASE_MASK) == ARCHIVE_FORMAT_TAR &&
+            !streamHoldsOnlyZeros()) {
+            // Zero bytes at the start of a compressed file (a disk image, a sparse file) look like the
+            // end of an empty TAR, but anything after them shows it is a single compressed file.
+            close();
+            open(std::nullopt, true);
+            return next();
+        }
         return nullptr;
     }
+    ++headersRead_;
     if (result < ARCHIVE_WARN || result == ARCHIVE_RETRY) {
         entry_ = nullptr;
         throwHeaderError(a_);
     }
     if (result == ARCHIVE_WARN)
         headerWarning_ = errorText(a_, "Unknown archive warning");
-    if (isRaw()) {
-        const std::vector<int> codes = filterCodes();
-        if (std::none_of(codes.begin(), codes.end(), [](int code) { return code != ARCHIVE_FILTER_NONE; }))
-            throw ArchiveError::failed("Not an archive, or the format is not supported.");
-    }
+    if (isRaw() && !isCompressed())
+        throw ArchiveError::failed("Not an archive, or the format is not supported.");
     return entry_;
 }
 
@@ -211,6 +232,26 @@ std::vector<std::string> Reader::filterNames() const {
             names.emplace_back(name);
     }
     return names;
+}
+
+bool Reader::isCompressed() const {
+    const std::vector<int> codes = filterCodes();
+    return std::any_of(codes.begin(), codes.end(), [](int code) { return code != ARCHIVE_FILTER_NONE; });
+}
+
+bool Reader::streamHoldsOnlyZeros() const {
+    Reader content(*this, ContentOnly{});
+    if (!content.next())
+        return true;
+    char buffer[65536];
+    for (;;) {
+        const la_ssize_t n = archive_read_data(content.a_, buffer, sizeof buffer);
+        if (n == 0)
+            return true;
+        // Damage is the content's: reading it as a single file reports it.
+        if (n < 0 || std::any_of(buffer, buffer + n, [](char c) { return c != 0; }))
+            return false;
+    }
 }
 
 bool Reader::isRaw() const {

@@ -42,6 +42,8 @@ public:
     // next call or close. Throws ArchiveError (passwordRequired{false} or failed), including
     // "Not an archive, or the format is not supported." for a plain file only the raw reader accepted,
     // and a damaged header (libarchive's ARCHIVE_RETRY, e.g. "Damaged tar archive") with its text.
+    // A compressed file that only begins like an empty TAR (zero bytes, then data) is read again as
+    // the single file it is: its one raw entry comes instead of the end.
     archive_entry* next();
     // What libarchive warned about while reading the last header (a pax attribute it rejected, a name it
     // could not convert): the entry is still read, but the caller reports the warning with it.
@@ -77,6 +79,14 @@ public:
     void close();
 
 private:
+    struct ContentOnly {};
+    // A second handle on the same files that reads only the decompressed stream, as one raw entry.
+    Reader(const Reader& whole, ContentOnly);
+    // Opens the handle: every format, or with `contentOnly` the raw one alone. Throws ArchiveError.
+    void open(const std::optional<std::string>& password, bool contentOnly);
+    bool isCompressed() const; // a compression filter was found
+    // Whether the decompressed stream holds nothing but zero bytes, as an empty TAR does.
+    bool streamHoldsOnlyZeros() const;
     // Throws std::logic_error when the handle was already closed.
     void requireOpen() const;
     // For a failed data read: counts an ARCHIVE_RETRY while fewer than 64 were met, else throws.
@@ -85,7 +95,9 @@ private:
     archive* a_ = nullptr;
     std::unique_ptr<PartStream> partStream_; // owned; feeds a multi-part set, outlives a_
     std::filesystem::path url_;
+    std::vector<std::filesystem::path> parts_; // the files of the set `url_` belongs to
     archive_entry* entry_ = nullptr;
+    int64_t headersRead_ = 0;
     std::optional<std::string> headerWarning_;
     bool closed_ = false;
 };
