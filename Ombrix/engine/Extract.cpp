@@ -193,7 +193,7 @@ Extraction::Extraction(const fs::path& archive, const fs::path& destination,
                        OverwriteMode overwrite, const ProgressHandler& progress, std::stop_token stop)
     : archive_(archive), total_(MultiPart::totalSize(MultiPart::parts(archive))),
       destination_(destination.lexically_normal()), selection_(normalizedSelection(selection)),
-      base_(normalize(base)), overwrite_(overwrite), stop_(std::move(stop)), reader_(archive, password),
+      base_(normalize(base)), overwrite_(overwrite), stop_(std::move(stop)), reader_(archive, password, true),
       buffer_(std::make_unique_for_overwrite<char[]>(dataBufferSize)),
       throttle_(progress), report_{0, total_, {}} {}
 
@@ -203,6 +203,7 @@ ExtractResult Extraction::run() {
             throw ArchiveError::cancelled();
         extractEntry(entry);
     }
+    reader_.finish(stop_);
     removeEscapingLinks();
     throttle_.finish({total_, total_, "Done"});
     reader_.close();

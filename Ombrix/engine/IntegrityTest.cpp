@@ -23,12 +23,24 @@ bool addLine(TestResult& result, const std::string& label, const std::string& te
     return !full;
 }
 
+// Reads the stream past the last entry so that its trailer is verified; damage found there is a
+// structure line.
+void finishStream(Reader& reader, TestResult& result, std::stop_token stop) {
+    try {
+        reader.finish(std::move(stop));
+    } catch (const ArchiveError& error) {
+        if (error.kind() != ArchiveError::Case::failed)
+            throw;
+        result.errors.push_back("Archive structure: " + error.message());
+    }
+}
+
 } // namespace
 
 TestResult test(const std::filesystem::path& url, const std::optional<std::string>& password,
                 const ProgressHandler& progress, std::stop_token stop) {
     const int64_t total = MultiPart::totalSize(MultiPart::parts(url));
-    Reader reader(url, password);
+    Reader reader(url, password, true);
     const auto buffer = std::make_unique_for_overwrite<char[]>(dataBufferSize);
     Throttle throttle(progress);
     OpProgress report{0, total, {}};
@@ -43,8 +55,10 @@ TestResult test(const std::filesystem::path& url, const std::optional<std::strin
             result.errors.push_back("Archive structure: " + error.message());
             break;
         }
-        if (!entry)
+        if (!entry) {
+            finishStream(reader, result, stop);
             break;
+        }
         const bool raw = reader.isRaw();
         report.label = raw ? rawEntryName(url) : normalize(entryPathText(entry));
         if (const auto& warning = reader.headerWarning(); warning && !addLine(result, report.label, *warning))

@@ -1,5 +1,7 @@
 #include "PartStream.h"
 
+#include "ArchiveError.h"
+
 #include <algorithm>
 #include <cerrno>
 
@@ -12,8 +14,10 @@ int PartStream::open(archive* a) {
     archive_read_set_callback_data(a, this);
     archive_read_set_open_callback(a, &PartStream::onOpen);
     archive_read_set_read_callback(a, &PartStream::onRead);
-    archive_read_set_skip_callback(a, &PartStream::onSkip);
-    archive_read_set_seek_callback(a, &PartStream::onSeek);
+    if (!gzip_) { // decoded content can only be read in order
+        archive_read_set_skip_callback(a, &PartStream::onSkip);
+        archive_read_set_seek_callback(a, &PartStream::onSeek);
+    }
     archive_read_set_close_callback(a, &PartStream::onClose);
     return archive_read_open1(a);
 }
@@ -26,28 +30,76 @@ int PartStream::onOpen(archive* a, void* self) {
         archive_set_error(a, error.code().value(), "Failed to open '%s'", error.path1().c_str());
         return ARCHIVE_FATAL;
     }
+    if (stream->gzip_)
+        stream->input_.resize(stream->block_.size());
     return ARCHIVE_OK;
 }
 
 la_ssize_t PartStream::onRead(archive* a, void* self, const void** buffer) {
     auto* stream = static_cast<PartStream*>(self);
     *buffer = stream->block_.data();
-    if (stream->position_ >= stream->file_->size())
-        return 0;
-    size_t got = 0;
     try {
-        stream->file_->seek(stream->position_);
-        got = stream->file_->read(stream->block_);
+        if (stream->gzip_)
+            return stream->readDecoded(a);
+        if (stream->position_ >= stream->file_->size())
+            return 0;
+        const size_t got = stream->readBlock(stream->block_);
+        if (got == 0) {
+            archive_set_error(a, EIO, "A part became shorter while it was read");
+            return ARCHIVE_FATAL;
+        }
+        return static_cast<la_ssize_t>(got);
     } catch (const std::filesystem::filesystem_error& error) {
         archive_set_error(a, error.code().value(), "Error reading '%s'", error.path1().c_str());
         return ARCHIVE_FATAL;
     }
-    if (got == 0) {
-        archive_set_error(a, EIO, "A part became shorter while it was read");
-        return ARCHIVE_FATAL;
+}
+
+size_t PartStream::readBlock(std::vector<char>& block) {
+    file_->seek(position_);
+    const size_t got = file_->read(block);
+    position_ += static_cast<int64_t>(got);
+    return got;
+}
+
+void PartStream::feedDecoder() {
+    if (!gzip_->needsInput() || gzip_->ended())
+        return;
+    const size_t got = readBlock(input_);
+    if (got == 0)
+        gzip_->finish();
+    else
+        gzip_->give({input_.data(), got});
+}
+
+la_ssize_t PartStream::readDecoded(archive* a) {
+    for (;;) {
+        feedDecoder();
+        const size_t produced = gzip_->decode(block_);
+        // Damaged data fails the read at once; a damaged trailer comes after the last byte of data and
+        // is reported by finishDecoding, after the last entry, like the trailer of a stream left unread.
+        if (gzip_->damage() && !gzip_->trailerDamaged()) {
+            archive_set_error(a, EILSEQ, "%s", gzip_->damage()->c_str());
+            return ARCHIVE_FATAL;
+        }
+        if (produced > 0)
+            return static_cast<la_ssize_t>(produced);
+        if (gzip_->ended() || gzip_->damage())
+            return 0;
     }
-    stream->position_ += static_cast<int64_t>(got);
-    return static_cast<la_ssize_t>(got);
+}
+
+std::optional<std::string> PartStream::finishDecoding(std::stop_token stop) {
+    if (!gzip_)
+        return std::nullopt;
+    std::vector<char> discarded(block_.size()); // libarchive may still hold block_
+    while (!gzip_->ended() && !gzip_->damage()) {
+        if (stop.stop_requested())
+            throw ArchiveError::cancelled();
+        feedDecoder();
+        gzip_->decode(discarded);
+    }
+    return gzip_->damage();
 }
 
 la_int64_t PartStream::onSkip(archive*, void* self, la_int64_t request) {

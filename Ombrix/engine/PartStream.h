@@ -1,5 +1,6 @@
 #pragma once
 
+#include "GzipDecoder.h"
 #include "PartFile.h"
 
 #include <archive.h>
@@ -7,6 +8,8 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <stop_token>
+#include <string>
 #include <vector>
 
 namespace ArchiveEngine {
@@ -22,9 +25,21 @@ public:
     PartStream(const PartStream&) = delete;
     PartStream& operator=(const PartStream&) = delete;
 
+    // Hands libarchive the decoded content of a gzip stream instead of the stream itself (call before
+    // open), so that every member's trailer is verified; the stream is then read in order only.
+    void decodeGzip() { gzip_.emplace(); }
+
     // Registers the callbacks on `a` and opens it (archive_read_open1); returns libarchive's result.
     // The stream must outlive `a`.
     int open(archive* a);
+
+    // Bytes of the parts read so far.
+    int64_t position() const { return position_; }
+
+    // When decoding gzip: decodes what libarchive left unread to the end of the stream, so that the last
+    // trailer is verified, and returns the damage found, if any. Throws ArchiveError::cancelled when
+    // `stop` is requested and std::filesystem::filesystem_error when a part cannot be read.
+    std::optional<std::string> finishDecoding(std::stop_token stop);
 
 private:
     static int onOpen(archive* a, void* self);
@@ -33,10 +48,18 @@ private:
     static la_int64_t onSeek(archive* a, void* self, la_int64_t offset, int whence);
     static int onClose(archive* a, void* self);
 
+    // Reads the next block of the parts into `block`; 0 at the end. Throws filesystem_error.
+    size_t readBlock(std::vector<char>& block);
+    // Gives the decoder its next input when it needs some, and tells it when the input has ended.
+    void feedDecoder();
+    la_ssize_t readDecoded(archive* a);
+
     std::vector<std::filesystem::path> parts_;
     std::optional<PartFile> file_; // from the open callback on
     std::vector<char> block_;
     int64_t position_ = 0;
+    std::optional<GzipDecoder> gzip_;
+    std::vector<char> input_; // compressed bytes being decoded
 };
 
 } // namespace ArchiveEngine

@@ -2,7 +2,9 @@
 
 #include "ArchiveError.h"
 #include "AsciiText.h"
+#include "GzipDecoder.h"
 #include "MultiPart.h"
+#include "PartFile.h"
 #include "PartStream.h"
 #include "PathRules.h"
 
@@ -44,10 +46,22 @@ bool containsIncorrect(std::string_view message) {
     throw ArchiveError::failed(std::move(message));
 }
 
+// Whether the set begins with a gzip header. A set that cannot be read is left to libarchive to report.
+bool beginsWithGzip(const std::vector<std::filesystem::path>& parts) {
+    try {
+        PartFile file(parts);
+        char head[3];
+        return GzipDecoder::isGzip({head, file.read(head)});
+    } catch (const std::filesystem::filesystem_error&) {
+        return false;
+    }
+}
+
 } // namespace
 
-Reader::Reader(const std::filesystem::path& url, const std::optional<std::string>& password)
-    : url_(url), parts_(MultiPart::parts(url)) {
+Reader::Reader(const std::filesystem::path& url, const std::optional<std::string>& password,
+               bool checkWholeStream)
+    : url_(url), parts_(MultiPart::parts(url)), checkWholeStream_(checkWholeStream) {
     localeOnce();
     open(password, false);
 }
@@ -75,10 +89,13 @@ void Reader::open(const std::optional<std::string>& password, bool contentOnly) 
         archive_read_add_passphrase(a_, password->c_str());
     int result = ARCHIVE_FATAL;
     try {
-        if (parts_.size() < 2) {
+        decodesGzip_ = checkWholeStream_ && beginsWithGzip(parts_);
+        if (parts_.size() < 2 && !decodesGzip_) {
             result = archive_read_open_filename(a_, parts_.front().c_str(), openBlockSize);
         } else {
             partStream_ = std::make_unique<PartStream>(parts_, openBlockSize);
+            if (decodesGzip_)
+                partStream_->decodeGzip();
             result = partStream_->open(a_);
         }
     } catch (...) {
@@ -219,6 +236,9 @@ std::vector<int> Reader::filterCodes() const {
     codes.reserve(static_cast<size_t>(std::max(count, 0)));
     for (int i = 0; i < count; ++i)
         codes.push_back(archive_filter_code(a_, i));
+    // The gzip layer decoded here lies below every filter libarchive found, above the file itself.
+    if (decodesGzip_)
+        codes.insert(codes.empty() ? codes.end() : codes.end() - 1, ARCHIVE_FILTER_GZIP);
     return codes;
 }
 
@@ -231,7 +251,17 @@ std::vector<std::string> Reader::filterNames() const {
         if (name && std::string_view(name) != "none")
             names.emplace_back(name);
     }
+    if (decodesGzip_)
+        names.emplace_back("gzip");
     return names;
+}
+
+void Reader::finish(std::stop_token stop) {
+    requireOpen();
+    if (!partStream_)
+        return;
+    if (const std::optional<std::string> damage = partStream_->finishDecoding(std::move(stop)))
+        throw ArchiveError::failed(*damage);
 }
 
 bool Reader::isCompressed() const {
@@ -261,7 +291,7 @@ bool Reader::isRaw() const {
 
 int64_t Reader::compressedBytesConsumed() const {
     requireOpen();
-    return archive_filter_bytes(a_, -1);
+    return decodesGzip_ ? partStream_->position() : archive_filter_bytes(a_, -1);
 }
 
 } // namespace ArchiveEngine

@@ -32,8 +32,10 @@ class Reader {
 public:
     // Opens `url` (all parts of its set, see MultiPart::parts) with an optional password; an empty
     // password counts as none. Throws ArchiveError::failed("Cannot open archive: …").
+    // With `checkWholeStream`, a gzip stream is decoded here rather than by libarchive, which leaves
+    // its trailers unchecked, and every member's CRC-32 and length are verified (see finish).
     explicit Reader(const std::filesystem::path& url,
-                    const std::optional<std::string>& password = std::nullopt);
+                    const std::optional<std::string>& password = std::nullopt, bool checkWholeStream = false);
     ~Reader();
     Reader(const Reader&) = delete;
     Reader& operator=(const Reader&) = delete;
@@ -75,6 +77,11 @@ public:
     archive_entry* entry() const { return entry_; }
     const std::filesystem::path& url() const { return url_; }
 
+    // After the last header of a reader that checks the whole stream: reads the compressed stream to
+    // its end, past what the format needed, so that its trailer is verified too. Throws
+    // ArchiveError::failed with the damage found, cancelled, or the platform's file error.
+    void finish(std::stop_token stop = {});
+
     // Closes and frees the handle; later calls do nothing.
     void close();
 
@@ -98,6 +105,8 @@ private:
     std::vector<std::filesystem::path> parts_; // the files of the set `url_` belongs to
     archive_entry* entry_ = nullptr;
     int64_t headersRead_ = 0;
+    bool checkWholeStream_ = false;
+    bool decodesGzip_ = false; // libarchive is handed the decoded content of a gzip stream
     std::optional<std::string> headerWarning_;
     bool closed_ = false;
 };

@@ -1,4 +1,5 @@
 #include "ArchiveError.h"
+#include "EngineTestSupport.h"
 #include "Extract.h"
 #include "IntegrityTest.h"
 #include "TestSupport.h"
@@ -47,4 +48,74 @@ with tarfile.open('pax.tar', 'w', format=tarfile.PAX_FORMAT) as tar:
     const TestResult tested = ArchiveEngine::test(archive);
     EXPECT_THAT(tested.errors, ElementsAre(warning));
     EXPECT_EQ(tested.files, 2);
+}
+
+namespace {
+
+// `bytes` with the four bytes at `fromEnd` bytes before its end inverted.
+std::string flippedNearEnd(std::string bytes, size_t fromEnd) {
+    for (size_t i = bytes.size() - fromEnd; i < bytes.size() - fromEnd + 4; ++i)
+        bytes[i] = static_cast<char>(~bytes[i]);
+    return bytes;
+}
+
+} // namespace
+
+// libarchive stops reading a TAR at its end marker and never checks a gzip trailer; the stream is read
+// to its end after the last entry and each member's CRC-32 and length are verified.
+TEST(StreamTrailerTest, DamagedGzipTrailerIsReported) {
+    if (!hasTool("gzip"))
+        GTEST_SKIP() << "gzip missing";
+    TempDir dir;
+    const std::string data = randomBytes(300 * 1024, 7);
+    writeArchive(dir / "sound.tar.gz", {Entry::file("data.bin", data)}, spec("pax", "gzip"));
+    writeFile(dir / "data.bin", data);
+    ASSERT_EQ(
+        run("gzip -c " + shellQuoted(dir / "data.bin") + " > " + shellQuoted(dir / "sound.bin.gz")).exitCode,
+        0);
+    struct Case {
+        const char* source;
+        size_t fromEnd; // 8: the CRC-32, 4: the length
+        const char* damage;
+    };
+    for (const Case& c :
+         {Case{"sound.tar.gz", 8, "incorrect data check"}, Case{"sound.tar.gz", 4, "incorrect length check"},
+          Case{"sound.bin.gz", 8, "incorrect data check"}}) {
+        SCOPED_TRACE(std::string(c.source) + " " + std::to_string(c.fromEnd));
+        const fs::path archive = dir / ("damaged-" + std::string(c.source));
+        writeFile(archive, flippedNearEnd(readFile(dir / c.source), c.fromEnd));
+        ASSERT_NE(run("gzip -t " + shellQuoted(archive)).exitCode, 0);
+        const std::string damage = std::string("Damaged gzip stream: ") + c.damage;
+
+        const TestResult tested = ArchiveEngine::test(archive);
+        EXPECT_EQ(tested.files, 1);
+        EXPECT_THAT(tested.errors, ElementsAre("Archive structure: " + damage));
+
+        const ArchiveError error = errorOf(
+            [&] { ArchiveEngine::extract(archive, dir / "out", {}, {}, {}, OverwriteMode::replace); });
+        EXPECT_EQ(error, ArchiveError::failed(damage));
+    }
+}
+
+// Sound streams are never taken for damaged: several members, bytes after the last member.
+TEST(StreamTrailerTest, SoundGzipStreamsPass) {
+    if (!hasTool("gzip"))
+        GTEST_SKIP() << "gzip missing";
+    TempDir dir;
+    writeFile(dir / "a.txt", randomBytes(100000, 1));
+    writeFile(dir / "b.txt", randomBytes(100000, 2));
+    ASSERT_EQ(run("gzip -c " + shellQuoted(dir / "a.txt") + " > " + shellQuoted(dir / "two.gz") +
+                  " && gzip -c " + shellQuoted(dir / "b.txt") + " >> " + shellQuoted(dir / "two.gz"))
+                  .exitCode,
+              0);
+    writeArchive(dir / "t.tar.gz", {Entry::file("a.txt", readFile(dir / "a.txt"))}, spec("pax", "gzip"));
+    writeFile(dir / "padded.tar.gz", readFile(dir / "t.tar.gz") + std::string(1000, '\0'));
+    for (const char* name : {"two.gz", "t.tar.gz", "padded.tar.gz"}) {
+        SCOPED_TRACE(name);
+        const TestResult tested = ArchiveEngine::test(dir / name);
+        EXPECT_TRUE(tested.errors.empty());
+        EXPECT_EQ(tested.files, 1);
+        EXPECT_NO_THROW(ArchiveEngine::extract(dir / name, dir / "out", {}, {}, {}, OverwriteMode::replace));
+    }
+    EXPECT_EQ(ArchiveEngine::test(dir / "two.gz").bytes, 200000);
 }
