@@ -10,11 +10,68 @@ namespace ArchiveEngine {
 PartStream::PartStream(std::vector<std::filesystem::path> parts, size_t blockSize)
     : parts_(std::move(parts)), block_(blockSize) {}
 
+PartStream::~PartStream() {
+    closeInner();
+}
+
+void PartStream::closeInner() {
+    if (inner_)
+        archive_read_free(inner_); // closes it first
+    inner_ = nullptr;
+    innerSource_.reset();
+}
+
+bool PartStream::decodeWithFilters() {
+    inner_ = archive_read_new();
+    if (!inner_)
+        return false;
+    archive_read_support_filter_all(inner_);
+    archive_read_support_format_raw(inner_);
+    int result = ARCHIVE_FATAL;
+    if (parts_.size() < 2) {
+        result = archive_read_open_filename(inner_, parts_.front().c_str(), block_.size());
+    } else {
+        innerSource_ = std::make_unique<PartStream>(parts_, block_.size());
+        result = innerSource_->open(inner_);
+    }
+    archive_entry* entry = nullptr;
+    if (result != ARCHIVE_OK || archive_read_next_header(inner_, &entry) != ARCHIVE_OK ||
+        decodedFilterCodes().empty()) {
+        closeInner();
+        return false;
+    }
+    return true;
+}
+
+std::vector<int> PartStream::decodedFilterCodes() const {
+    if (gzip_)
+        return {ARCHIVE_FILTER_GZIP};
+    std::vector<int> codes;
+    for (int i = 0; inner_ && i < archive_filter_count(inner_); ++i)
+        if (archive_filter_code(inner_, i) != ARCHIVE_FILTER_NONE)
+            codes.push_back(archive_filter_code(inner_, i));
+    return codes;
+}
+
+std::vector<std::string> PartStream::decodedFilterNames() const {
+    if (gzip_)
+        return {"gzip"};
+    std::vector<std::string> names;
+    for (int i = 0; inner_ && i < archive_filter_count(inner_); ++i)
+        if (archive_filter_code(inner_, i) != ARCHIVE_FILTER_NONE && archive_filter_name(inner_, i))
+            names.emplace_back(archive_filter_name(inner_, i));
+    return names;
+}
+
+int64_t PartStream::position() const {
+    return inner_ ? archive_filter_bytes(inner_, -1) : position_;
+}
+
 int PartStream::open(archive* a) {
     archive_read_set_callback_data(a, this);
     archive_read_set_open_callback(a, &PartStream::onOpen);
     archive_read_set_read_callback(a, &PartStream::onRead);
-    if (!gzip_) { // decoded content can only be read in order
+    if (!decodes()) { // decoded content can only be read in order
         archive_read_set_skip_callback(a, &PartStream::onSkip);
         archive_read_set_seek_callback(a, &PartStream::onSeek);
     }
@@ -41,6 +98,8 @@ la_ssize_t PartStream::onRead(archive* a, void* self, const void** buffer) {
     try {
         if (stream->gzip_)
             return stream->readDecoded(a);
+        if (stream->inner_)
+            return stream->readInner(a, buffer);
         if (stream->position_ >= stream->file_->size())
             return 0;
         const size_t got = stream->readBlock(stream->block_);
@@ -89,7 +148,35 @@ la_ssize_t PartStream::readDecoded(archive* a) {
     }
 }
 
+la_ssize_t PartStream::readInner(archive* a, const void** buffer) {
+    size_t size = 0;
+    la_int64_t offset = 0;
+    const int result = archive_read_data_block(inner_, buffer, &size, &offset);
+    if (result == ARCHIVE_EOF)
+        return 0;
+    if (result != ARCHIVE_OK) {
+        const char* text = archive_error_string(inner_);
+        archive_set_error(a, archive_errno(inner_), "%s", text ? text : "Unknown archive error");
+        return ARCHIVE_FATAL;
+    }
+    return static_cast<la_ssize_t>(size);
+}
+
 std::optional<std::string> PartStream::finishDecoding(std::stop_token stop) {
+    while (inner_) {
+        if (stop.stop_requested())
+            throw ArchiveError::cancelled();
+        const void* block = nullptr;
+        size_t size = 0;
+        la_int64_t offset = 0;
+        const int result = archive_read_data_block(inner_, &block, &size, &offset);
+        if (result == ARCHIVE_EOF)
+            return std::nullopt;
+        if (result != ARCHIVE_OK) {
+            const char* text = archive_error_string(inner_);
+            return text ? text : "Unknown archive error";
+        }
+    }
     if (!gzip_)
         return std::nullopt;
     std::vector<char> discarded(block_.size()); // libarchive may still hold block_

@@ -89,15 +89,14 @@ void Reader::open(const std::optional<std::string>& password, bool contentOnly) 
         archive_read_add_passphrase(a_, password->c_str());
     int result = ARCHIVE_FATAL;
     try {
-        decodesGzip_ = checkWholeStream_ && beginsWithGzip(parts_);
-        if (parts_.size() < 2 && !decodesGzip_) {
-            result = archive_read_open_filename(a_, parts_.front().c_str(), openBlockSize);
-        } else {
-            partStream_ = std::make_unique<PartStream>(parts_, openBlockSize);
-            if (decodesGzip_)
-                partStream_->decodeGzip();
-            result = partStream_->open(a_);
-        }
+        partStream_ = std::make_unique<PartStream>(parts_, openBlockSize);
+        // Checking the whole stream: the engine decodes it and hands libarchive its content.
+        if (checkWholeStream_ && beginsWithGzip(parts_))
+            partStream_->decodeGzip();
+        else if (!(checkWholeStream_ && partStream_->decodeWithFilters()) && parts_.size() < 2)
+            partStream_.reset();
+        result = partStream_ ? partStream_->open(a_)
+                             : archive_read_open_filename(a_, parts_.front().c_str(), openBlockSize);
     } catch (...) {
         close();
         throw;
@@ -236,9 +235,11 @@ std::vector<int> Reader::filterCodes() const {
     codes.reserve(static_cast<size_t>(std::max(count, 0)));
     for (int i = 0; i < count; ++i)
         codes.push_back(archive_filter_code(a_, i));
-    // The gzip layer decoded here lies below every filter libarchive found, above the file itself.
-    if (decodesGzip_)
-        codes.insert(codes.empty() ? codes.end() : codes.end() - 1, ARCHIVE_FILTER_GZIP);
+    // The decoding done beneath lies below every filter found here, above the file itself.
+    if (partStream_) {
+        const std::vector<int> decoded = partStream_->decodedFilterCodes();
+        codes.insert(codes.empty() ? codes.end() : codes.end() - 1, decoded.begin(), decoded.end());
+    }
     return codes;
 }
 
@@ -251,8 +252,9 @@ std::vector<std::string> Reader::filterNames() const {
         if (name && std::string_view(name) != "none")
             names.emplace_back(name);
     }
-    if (decodesGzip_)
-        names.emplace_back("gzip");
+    if (partStream_)
+        for (std::string& name : partStream_->decodedFilterNames())
+            names.push_back(std::move(name));
     return names;
 }
 
@@ -291,7 +293,7 @@ bool Reader::isRaw() const {
 
 int64_t Reader::compressedBytesConsumed() const {
     requireOpen();
-    return decodesGzip_ ? partStream_->position() : archive_filter_bytes(a_, -1);
+    return partStream_ && partStream_->decodes() ? partStream_->position() : archive_filter_bytes(a_, -1);
 }
 
 } // namespace ArchiveEngine

@@ -32,8 +32,9 @@ class Reader {
 public:
     // Opens `url` (all parts of its set, see MultiPart::parts) with an optional password; an empty
     // password counts as none. Throws ArchiveError::failed("Cannot open archive: …").
-    // With `checkWholeStream`, a gzip stream is decoded here rather than by libarchive, which leaves
-    // its trailers unchecked, and every member's CRC-32 and length are verified (see finish).
+    // With `checkWholeStream`, a compressed stream is decoded beneath the archive's handle, so that it
+    // can be read to its end and its trailer verified (see finish); gzip is decoded by the engine itself,
+    // since libarchive leaves its CRC-32 and length unchecked.
     explicit Reader(const std::filesystem::path& url,
                     const std::optional<std::string>& password = std::nullopt, bool checkWholeStream = false);
     ~Reader();
@@ -100,13 +101,12 @@ private:
     void retryOrThrow(int64_t result, int& retries) const;
 
     archive* a_ = nullptr;
-    std::unique_ptr<PartStream> partStream_; // owned; feeds a multi-part set, outlives a_
+    std::unique_ptr<PartStream> partStream_; // owned; feeds a multi-part set or decoded content, outlives a_
     std::filesystem::path url_;
     std::vector<std::filesystem::path> parts_; // the files of the set `url_` belongs to
     archive_entry* entry_ = nullptr;
     int64_t headersRead_ = 0;
     bool checkWholeStream_ = false;
-    bool decodesGzip_ = false; // libarchive is handed the decoded content of a gzip stream
     std::optional<std::string> headerWarning_;
     bool closed_ = false;
 };

@@ -119,3 +119,29 @@ TEST(StreamTrailerTest, SoundGzipStreamsPass) {
     }
     EXPECT_EQ(ArchiveEngine::test(dir / "two.gz").bytes, 200000);
 }
+
+// The same for TARs compressed with bzip2 and xz, whose trailers libarchive checks once it reads them.
+TEST(StreamTrailerTest, DamagedBzip2AndXzTrailersAreReported) {
+    TempDir dir;
+    // Zero padding after the end of the TAR (a large record size) keeps the trailer far from the last
+    // entry, in compressed data a reader that stops at the TAR's end never decodes.
+    writeArchive(dir / "t.tar", {Entry::file("data.bin", randomBytes(100 * 1024, 9))}, spec("pax"));
+    writeFile(dir / "t.tar", readFile(dir / "t.tar") + std::string(4 * 1024 * 1024, '\0'));
+    for (const char* tool : {"bzip2", "xz"}) {
+        SCOPED_TRACE(tool);
+        if (!hasTool(tool))
+            continue;
+        const fs::path sound = dir / (std::string("t.tar.") + tool);
+        ASSERT_EQ(run(std::string(tool) + " -c " + shellQuoted(dir / "t.tar") + " > " + shellQuoted(sound))
+                      .exitCode,
+                  0);
+        const fs::path archive = dir / (std::string("damaged.tar.") + tool);
+        writeFile(archive, flippedNearEnd(readFile(sound), 6));
+        ASSERT_NE(run(std::string(tool) + " -t " + shellQuoted(archive)).exitCode, 0);
+
+        EXPECT_TRUE(ArchiveEngine::test(sound).errors.empty());
+        EXPECT_FALSE(ArchiveEngine::test(archive).errors.empty());
+        EXPECT_THROW(ArchiveEngine::extract(archive, dir / "out", {}, {}, {}, OverwriteMode::replace),
+                     ArchiveError);
+    }
+}
