@@ -151,13 +151,13 @@ private:
     }
 
     fs::path archive_;
-    int64_t total_;
     DestinationFolder destination_;
     std::optional<std::vector<std::string>> selection_;
     std::string base_;
     OverwriteMode overwrite_;
     std::stop_token stop_;
     Reader reader_;
+    int64_t total_; // all parts of the set
     std::unique_ptr<char[]> buffer_;
     Throttle throttle_;
     OpProgress report_;
@@ -191,9 +191,9 @@ Extraction::Extraction(const fs::path& archive, const fs::path& destination,
                        const std::optional<std::string>& password,
                        const std::optional<std::vector<std::string>>& selection, std::string_view base,
                        OverwriteMode overwrite, const ProgressHandler& progress, std::stop_token stop)
-    : archive_(archive), total_(MultiPart::totalSize(MultiPart::parts(archive))),
-      destination_(destination.lexically_normal()), selection_(normalizedSelection(selection)),
-      base_(normalize(base)), overwrite_(overwrite), stop_(std::move(stop)), reader_(archive, password, true),
+    : archive_(archive), destination_(destination.lexically_normal()),
+      selection_(normalizedSelection(selection)), base_(normalize(base)), overwrite_(overwrite),
+      stop_(std::move(stop)), reader_(archive, password, true), total_(MultiPart::totalSize(reader_.parts())),
       buffer_(std::make_unique_for_overwrite<char[]>(dataBufferSize)),
       throttle_(progress), report_{0, total_, {}} {}
 

@@ -9,7 +9,7 @@
 namespace ArchiveEngine {
 
 // How an archive is to be written again in its own format when it is edited, or nothing when it cannot
-// be rewritten: multi-part sets (nothing is opened), compressed tars other than gzip, bzip2 or xz (and
+// be rewritten: multi-part sets (no header is read), compressed tars other than gzip, bzip2 or xz (and
 // tars compressed twice), and every format but tar, ZIP and 7Z. Reads the first header only.
 // Produced specs use level 6 (bzip2: 9) and AES-256; only a ZIP carries the password, and only when
 // one is given or the first entry is encrypted.

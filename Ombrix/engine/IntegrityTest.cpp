@@ -39,8 +39,8 @@ void finishStream(Reader& reader, TestResult& result, std::stop_token stop) {
 
 TestResult test(const std::filesystem::path& url, const std::optional<std::string>& password,
                 const ProgressHandler& progress, std::stop_token stop) {
-    const int64_t total = MultiPart::totalSize(MultiPart::parts(url));
     Reader reader(url, password, true);
+    const int64_t total = MultiPart::totalSize(reader.parts());
     const auto buffer = std::make_unique_for_overwrite<char[]>(dataBufferSize);
     Throttle throttle(progress);
     OpProgress report{0, total, {}};

@@ -98,10 +98,9 @@ ArchiveListing list(const std::filesystem::path& url, const std::optional<std::s
                     const ProgressHandler& progress, std::stop_token stop) {
     const Date fileModified = modificationDate(url);
     ArchiveListing listing;
-    const std::vector<std::filesystem::path> parts = MultiPart::parts(url);
-    listing.archiveSize = MultiPart::totalSize(parts);
-
     Reader reader(url, password);
+    const std::vector<std::filesystem::path> parts = reader.parts(); // still needed after the close
+    listing.archiveSize = MultiPart::totalSize(parts);
     Throttle throttle(progress);
     OpProgress report{0, listing.archiveSize, {}};
     bool anyEncrypted = false;

@@ -77,6 +77,8 @@ public:
     archive* handle() const { return a_; }
     archive_entry* entry() const { return entry_; }
     const std::filesystem::path& url() const { return url_; }
+    // The files of the set `url` belongs to, found once when the reader opens (MultiPart::parts).
+    const std::vector<std::filesystem::path>& parts() const { return parts_; }
 
     // After the last header of a reader that checks the whole stream: reads the compressed stream to
     // its end, past what the format needed, so that its trailer is verified too. Throws
