@@ -40,7 +40,7 @@ struct ExtractResult {
     int64_t bytes = 0;
     int skipped = 0;                            // entries whose target existed under OverwriteMode::skip
     std::vector<std::filesystem::path> written; // distinct top-level items created, sorted by path
-    std::vector<std::string> warnings;          // refused or blocked entries, in archive order
+    std::vector<std::string> warnings; // refused or blocked entries and header warnings, in archive order
 
     bool operator==(const ExtractResult&) const = default;
 };

@@ -89,6 +89,18 @@ bool linkStaysInside(std::string_view text, size_t depth) {
     return inside;
 }
 
+// Errors the file system gives because of the entry itself (a name too long or not allowed there, a
+// file standing where the entry's folder goes): that entry is skipped, the extraction goes on. Any
+// other error (no space, no permission, a read-only disk) concerns every entry and ends it.
+bool isEntryOwnFault(const std::error_code& error) {
+    static constexpr std::errc ownFaults[] = {std::errc::filename_too_long, std::errc::not_a_directory,
+                                              std::errc::is_a_directory,    std::errc::file_exists,
+                                              std::errc::invalid_argument,  std::errc::illegal_byte_sequence,
+                                              std::errc::file_too_large};
+    return std::any_of(std::begin(ownFaults), std::end(ownFaults),
+                       [&](std::errc fault) { return error == fault; });
+}
+
 size_t componentCount(std::string_view relative) {
     return relative.empty() ? 0 : static_cast<size_t>(std::count(relative.begin(), relative.end(), '/')) + 1;
 }
@@ -130,6 +142,7 @@ private:
     void writeFile(int folderFd, const Place& place, mode_t mode, const std::optional<Date>& date,
                    const Fill& fill);
     void copyData(int sourceFd, const fs::path& sourcePath, FileHandle& file);
+    void writeEntryData(FileHandle& file, std::optional<int64_t> size);
     void countChunk(size_t size);
     void warn(const char* prefix) { result_.warnings.push_back(prefix + report_.label); }
     // Warns about the current entry and passes over its data.
@@ -139,13 +152,13 @@ private:
     }
 
     fs::path archive_;
-    int64_t total_;
     DestinationFolder destination_;
     std::optional<std::vector<std::string>> selection_;
     std::string base_;
     OverwriteMode overwrite_;
     std::stop_token stop_;
     Reader reader_;
+    int64_t total_; // all parts of the set
     std::unique_ptr<char[]> buffer_;
     Throttle throttle_;
     OpProgress report_;
@@ -179,9 +192,9 @@ Extraction::Extraction(const fs::path& archive, const fs::path& destination,
                        const std::optional<std::string>& password,
                        const std::optional<std::vector<std::string>>& selection, std::string_view base,
                        OverwriteMode overwrite, const ProgressHandler& progress, std::stop_token stop)
-    : archive_(archive), total_(MultiPart::totalSize(MultiPart::parts(archive))),
-      destination_(destination.lexically_normal()), selection_(normalizedSelection(selection)),
-      base_(normalize(base)), overwrite_(overwrite), stop_(std::move(stop)), reader_(archive, password),
+    : archive_(archive), destination_(destination.lexically_normal()),
+      selection_(normalizedSelection(selection)), base_(normalize(base)), overwrite_(overwrite),
+      stop_(std::move(stop)), reader_(archive, password, true), total_(MultiPart::totalSize(reader_.parts())),
       buffer_(std::make_unique_for_overwrite<char[]>(dataBufferSize)),
       throttle_(progress), report_{0, total_, {}} {}
 
@@ -191,6 +204,7 @@ ExtractResult Extraction::run() {
             throw ArchiveError::cancelled();
         extractEntry(entry);
     }
+    reader_.finish(stop_);
     removeEscapingLinks();
     throttle_.finish({total_, total_, "Done"});
     reader_.close();
@@ -243,6 +257,8 @@ void Extraction::extractEntry(archive_entry* entry) {
         return;
     }
     report_.label = displayName(*path);
+    if (const auto& warning = reader_.headerWarning())
+        result_.warnings.push_back(report_.label + ": " + *warning);
     const std::optional<std::string> relative = plainRelativePath(*path);
     if (!relative)
         return refuse("Skipped unsafe path: ");
@@ -250,10 +266,17 @@ void Extraction::extractEntry(archive_entry* entry) {
     throttle_.tick(report_);
 
     const unsigned type = raw ? entryTypeRegular : archive_entry_filetype(entry) & entryTypeMask;
-    if (type == entryTypeDirectory)
-        extractFolder(*relative);
-    else
-        extractItem(entry, raw, type, *relative);
+    try {
+        if (type == entryTypeDirectory)
+            extractFolder(*relative);
+        else
+            extractItem(entry, raw, type, *relative);
+    } catch (const fs::filesystem_error& error) {
+        if (!isEntryOwnFault(error.code()))
+            throw;
+        result_.warnings.push_back("Skipped " + report_.label + ": " + error.code().message());
+        reader_.skip();
+    }
 }
 
 void Extraction::extractFolder(const std::string& relative) {
@@ -286,10 +309,6 @@ void Extraction::extractItem(archive_entry* entry, bool raw, unsigned type, cons
         reader_.skip();
         return;
     }
-    const bool topLevelItem = place.folder.empty();
-    topLevel_.emplace(topLevelItem ? std::string_view(place.name)
-                                   : std::string_view(relative).substr(0, relative.find('/')));
-
     const auto mode = static_cast<mode_t>(raw ? 0644 : (archive_entry_perm(entry) & 07177) | 0600);
     const std::optional<Date> date = raw ? std::nullopt : reader_.modified(entry);
     if (linkText) {
@@ -302,16 +321,14 @@ void Extraction::extractItem(archive_entry* entry, bool raw, unsigned type, cons
         placeHardlink(*source, *folderFd, place, mode, date);
         reader_.skip();
     } else {
-        writeFile(*folderFd, place, mode, date, [&](FileHandle& file) {
-            reader_.readData(
-                {buffer_.get(), dataBufferSize},
-                [&](const char* data, size_t size) {
-                    file.write({data, size});
-                    countChunk(size);
-                },
-                stop_);
-        });
+        const std::optional<int64_t> size = raw || !archive_entry_size_is_set(entry)
+                                                ? std::nullopt
+                                                : std::optional<int64_t>(archive_entry_size(entry));
+        writeFile(*folderFd, place, mode, date, [&](FileHandle& file) { writeEntryData(file, size); });
     }
+    // Counted once placed, so an entry skipped for its own fault names nothing that is not there.
+    topLevel_.emplace(place.folder.empty() ? std::string_view(place.name)
+                                           : std::string_view(relative).substr(0, relative.find('/')));
 }
 
 // Applies the overwrite mode when something is already at the place. Returns false when the entry is
@@ -397,6 +414,23 @@ void Extraction::copyData(int sourceFd, const fs::path& sourcePath, FileHandle& 
     }
 }
 
+// Holes of a sparse entry stay holes: the file is only seeked over them and given its full size at
+// the end, so a small archive cannot fill the disk with zeros.
+void Extraction::writeEntryData(FileHandle& file, std::optional<int64_t> size) {
+    int64_t end = 0;
+    reader_.readBlocks(
+        [&](const char* data, size_t length, int64_t offset) {
+            if (offset != end)
+                file.seek(offset);
+            file.write({data, length});
+            end = offset + static_cast<int64_t>(length);
+            countChunk(length);
+        },
+        stop_);
+    if (size && *size > end)
+        file.resize(*size);
+}
+
 void Extraction::countChunk(size_t size) {
     result_.bytes += static_cast<int64_t>(size);
     report_.done = reader_.compressedBytesConsumed();
@@ -410,6 +444,8 @@ void Extraction::writeFile(int folderFd, const Place& place, mode_t mode, const 
     const fs::path target = destination_.root() / place.relative();
     const int fd =
         ::openat(folderFd, place.name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0 && isEntryOwnFault(std::error_code(errno, std::generic_category())))
+        throw fs::filesystem_error("Cannot write", target, std::error_code(errno, std::generic_category()));
     if (fd < 0)
         throw ArchiveError::failed("Cannot write " + target.string());
     FileHandle file(fd, target);

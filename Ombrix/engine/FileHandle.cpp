@@ -81,11 +81,13 @@ void FileHandle::seek(int64_t offset) {
         fail("Cannot seek in file");
 }
 
-int64_t FileHandle::seekToEnd() {
-    const off_t end = ::lseek(fd_, 0, SEEK_END);
-    if (end < 0)
-        fail("Cannot seek in file");
-    return static_cast<int64_t>(end);
+void FileHandle::resize(int64_t size) {
+    int result;
+    do {
+        result = ::ftruncate(fd_, static_cast<off_t>(size));
+    } while (result != 0 && errno == EINTR);
+    if (result != 0)
+        fail("Cannot write file");
 }
 
 void FileHandle::close() {
@@ -108,6 +110,10 @@ FileHandle openForReading(const fs::path& path) {
 
 FileHandle createForWriting(const fs::path& path) {
     return openWithFlags(path, O_WRONLY | O_CREAT | O_TRUNC, "Cannot create file");
+}
+
+FileHandle createNew(const fs::path& path) {
+    return openWithFlags(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, "Cannot create file");
 }
 
 } // namespace ArchiveEngine

@@ -30,8 +30,8 @@ public:
     void write(std::span<const char> data);
     // Moves to `offset` bytes from the start of the file (>= 0).
     void seek(int64_t offset);
-    // Moves to the end of the file and returns its size.
-    int64_t seekToEnd();
+    // Sets the file's size; a file made longer reads as zeros there and takes no space for them.
+    void resize(int64_t size);
     // Closes the file; throws when the system reports a failure (the descriptor is released either
     // way). Later calls do nothing.
     void close();
@@ -51,6 +51,10 @@ FileHandle openForReading(const std::filesystem::path& path);
 // Creates the file empty (an existing file is emptied) and opens it for writing. Throws
 // std::filesystem::filesystem_error, for instance when a folder is in the way.
 FileHandle createForWriting(const std::filesystem::path& path);
+
+// Creates a new file and opens it for writing; never opens what is already there and never follows a
+// link at `path`. Throws std::filesystem::filesystem_error (EEXIST when anything is in the way).
+FileHandle createNew(const std::filesystem::path& path);
 
 // Closes `handle`, ignoring any error.
 inline void closeQuietly(FileHandle& handle) noexcept {

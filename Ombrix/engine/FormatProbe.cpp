@@ -1,6 +1,5 @@
 #include "FormatProbe.h"
 
-#include "MultiPart.h"
 #include "Reader.h"
 #include "ZipCentralDirectory.h"
 
@@ -53,9 +52,9 @@ WriterSpec zipSpec(const std::filesystem::path& url, const std::optional<std::st
 
 std::optional<WriterSpec> rewriteSpec(const std::filesystem::path& url,
                                       const std::optional<std::string>& password) {
-    if (MultiPart::parts(url).size() >= 2)
-        return std::nullopt;
     Reader reader(url, password);
+    if (reader.parts().size() >= 2) // multi-part sets are never rewritten
+        return std::nullopt;
     archive_entry* first = reader.next();
     std::vector<int> filters;
     for (int code : reader.filterCodes())

@@ -9,7 +9,7 @@
 namespace ArchiveEngine {
 
 // How an archive is to be written again in its own format when it is edited, or nothing when it cannot
-// be rewritten: multi-part sets (nothing is opened), compressed tars other than gzip, bzip2 or xz (and
+// be rewritten: multi-part sets (no header is read), compressed tars other than gzip, bzip2 or xz (and
 // tars compressed twice), and every format but tar, ZIP and 7Z. Reads the first header only.
 // Produced specs use level 6 (bzip2: 9). Only a ZIP carries the password, and only when the archive
 // is encrypted; it keeps the archive's encryption (AES-256 when any entry uses AES,

@@ -17,12 +17,31 @@ namespace {
 // Lines collected before the test gives up; the line that finds the list this full is still added.
 constexpr size_t maxErrorLines = 200;
 
+// Adds "label: text" to the errors; false when the test is to stop because the list was already full.
+bool addLine(TestResult& result, const std::string& label, const std::string& text) {
+    const bool full = result.errors.size() >= maxErrorLines;
+    result.errors.push_back(label + ": " + text);
+    return !full;
+}
+
+// Reads the stream past the last entry so that its trailer is verified; damage found there is a
+// structure line.
+void finishStream(Reader& reader, TestResult& result, std::stop_token stop) {
+    try {
+        reader.finish(std::move(stop));
+    } catch (const ArchiveError& error) {
+        if (error.kind() != ArchiveError::Case::failed)
+            throw;
+        result.errors.push_back("Archive structure: " + error.message());
+    }
+}
+
 } // namespace
 
 TestResult test(const std::filesystem::path& url, const std::optional<std::string>& password,
                 const ProgressHandler& progress, std::stop_token stop) {
-    const int64_t total = MultiPart::totalSize(MultiPart::parts(url));
-    Reader reader(url, password);
+    Reader reader(url, password, true);
+    const int64_t total = MultiPart::totalSize(reader.parts());
     const auto buffer = std::make_unique_for_overwrite<char[]>(dataBufferSize);
     Throttle throttle(progress);
     OpProgress report{0, total, {}};
@@ -37,10 +56,14 @@ TestResult test(const std::filesystem::path& url, const std::optional<std::strin
             result.errors.push_back("Archive structure: " + error.message());
             break;
         }
-        if (!entry)
+        if (!entry) {
+            finishStream(reader, result, stop);
             break;
+        }
         const bool raw = reader.isRaw();
         report.label = displayName(raw ? rawEntryName(url) : normalize(entryPathText(entry)));
+        if (const auto& warning = reader.headerWarning(); warning && !addLine(result, report.label, *warning))
+            break;
         if (!raw && (archive_entry_filetype(entry) & entryTypeMask) != entryTypeRegular) {
             reader.skip();
             continue;
@@ -58,9 +81,7 @@ TestResult test(const std::filesystem::path& url, const std::optional<std::strin
         } catch (const ArchiveError& error) {
             if (error.kind() != ArchiveError::Case::failed)
                 throw;
-            const bool full = result.errors.size() >= maxErrorLines;
-            result.errors.push_back(report.label + ": " + error.message());
-            if (full)
+            if (!addLine(result, report.label, error.message()))
                 break;
         }
     }

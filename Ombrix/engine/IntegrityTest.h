@@ -12,14 +12,14 @@ namespace ArchiveEngine {
 
 // Reads every regular file of an archive (any part of a multi-part set; the whole set is read) to its
 // end without writing anything, and counts the files read whole and the uncompressed bytes read.
-// Problems become lines of `errors`, in order: damaged data gives "<entry path>: <libarchive's text>"
-// and the test goes on with the next entry; a damaged header stream gives one "Archive structure: …"
-// line and ends the test. Once 201 lines are collected the test stops. Folders, links and other
-// non-regular entries are skipped unread.
-// Progress: compressed bytes consumed over the archive's total size, labelled with the entry path, at
-// most every 0.1 s. `stop` is checked around every data read.
-// Throws ArchiveError: opening failures, password errors (passwordRequired{wrong} for data,
-// passwordRequired{false} for headers), failures while skipping an entry, and cancelled.
+// Problems become lines of `errors`, in order: damaged data, and a header libarchive read with a
+// warning, give "<entry path>: <libarchive's text>" and the test goes on; a damaged header stream gives one
+// "Archive structure: …" line and ends the test, and so does a gzip trailer that fails its check (the stream
+// is read to its end after the last entry). Once 201 lines are collected the test stops. Folders, links and
+// other non-regular entries are skipped unread. Progress: compressed bytes consumed over the archive's total
+// size, labelled with the entry path, at most every 0.1 s. `stop` is checked around every data read. Throws
+// ArchiveError: opening failures, password errors (passwordRequired{wrong} for data, passwordRequired{false}
+// for headers), failures while skipping an entry, and cancelled.
 TestResult test(const std::filesystem::path& url, const std::optional<std::string>& password = std::nullopt,
                 const ProgressHandler& progress = {}, std::stop_token stop = {});
 

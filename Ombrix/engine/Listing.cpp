@@ -81,8 +81,8 @@ ArchiveItem headerItem(const Reader& reader, archive_entry* entry, std::string p
 
 // Gives every file item its compressed size from the ZIP central directory. Runs after the reader
 // is closed, so libarchive's per-entry state and the size table are never held at the same time.
-void fillZipPackedSizes(const std::filesystem::path& url, std::vector<ArchiveItem>& items) {
-    const std::optional<ZipSizeTable> table = zipCompressedSizes(url);
+void fillZipPackedSizes(const std::vector<std::filesystem::path>& parts, std::vector<ArchiveItem>& items) {
+    const std::optional<ZipSizeTable> table = zipCompressedSizes(parts);
     if (!table)
         return;
     for (ArchiveItem& item : items) {
@@ -99,9 +99,9 @@ ArchiveListing list(const std::filesystem::path& url, const std::optional<std::s
                     const ProgressHandler& progress, std::stop_token stop) {
     const Date fileModified = modificationDate(url);
     ArchiveListing listing;
-    listing.archiveSize = MultiPart::totalSize(MultiPart::parts(url));
-
     Reader reader(url, password);
+    const std::vector<std::filesystem::path> parts = reader.parts(); // still needed after the close
+    listing.archiveSize = MultiPart::totalSize(parts);
     Throttle throttle(progress);
     OpProgress report{0, listing.archiveSize, {}};
     bool anyEncrypted = false;
@@ -131,7 +131,7 @@ ArchiveListing list(const std::filesystem::path& url, const std::optional<std::s
     const bool isZip = (archive_format(reader.handle()) & ARCHIVE_FORMAT_BASE_MASK) == ARCHIVE_FORMAT_ZIP;
     reader.close();
     if (isZip)
-        fillZipPackedSizes(url, listing.items);
+        fillZipPackedSizes(parts, listing.items);
     return listing;
 }
 

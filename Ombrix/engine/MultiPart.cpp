@@ -101,10 +101,14 @@ std::vector<fs::path> rarWithNumberedExtensions(const fs::path& url) {
         return {url};
     const fs::path folder = url.parent_path();
     const std::string stem = url.stem().string();
-    if (!fileExists(folder / (stem + ".rar")) || !fileExists(folder / (stem + ".r00")))
+    // The set is named in the given part's letter case: UP.R01 belongs to UP.RAR and UP.R00.
+    const bool upper = url.extension().string()[1] == 'R';
+    const std::string first = stem + (upper ? ".RAR" : ".rar");
+    const std::string numbered = stem + (upper ? ".R" : ".r");
+    if (!fileExists(folder / first) || !fileExists(folder / (numbered + "00")))
         return {url};
-    std::vector<fs::path> set{folder / (stem + ".rar")};
-    for (fs::path& part : existingRun(folder, 0, [&](uint64_t n) { return stem + ".r" + padded(n, 2); }))
+    std::vector<fs::path> set{folder / first};
+    for (fs::path& part : existingRun(folder, 0, [&](uint64_t n) { return numbered + padded(n, 2); }))
         set.push_back(std::move(part));
     return set;
 }
@@ -116,6 +120,27 @@ void removeStaleParts(const fs::path& firstPart, const fs::path& keep) {
         if (part != keep)
             fs::remove(part, ignored); // removes a file or an empty folder, never a folder's contents
     }
+}
+
+// Creates a part without ever writing through what stands at its name: a regular file there (a part of
+// an earlier split) is removed first, so a file hard-linked to it keeps its data; a symbolic link, a
+// folder or anything else is refused, since writing through it would change a file elsewhere.
+ArchiveEngine::FileHandle createPart(const fs::path& path) {
+    try {
+        return ArchiveEngine::createNew(path);
+    } catch (const fs::filesystem_error& error) {
+        if (error.code() != std::errc::file_exists)
+            throw;
+        std::error_code ignored;
+        const fs::file_status existing = fs::symlink_status(path, ignored);
+        if (fs::is_directory(existing))
+            throw fs::filesystem_error("Cannot create file", path,
+                                       std::make_error_code(std::errc::is_a_directory));
+        if (!fs::is_regular_file(existing))
+            throw;
+    }
+    fs::remove(path);
+    return ArchiveEngine::createNew(path);
 }
 
 size_t decimalDigits(uint64_t n) {
@@ -231,7 +256,7 @@ std::vector<fs::path> split(const fs::path& url, int64_t partSize, const SplitPr
     const auto buffer = std::make_unique_for_overwrite<char[]>(bufferSize);
     int64_t done = 0;
     for (int64_t i = 1; i <= count; ++i) {
-        ArchiveEngine::FileHandle part = ArchiveEngine::createForWriting(partPath(i));
+        ArchiveEngine::FileHandle part = createPart(partPath(i));
         written.add(part.path());
         int64_t left = std::min(partSize, size - done);
         while (left > 0) {

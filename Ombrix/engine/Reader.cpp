@@ -2,7 +2,9 @@
 
 #include "ArchiveError.h"
 #include "AsciiText.h"
+#include "GzipDecoder.h"
 #include "MultiPart.h"
+#include "PartFile.h"
 #include "PartStream.h"
 #include "PathRules.h"
 #include "ZipCentralDirectory.h"
@@ -67,29 +69,57 @@ void supportArchiveFormats(archive* a) {
     archive_clear_error(a);
 }
 
+// Whether the set begins with a gzip header. A set that cannot be read is left to libarchive to report.
+bool beginsWithGzip(const std::vector<std::filesystem::path>& parts) {
+    try {
+        PartFile file(parts);
+        char head[3];
+        return GzipDecoder::isGzip({head, file.read(head)});
+    } catch (const std::filesystem::filesystem_error&) {
+        return false;
+    }
+}
+
 } // namespace
 
-Reader::Reader(const std::filesystem::path& url, const std::optional<std::string>& password) : url_(url) {
+Reader::Reader(const std::filesystem::path& url, const std::optional<std::string>& password,
+               bool checkWholeStream)
+    : url_(url), parts_(MultiPart::parts(url)), checkWholeStream_(checkWholeStream) {
     localeOnce();
+    open(password, false);
+}
+
+Reader::Reader(const Reader& whole, ContentOnly) : url_(whole.url_), parts_(whole.parts_) {
+    open(std::nullopt, true);
+}
+
+void Reader::open(const std::optional<std::string>& password, bool contentOnly) {
+    closed_ = false;
     a_ = archive_read_new();
-    if (!a_)
+    if (!a_) {
+        closed_ = true;
         throw ArchiveError::failed("Cannot open archive: unknown error");
+    }
     archive_read_support_filter_all(a_);
-    supportArchiveFormats(a_);
-    // Raw lets a single compressed file open; empty lets an empty file open with no entries.
+    if (!contentOnly) {
+        supportArchiveFormats(a_);
+        // Empty lets an empty file open with no entries.
+        archive_read_support_format_empty(a_);
+    }
+    // Raw lets a single compressed file open.
     archive_read_support_format_raw(a_);
-    archive_read_support_format_empty(a_);
     if (password && !password->empty())
         archive_read_add_passphrase(a_, password->c_str());
     int result = ARCHIVE_FATAL;
     try {
-        std::vector<std::filesystem::path> parts = MultiPart::parts(url);
-        if (parts.size() < 2) {
-            result = archive_read_open_filename(a_, url.c_str(), openBlockSize);
-        } else {
-            partStream_ = std::make_unique<PartStream>(std::move(parts), openBlockSize);
-            result = partStream_->open(a_);
-        }
+        partStream_ = std::make_unique<PartStream>(parts_, openBlockSize);
+        // Checking the whole stream: the engine decodes it and hands libarchive its content.
+        if (checkWholeStream_ && beginsWithGzip(parts_))
+            partStream_->decodeGzip();
+        else if (!(checkWholeStream_ && partStream_->decodeWithFilters()) && parts_.size() < 2)
+            partStream_.reset();
+        result = partStream_ ? partStream_->open(a_)
+                             : archive_read_open_filename(a_, parts_.front().c_str(), openBlockSize);
     } catch (...) {
         close();
         throw;
@@ -127,22 +157,32 @@ archive_entry* Reader::next() {
     // dropping whatever lay there (a tar.gz with a part missing lists as a short success), so damage
     // is reported like any other header failure.
     const int result = archive_read_next_header(a_, &entry_);
+    headerWarning_.reset();
     if (result == ARCHIVE_EOF) {
         entry_ = nullptr;
+        if (headersRead_ == 0 && isCompressed() &&
+            (archive_format(a_) & ARCHIVE_FORMAT_BASE_MASK) == ARCHIVE_FORMAT_TAR &&
+            !streamHoldsOnlyZeros()) {
+            // Zero bytes at the start of a compressed file (a disk image, a sparse file) look like the
+            // end of an empty TAR, but anything after them shows it is a single compressed file.
+            close();
+            open(std::nullopt, true);
+            return next();
+        }
         return nullptr;
     }
+    ++headersRead_;
     if (result < ARCHIVE_WARN || result == ARCHIVE_RETRY) {
         entry_ = nullptr;
         throwHeaderError(a_);
     }
-    if (isRaw()) {
-        const std::vector<int> codes = filterCodes();
-        if (std::none_of(codes.begin(), codes.end(), [](int code) { return code != ARCHIVE_FILTER_NONE; }))
-            throw ArchiveError::failed("Not an archive, or the format is not supported.");
-    }
-    if (!archive_entry_pathname_utf8(entry_) && !archive_entry_pathname(entry_))
-        recoverZipName();
-    ++headerIndex_;
+    if (result == ARCHIVE_WARN)
+        headerWarning_ = errorText(a_, "Unknown archive warning");
+    if (isRaw() && !isCompressed())
+        throw ArchiveError::failed("Not an archive, or the format is not supported.");
+    // The warning about a name libarchive could not convert is moot once the stored name is recovered.
+    if (!archive_entry_pathname_utf8(entry_) && !archive_entry_pathname(entry_) && recoverZipName())
+        headerWarning_.reset();
     return entry_;
 }
 
@@ -150,13 +190,16 @@ archive_entry* Reader::next() {
 // "Pathname cannot be converted"), which would make the entry look like the archive's root. Its stored
 // bytes are taken from the central directory instead: libarchive reads the entries in the order of
 // their local headers, so the n-th header is the n-th name in that order.
-void Reader::recoverZipName() {
+bool Reader::recoverZipName() {
     if ((archive_format(a_) & ARCHIVE_FORMAT_BASE_MASK) != ARCHIVE_FORMAT_ZIP || partStream_)
-        return;
+        return false;
     if (!zipNames_)
         zipNames_ = zipNamesInReadingOrder(url_).value_or(std::vector<std::string>{});
-    if (headerIndex_ < zipNames_->size())
-        archive_entry_copy_pathname(entry_, (*zipNames_)[headerIndex_].c_str());
+    const auto index = static_cast<size_t>(headersRead_ - 1);
+    if (index >= zipNames_->size())
+        return false;
+    archive_entry_copy_pathname(entry_, (*zipNames_)[index].c_str());
+    return true;
 }
 
 void Reader::skip() {
@@ -174,18 +217,42 @@ void Reader::readData(std::span<char> buffer, const ChunkStep& step, std::stop_t
         const la_ssize_t n = archive_read_data(a_, buffer.data(), buffer.size());
         if (n == 0)
             return;
-        if (n > 0) {
+        if (n > 0)
             step(buffer.data(), static_cast<size_t>(n));
-        } else if (n == ARCHIVE_RETRY && retries < maxDataRetries) {
-            ++retries;
-        } else {
-            // ARCHIVE_WARN from a data read is a verification failure found after the bytes were
-            // delivered (a CRC or size mismatch): the entry is damaged, so it is never retried.
-            throwDataError(a_);
-        }
+        else
+            retryOrThrow(n, retries);
         if (stop.stop_requested())
             throw ArchiveError::cancelled();
     }
+}
+
+void Reader::readBlocks(const BlockStep& step, std::stop_token stop) {
+    requireOpen();
+    if (stop.stop_requested())
+        throw ArchiveError::cancelled();
+    int retries = 0;
+    for (;;) {
+        const void* block = nullptr;
+        size_t size = 0;
+        la_int64_t offset = 0;
+        const int result = archive_read_data_block(a_, &block, &size, &offset);
+        if (result == ARCHIVE_EOF)
+            return;
+        if (result == ARCHIVE_OK)
+            step(static_cast<const char*>(block), size, offset);
+        else
+            retryOrThrow(result, retries);
+        if (stop.stop_requested())
+            throw ArchiveError::cancelled();
+    }
+}
+
+void Reader::retryOrThrow(int64_t result, int& retries) const {
+    // ARCHIVE_WARN from a data read is a verification failure found after the bytes were delivered (a
+    // CRC or size mismatch): the entry is damaged, so it is never retried.
+    if (result != ARCHIVE_RETRY || retries >= maxDataRetries)
+        throwDataError(a_);
+    ++retries;
 }
 
 std::optional<Date> Reader::modified(archive_entry* entry) const {
@@ -210,6 +277,11 @@ std::vector<int> Reader::filterCodes() const {
     codes.reserve(static_cast<size_t>(std::max(count, 0)));
     for (int i = 0; i < count; ++i)
         codes.push_back(archive_filter_code(a_, i));
+    // The decoding done beneath lies below every filter found here, above the file itself.
+    if (partStream_) {
+        const std::vector<int> decoded = partStream_->decodedFilterCodes();
+        codes.insert(codes.empty() ? codes.end() : codes.end() - 1, decoded.begin(), decoded.end());
+    }
     return codes;
 }
 
@@ -222,7 +294,38 @@ std::vector<std::string> Reader::filterNames() const {
         if (name && std::string_view(name) != "none")
             names.emplace_back(name);
     }
+    if (partStream_)
+        for (std::string& name : partStream_->decodedFilterNames())
+            names.push_back(std::move(name));
     return names;
+}
+
+void Reader::finish(std::stop_token stop) {
+    requireOpen();
+    if (!partStream_)
+        return;
+    if (const std::optional<std::string> damage = partStream_->finishDecoding(std::move(stop)))
+        throw ArchiveError::failed(*damage);
+}
+
+bool Reader::isCompressed() const {
+    const std::vector<int> codes = filterCodes();
+    return std::any_of(codes.begin(), codes.end(), [](int code) { return code != ARCHIVE_FILTER_NONE; });
+}
+
+bool Reader::streamHoldsOnlyZeros() const {
+    Reader content(*this, ContentOnly{});
+    if (!content.next())
+        return true;
+    char buffer[65536];
+    for (;;) {
+        const la_ssize_t n = archive_read_data(content.a_, buffer, sizeof buffer);
+        if (n == 0)
+            return true;
+        // Damage is the content's: reading it as a single file reports it.
+        if (n < 0 || std::any_of(buffer, buffer + n, [](char c) { return c != 0; }))
+            return false;
+    }
 }
 
 bool Reader::isRaw() const {
@@ -232,7 +335,7 @@ bool Reader::isRaw() const {
 
 int64_t Reader::compressedBytesConsumed() const {
     requireOpen();
-    return archive_filter_bytes(a_, -1);
+    return partStream_ && partStream_->decodes() ? partStream_->position() : archive_filter_bytes(a_, -1);
 }
 
 } // namespace ArchiveEngine

@@ -32,8 +32,11 @@ class Reader {
 public:
     // Opens `url` (all parts of its set, see MultiPart::parts) with an optional password; an empty
     // password counts as none. Throws ArchiveError::failed("Cannot open archive: …").
+    // With `checkWholeStream`, a compressed stream is decoded beneath the archive's handle, so that it
+    // can be read to its end and its trailer verified (see finish); gzip is decoded by the engine itself,
+    // since libarchive leaves its CRC-32 and length unchecked.
     explicit Reader(const std::filesystem::path& url,
-                    const std::optional<std::string>& password = std::nullopt);
+                    const std::optional<std::string>& password = std::nullopt, bool checkWholeStream = false);
     ~Reader();
     Reader(const Reader&) = delete;
     Reader& operator=(const Reader&) = delete;
@@ -44,7 +47,12 @@ public:
     // ArchiveError (passwordRequired{false} or failed), including "Not an archive, or the format is not
     // supported." for a plain file only the raw reader accepted, and a damaged header (libarchive's
     // ARCHIVE_RETRY, e.g. "Damaged tar archive") with its text.
+    // A compressed file that only begins like an empty TAR (zero bytes, then data) is read again as
+    // the single file it is: its one raw entry comes instead of the end.
     archive_entry* next();
+    // What libarchive warned about while reading the last header (a pax attribute it rejected, a name it
+    // could not convert): the entry is still read, but the caller reports the warning with it.
+    const std::optional<std::string>& headerWarning() const { return headerWarning_; }
     // Skips the current entry's data. Throws ArchiveError.
     void skip();
 
@@ -54,6 +62,12 @@ public:
     // verification failure (CRC or size mismatch, libarchive's ARCHIVE_WARN) fails with its text.
     // Up to 64 ARCHIVE_RETRY results per entry are tolerated.
     void readData(std::span<char> buffer, const ChunkStep& step, std::stop_token stop = {});
+
+    using BlockStep = std::function<void(const char* data, size_t size, int64_t offset)>;
+    // Reads the current entry's data block by block as libarchive holds it, each with its offset in
+    // the entry: a gap before a block is a hole of a sparse entry, never handed over as zeros. The
+    // same errors, retries and cancellation as readData.
+    void readBlocks(const BlockStep& step, std::stop_token stop = {});
 
     std::optional<Date> modified(archive_entry* entry) const;
     static std::optional<std::string> symlinkTarget(archive_entry* entry);
@@ -65,21 +79,42 @@ public:
     archive* handle() const { return a_; }
     archive_entry* entry() const { return entry_; }
     const std::filesystem::path& url() const { return url_; }
+    // The files of the set `url` belongs to, found once when the reader opens (MultiPart::parts).
+    const std::vector<std::filesystem::path>& parts() const { return parts_; }
+
+    // After the last header of a reader that checks the whole stream: reads the compressed stream to
+    // its end, past what the format needed, so that its trailer is verified too. Throws
+    // ArchiveError::failed with the damage found, cancelled, or the platform's file error.
+    void finish(std::stop_token stop = {});
 
     // Closes and frees the handle; later calls do nothing.
     void close();
 
 private:
+    struct ContentOnly {};
+    // A second handle on the same files that reads only the decompressed stream, as one raw entry.
+    Reader(const Reader& whole, ContentOnly);
+    // Opens the handle: every format, or with `contentOnly` the raw one alone. Throws ArchiveError.
+    void open(const std::optional<std::string>& password, bool contentOnly);
+    bool isCompressed() const; // a compression filter was found
+    // Whether the decompressed stream holds nothing but zero bytes, as an empty TAR does.
+    bool streamHoldsOnlyZeros() const;
     // Throws std::logic_error when the handle was already closed.
     void requireOpen() const;
-    void recoverZipName();
+    // Gives a ZIP entry that libarchive could not name its stored name; false when none was found.
+    bool recoverZipName();
+    // For a failed data read: counts an ARCHIVE_RETRY while fewer than 64 were met, else throws.
+    void retryOrThrow(int64_t result, int& retries) const;
 
     archive* a_ = nullptr;
-    std::unique_ptr<PartStream> partStream_; // owned; feeds a multi-part set, outlives a_
+    std::unique_ptr<PartStream> partStream_; // owned; feeds a multi-part set or decoded content, outlives a_
     std::filesystem::path url_;
+    std::vector<std::filesystem::path> parts_; // the files of the set `url_` belongs to
     archive_entry* entry_ = nullptr;
+    int64_t headersRead_ = 0;
+    bool checkWholeStream_ = false;
+    std::optional<std::string> headerWarning_;
     bool closed_ = false;
-    size_t headerIndex_ = 0; // headers returned so far
     // A ZIP's stored names in reading order, read once when a header comes without a usable name.
     std::optional<std::vector<std::string>> zipNames_;
 };

@@ -1,6 +1,6 @@
 #include "ZipCentralDirectory.h"
 
-#include "FileHandle.h"
+#include "PartFile.h"
 #include "PathRules.h"
 
 #include <algorithm>
@@ -56,7 +56,7 @@ uint64_t le64(const char* p) {
 }
 
 // Reads up to `length` bytes at `offset`; the result holds what actually came back.
-Bytes readAt(ArchiveEngine::FileHandle& file, uint64_t offset, size_t length) {
+Bytes readAt(ArchiveEngine::PartFile& file, uint64_t offset, size_t length) {
     Bytes bytes(length);
     file.seek(static_cast<int64_t>(offset));
     bytes.resize(file.read(bytes));
@@ -79,7 +79,7 @@ std::optional<size_t> findEndRecord(const Bytes& tail) {
 
 // Replaces the 32-bit values by those of the ZIP64 end record the locator points at; keeps them when
 // that record cannot be read whole.
-void readZip64Location(ArchiveEngine::FileHandle& file, uint64_t recordOffset, DirectoryLocation& where) {
+void readZip64Location(ArchiveEngine::PartFile& file, uint64_t recordOffset, DirectoryLocation& where) {
     if (recordOffset > static_cast<uint64_t>(std::numeric_limits<int64_t>::max()))
         return;
     try {
@@ -127,7 +127,7 @@ std::optional<int64_t> wideField(const char* header, std::span<const char> extra
 // half a million records costs no more memory than the table it fills.
 class DirectoryStream {
 public:
-    DirectoryStream(ArchiveEngine::FileHandle& file, uint64_t offset, uint64_t size)
+    DirectoryStream(ArchiveEngine::PartFile& file, uint64_t offset, uint64_t size)
         : file_(file), unread_(size), window_(static_cast<size_t>(std::min<uint64_t>(windowSize, size))) {
         file_.seek(static_cast<int64_t>(offset));
     }
@@ -168,7 +168,7 @@ private:
         return end_ >= wanted;
     }
 
-    ArchiveEngine::FileHandle& file_;
+    ArchiveEngine::PartFile& file_;
     uint64_t unread_;
     Bytes window_;
     size_t begin_ = 0;
@@ -201,10 +201,11 @@ void walk(DirectoryStream& directory, uint64_t count, const std::function<void(c
     }
 }
 
-// Visits the records of the central directory; false when the end of the file holds none.
-bool scan(const fs::path& url, const std::function<void(const ZipRecord&)>& visit) {
-    ArchiveEngine::FileHandle file = ArchiveEngine::openForReading(url);
-    const auto fileSize = static_cast<uint64_t>(file.seekToEnd());
+// Visits the records of the central directory of the file made of `parts` read one after another;
+// false when its end holds none.
+bool scan(std::vector<fs::path> parts, const std::function<void(const ZipRecord&)>& visit) {
+    ArchiveEngine::PartFile file(std::move(parts));
+    const auto fileSize = static_cast<uint64_t>(file.size());
     if (fileSize < endRecordSize)
         return false;
     const size_t tailLength = std::min<uint64_t>(fileSize, endRecordSize + longestComment);
@@ -229,9 +230,9 @@ bool scan(const fs::path& url, const std::function<void(const ZipRecord&)>& visi
 }
 
 // Nothing here may fail the operation that asks: every error means "no directory".
-bool scanQuietly(const fs::path& url, const std::function<void(const ZipRecord&)>& visit) {
+bool scanQuietly(std::vector<fs::path> parts, const std::function<void(const ZipRecord&)>& visit) {
     try {
-        return scan(url, visit);
+        return scan(std::move(parts), visit);
     } catch (...) {
         return false;
     }
@@ -240,8 +241,12 @@ bool scanQuietly(const fs::path& url, const std::function<void(const ZipRecord&)
 } // namespace
 
 std::optional<ZipSizeTable> zipCompressedSizes(const fs::path& url) {
+    return zipCompressedSizes(std::vector<fs::path>{url});
+}
+
+std::optional<ZipSizeTable> zipCompressedSizes(const std::vector<fs::path>& parts) {
     ZipSizeTable table;
-    const bool found = scanQuietly(url, [&](const ZipRecord& record) {
+    const bool found = scanQuietly(parts, [&](const ZipRecord& record) {
         // Keyed by the name's bytes as stored, as the listing keeps them, whatever their encoding.
         if (record.compressedSize)
             table.insert_or_assign(ArchiveEngine::normalize(record.name), *record.compressedSize);
@@ -253,7 +258,7 @@ std::optional<ZipSizeTable> zipCompressedSizes(const fs::path& url) {
 
 std::optional<std::vector<std::string>> zipNamesInReadingOrder(const fs::path& url) {
     std::vector<std::pair<int64_t, std::string>> byOffset;
-    const bool found = scanQuietly(url, [&](const ZipRecord& record) {
+    const bool found = scanQuietly({url}, [&](const ZipRecord& record) {
         byOffset.emplace_back(record.localHeaderOffset.value_or(-1), std::string(record.name));
     });
     if (!found)
@@ -273,7 +278,7 @@ std::optional<ZipEncryption> zipEncryption(const fs::path& url) {
     constexpr uint16_t encryptedFlag = 0x0001;
     constexpr uint16_t aesMethod = 99;
     std::optional<ZipEncryption> found;
-    scanQuietly(url, [&](const ZipRecord& record) {
+    scanQuietly({url}, [&](const ZipRecord& record) {
         if (!(record.flags & encryptedFlag))
             return;
         if (record.method == aesMethod)

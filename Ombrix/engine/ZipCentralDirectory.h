@@ -28,3 +28,5 @@ std::optional<std::vector<std::string>> zipNamesInReadingOrder(const std::filesy
 // entries are encrypted otherwise, nothing when no entry is encrypted (or no central directory can be
 // read). Never throws.
 std::optional<ZipEncryption> zipEncryption(const std::filesystem::path& url);
+// The same for a ZIP stored as the parts of a multi-part set (in part order), read as one file.
+std::optional<ZipSizeTable> zipCompressedSizes(const std::vector<std::filesystem::path>& parts);

@@ -398,16 +398,15 @@ TEST(ExtractTest, FullDiskFailsWithTheFileErrorAndRemovesTheFile) {
     EXPECT_FALSE(fs::exists(disk.path() / "out/big.bin"));
 }
 
+// A name the file system refuses is the entry's own fault: it is skipped with a warning, not an error.
 TEST(ExtractTest, FileThatCannotBeCreated) {
     TempDir dir;
     const std::string longName(300, 'n');
     writeArchive(dir / "a.tar", {Entry::file(longName, "x")}, spec("pax"));
-    try {
-        extract(dir / "a.tar", dir / "out");
-        ADD_FAILURE() << "no error";
-    } catch (const ArchiveError& error) {
-        EXPECT_EQ(error, ArchiveError::failed("Cannot write " + (dir / "out" / longName).string()));
-    }
+    const ExtractResult result = extract(dir / "a.tar", dir / "out");
+    EXPECT_THAT(result.warnings, ElementsAre("Skipped " + longName + ": File name too long"));
+    EXPECT_EQ(result.files, 0);
+    EXPECT_TRUE(result.written.empty());
 }
 
 TEST(ExtractTest, OpenFailuresAndMissingDestination) {

@@ -122,6 +122,7 @@ TEST_F(ForeignNameTest, ZipNamesThatAreNotUtf8AreListedExtractedTestedAndKept) {
         const fs::path out = dir / (zip.stem().string() + "-out");
         const ExtractResult extracted = extract(zip, out);
         EXPECT_EQ(extracted.files, 2);
+        EXPECT_TRUE(extracted.warnings.empty());
         EXPECT_EQ(readFile(out / latinName), "latin data");
 
         const TestResult tested = ArchiveEngine::test(zip);

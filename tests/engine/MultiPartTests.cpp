@@ -74,6 +74,9 @@ TEST(MultiPartTest, PartsOfEachScheme) {
         {{"Name.PART1.RAR", "Name.PART2.RAR"}, "Name.PART2.RAR", {"Name.PART1.RAR", "Name.PART2.RAR"}},
         {rar, "name.r03", rar},
         {rar, "name.rar", rar},
+        {{"UP.RAR", "UP.R00", "UP.R01"}, "UP.R01", {"UP.RAR", "UP.R00", "UP.R01"}},
+        {{"UP.RAR", "UP.R00", "UP.R01"}, "UP.R00", {"UP.RAR", "UP.R00", "UP.R01"}},
+        {{"UP.RAR", "UP.R00", "UP.R01"}, "UP.RAR", {"UP.RAR", "UP.R00", "UP.R01"}},
         {{"name.rar", "name.r01"}, "name.rar", {"name.rar"}}, // no .r00: not a set
         {{"name.zip"}, "name.zip", {"name.zip"}},
     };
@@ -256,4 +259,33 @@ TEST(MultiPartTest, AFailurePartWayRemovesThePartsWritten) {
 
     EXPECT_THROW(MultiPart::split(dir / "missing.zip", 10), fs::filesystem_error);
     EXPECT_THROW(MultiPart::split(file, 0), std::invalid_argument);
+}
+
+TEST(MultiPartTest, SplitNeverWritesThroughWhatStandsAtAPartName) {
+    TempDir dir;
+    const fs::path file = dir / "a.zip";
+    const std::string data = testsupport::randomBytes(30);
+    testsupport::writeFile(file, data);
+    testsupport::writeFile(dir / "victim.txt", "keep me");
+
+    // A link at the second part's name is refused; nothing is written through it.
+    fs::create_symlink("victim.txt", dir / "a.zip.002");
+    try {
+        MultiPart::split(file, 10);
+        ADD_FAILURE() << "split succeeded";
+    } catch (const fs::filesystem_error& error) {
+        EXPECT_EQ(error.code(), std::errc::file_exists);
+        EXPECT_EQ(error.path1(), dir / "a.zip.002");
+    }
+    EXPECT_EQ(testsupport::readFile(dir / "victim.txt"), "keep me");
+    EXPECT_TRUE(fs::is_symlink(dir / "a.zip.002"));
+    EXPECT_EQ(folderContents(dir.path()), (std::vector<std::string>{"a.zip", "a.zip.002", "victim.txt"}));
+    EXPECT_EQ(testsupport::readFile(file), data);
+
+    // A regular file there is replaced by a new one: a file hard-linked to it keeps its data.
+    fs::remove(dir / "a.zip.002");
+    fs::create_hard_link(dir / "victim.txt", dir / "a.zip.002");
+    const auto parts = MultiPart::split(file, 10);
+    EXPECT_EQ(concatenated(parts), data);
+    EXPECT_EQ(testsupport::readFile(dir / "victim.txt"), "keep me");
 }
