@@ -20,7 +20,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -41,13 +43,9 @@ struct SessionLoad {
     double longestStallMs = 0;
 };
 
-// A session's load, from the call to the published revision, with the event loop probed every 1 ms.
-SessionLoad sessionLoad(const fs::path& file, UIBus& bus) {
-    const auto session = ArchiveSession::create(file, std::nullopt, bus);
-    QEventLoop loop;
-    QObject::connect(session.get(), &ArchiveSession::revisionChanged, &loop, &QEventLoop::quit);
-    QObject::connect(session.get(), &ArchiveSession::loadErrorChanged, &loop, &QEventLoop::quit);
-
+// Runs the event loop until `loop` quits, probing it every 1 ms, and returns the time taken and the
+// longest gap between two turns. `start` begins the work once the probe runs.
+SessionLoad probedLoop(QEventLoop& loop, const std::function<void()>& start) {
     SessionLoad measured;
     QElapsedTimer sinceTick;
     QTimer probe;
@@ -61,15 +59,40 @@ SessionLoad sessionLoad(const fs::path& file, UIBus& bus) {
     clock.start();
     sinceTick.start();
     probe.start(1);
-    session->load();
+    start();
     loop.exec();
     measured.seconds = static_cast<double>(clock.nsecsElapsed()) / 1e9;
     // The last stretch up to the revision counts too.
     measured.longestStallMs =
         std::max(measured.longestStallMs, static_cast<double>(sinceTick.nsecsElapsed()) / 1e6);
+    return measured;
+}
+
+// A session's load, from the call to the published revision.
+SessionLoad sessionLoad(const fs::path& file, UIBus& bus) {
+    const auto session = ArchiveSession::create(file, std::nullopt, bus);
+    QEventLoop loop;
+    QObject::connect(session.get(), &ArchiveSession::revisionChanged, &loop, &QEventLoop::quit);
+    QObject::connect(session.get(), &ArchiveSession::loadErrorChanged, &loop, &QEventLoop::quit);
+    const SessionLoad measured = probedLoop(loop, [&] { session->load(); });
     if (session->loadError())
         std::fprintf(stderr, "load failed: %s\n", qPrintable(*session->loadError()));
     return measured;
+}
+
+// The same probe while the engine alone lists and builds on another thread: the stalls that the
+// machine itself causes, for comparison.
+double baselineStallMs(const fs::path& file) {
+    QEventLoop loop;
+    std::thread worker;
+    const SessionLoad measured = probedLoop(loop, [&] {
+        worker = std::thread([&] {
+            engineSeconds(file);
+            QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+        });
+    });
+    worker.join();
+    return measured.longestStallMs;
 }
 
 double median(std::vector<double> values) {
@@ -93,9 +116,10 @@ int main(int argc, char** argv) {
     const int runs = argc > 2 ? std::max(1, std::stoi(argv[2])) : 3;
     UIBus bus;
     engineSeconds(file); // warm-up: the file in the page cache for both
-    std::vector<double> engine, session, stall;
+    std::vector<double> engine, session, stall, baseline;
     for (int run = 0; run < runs; ++run) {
         engine.push_back(engineSeconds(file));
+        baseline.push_back(baselineStallMs(file));
         const SessionLoad load = sessionLoad(file, bus);
         session.push_back(load.seconds);
         stall.push_back(load.longestStallMs);
@@ -106,6 +130,7 @@ int main(int argc, char** argv) {
     std::printf("%-34s %10.3f\n", "engine list + tree (s)", engineMedian);
     std::printf("%-34s %10.3f\n", "session load to revision (s)", sessionMedian);
     std::printf("%-34s %10.1f\n", "longest event-loop stall (ms)", worstStall);
+    std::printf("%-34s %10.1f\n", "same, engine on a plain thread (ms)", *std::ranges::max_element(baseline));
     target("time session load / engine list+tree", sessionMedian / engineMedian, 1.1);
     target("longest main-thread stall in ms", worstStall, 50);
     return 0;
