@@ -23,10 +23,11 @@ BusScript::BusScript(UIBus& bus) : bus_(bus) {
 namespace {
 // The next scripted answer; none (Cancel) when the script has run out.
 std::optional<QString> nextAnswer(std::deque<std::optional<QString>>& answers) {
-    if (answers.empty())
-        return std::nullopt;
-    std::optional<QString> answer = std::move(answers.front());
-    answers.pop_front();
+    std::optional<QString> answer;
+    if (!answers.empty()) {
+        answer = answers.front();
+        answers.pop_front();
+    }
     return answer;
 }
 } // namespace
