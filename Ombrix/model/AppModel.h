@@ -1,0 +1,83 @@
+#pragma once
+
+#include "ArchiveSession.h"
+#include "CreateRequest.h"
+#include "ExtractRequest.h"
+#include "Recents.h"
+#include "UIBus.h"
+
+#include <QCoroTask>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <vector>
+
+// The one application-wide state object: the request bus, the recents, the stack of open archives and
+// the two requests that make the root view present a sheet. Its flows are started by the home window,
+// the menus, the root view's sheets and the file-manager services. Main thread only. None of its flows
+// throws: every failure ends in an alert on the bus, or in silence where the user cancelled.
+class AppModel : public QObject {
+    Q_OBJECT
+public:
+    // The one model: a fresh bus, the recents under "recents.v1" loaded from the settings, no sessions,
+    // no pending sheet. Becomes `shared`.
+    explicit AppModel(QObject* parent = nullptr);
+    ~AppModel() override;
+
+    // The process-wide weak reference to the model; null until a model exists and after it has gone.
+    static AppModel* shared();
+
+    UIBus& bus() { return bus_; }
+    Recents& recents() { return recents_; }
+
+    // Published fields; each change emits its signal.
+    // The open archives, oldest first; the window shows the last one, the home window when empty.
+    const QList<std::shared_ptr<ArchiveSession>>& macSessions() const { return macSessions_; }
+    // Sources waiting for the New Archive sheet (an empty list counts as set); the root view clears it.
+    const std::optional<std::vector<std::filesystem::path>>& pendingCreate() const { return pendingCreate_; }
+    void setPendingCreate(std::optional<std::vector<std::filesystem::path>> sources);
+    // An archive waiting for the Extract sheet; the root view clears it.
+    const std::optional<std::filesystem::path>& pendingExtract() const { return pendingExtract_; }
+    void setPendingExtract(std::optional<std::filesystem::path> archive);
+
+    // Records `url` in the recents (archives in the temporary root excepted) and pushes a new session
+    // for it, shown as `displayName` (the file name when none). Opening a file twice gives two sessions.
+    void open(const std::filesystem::path& url, std::optional<QString> displayName = std::nullopt);
+
+    // Removes the last session, when there is one, and closes it (its running work is cancelled).
+    void closeSession();
+
+    // Writes a new archive from `sources` (files and folders, never empty) as the request says, split
+    // into parts when it asks for a part size, titled "Creating <name>". Never replaces a file: when
+    // the request's name (or, when splitting, its ".001" part) is taken by the time the archive is
+    // moved into place, the next free name is used. Then the toast "Created …", and the new archive
+    // opens when the request says so. A refused write access shows an alert naming the folder.
+    QCoro::Task<void> create(std::vector<std::filesystem::path> sources, CreateRequest request);
+
+    // Extracts the whole archive `url` to the request's destination through a session of its own (not
+    // shown, not in the recents), then the toast "Extracted N files to <folder>", or the alert
+    // "Extracted with warnings" when entries were refused; reveals the destination when asked.
+    QCoro::Task<void> extract(std::filesystem::path url, ExtractRequest request);
+
+    // "Open Archive…": an open panel for one file; the chosen file is opened.
+    void showOpenPanel();
+    // "Extract Archive…": an open panel for one file; the chosen file becomes pendingExtract.
+    void showExtractPanel();
+
+signals:
+    void macSessionsChanged();
+    void pendingCreateChanged();
+    void pendingExtractChanged();
+
+private:
+    UIBus bus_;
+    Recents recents_;
+    QList<std::shared_ptr<ArchiveSession>> macSessions_;
+    std::optional<std::vector<std::filesystem::path>> pendingCreate_;
+    std::optional<std::filesystem::path> pendingExtract_;
+};

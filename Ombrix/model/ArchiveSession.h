@@ -1,0 +1,153 @@
+#pragma once
+
+#include "ArchiveTypes.h"
+#include "NodeRef.h"
+#include "OutFormat.h"
+#include "UIBus.h"
+
+#include <QCoroTask>
+#include <QObject>
+#include <QString>
+#include <QUuid>
+
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
+#include <stop_token>
+#include <string>
+#include <vector>
+
+// One open archive: its file, the name shown for it, the password that opened it, its listing and
+// folder tree, and the state of loading. Runs every engine operation on the archive for the user
+// through the bus: the overlay with progress and Cancel, password prompts, alerts. Results go back to
+// the caller, which reports them.
+//
+// Main thread only. Always held by std::shared_ptr (create): every running operation holds its session,
+// so a session closed or dropped while it works stays alive until the work has ended. close() cancels
+// that work and makes the session discard late results.
+//
+// Password rules: a load prompt is marked wrong exactly when the session already holds a password; a
+// password typed at a load prompt or at the edit check (editSpec) is stored at once, even before it has
+// been tried. A password typed at the prompt of an extraction, test, conversion or edit is stored only
+// when that operation then succeeds. Passwords stay in memory, never stored anywhere.
+//
+// Operations that fail report it themselves: cancellation (overlay or prompt) is silent, every other
+// error becomes the alert "Error" with the error's description (file errors in plain words, with the
+// path); they then return none (false for modify).
+class ArchiveSession : public QObject, public std::enable_shared_from_this<ArchiveSession> {
+    Q_OBJECT
+public:
+    // A session for `url` (for a multi-part set, its first part) shown as `displayName`, or as the file
+    // name when none is given. Starts security-scoped access to `url` (kept in `scoped`) and stops it
+    // when the session ends. Nothing is loaded yet: listing none, root an empty folder, revision 0.
+    static std::shared_ptr<ArchiveSession> create(std::filesystem::path url, std::optional<QString> displayName,
+                                                  UIBus& bus);
+    ~ArchiveSession() override;
+
+    const QUuid& id() const { return id_; }
+    const std::filesystem::path& url() const { return url_; }
+    const QString& displayName() const { return displayName_; }
+    UIBus& bus() const { return *bus_; }
+    // The password that last opened the archive or was last given for it.
+    const std::optional<std::string>& password() const { return password_; }
+    bool scoped() const { return scoped_; }
+
+    // Published fields; each change emits its signal.
+    // The last successful listing; nullptr until the first one. Never changed once published.
+    const std::shared_ptr<const ArchiveListing>& listing() const { return listing_; }
+    // The root of the tree built from `listing` (an empty folder before the first listing). Hold a
+    // node with nodeRef(root(), node) to keep its tree alive across a reload.
+    const std::shared_ptr<const Node>& root() const { return root_; }
+    bool isLoading() const { return isLoading_; }
+    const std::optional<QString>& loadError() const { return loadError_; }
+    bool needsPassword() const { return needsPassword_; }
+    // Raised by one after every successful load; published after `listing` and `root`.
+    int revision() const { return revision_; }
+
+    // Whether the archive can be edited in place: it is listed, its listing's format is exactly "zip",
+    // "7z" or "tar", and it is not an archive opened from inside another one (lying in the temporary
+    // root, where an edit would change only a throw-away copy).
+    bool canEdit() const;
+    // Whether the archive lies inside the application's temporary root (a plain path text prefix test).
+    bool isInTempRoot() const;
+
+    // Lists the archive in the background (listing and tree built off the main thread) and publishes
+    // the outcome: listing, root, then revision on success; needsPassword and a password prompt when
+    // the archive wants one (an answered prompt stores the answer and loads again; a cancelled one
+    // leaves needsPassword true); loadError with the error's text otherwise. A failed or stopped load
+    // keeps the previous listing and root. No overlay; only close() stops it.
+    QCoro::Task<void> load();
+
+    // Extracts the nodes (with everything below them; none: the whole archive) into `destination`,
+    // removing `base` (the archive path of the folder whose contents land directly in the destination,
+    // "" for the root) from the written paths. Title "Extracting <displayName>". The caller has obtained
+    // write access. Entries that would replace the archive itself or a part of its set are skipped with
+    // a warning. None when nothing was done or the failure was reported.
+    QCoro::Task<std::optional<ExtractResult>> extract(std::filesystem::path destination,
+                                                      std::optional<NodeRefs> nodes, std::string base,
+                                                      OverwriteMode overwrite);
+
+    // Extracts the nodes into a new work folder inside the temporary root (their first node's folder
+    // as base, replacing) and returns the extracted items, in the order of the nodes, that exist inside
+    // that folder. Nodes whose path holds a "." or ".." component are never turned into paths on disk.
+    // None for an empty list (nothing created), a failed extraction, or when no item exists.
+    QCoro::Task<std::optional<std::vector<std::filesystem::path>>> extractForPreview(NodeRefs nodes);
+
+    // The integrity test, titled "Testing <displayName>". A test that found errors is a result.
+    QCoro::Task<std::optional<TestResult>> test();
+
+    // Writes the archive again as `output` in the format of `spec` (whose password belongs to the new
+    // archive), titled "Converting to <format label>". The session itself is unchanged.
+    QCoro::Task<std::optional<WriteResult>> convert(std::filesystem::path output, WriterSpec spec);
+
+    // The spec that rewrites this archive in its own format. Asks for the password first when the
+    // listing has encrypted entries and the session holds none (none and no alert when cancelled).
+    // Shows "Read-only format" for a format that cannot be rewritten, "Error" for a failed probe;
+    // none then.
+    QCoro::Task<std::optional<WriterSpec>> editSpec();
+
+    // Rewrites the archive with the edits (operation titled `title`): `deletes` (archive paths),
+    // `renames` (old path to new path), `adds` (files and folders on disk, added below the archive
+    // folder `into`, "" for the root, junk files left out) and `newFolders` (archive paths of empty
+    // folders). An archive reached through a symbolic link is edited at the link's real target. Only
+    // one write at a time per archive file: a second one is refused with an alert. A session that
+    // cannot be edited in place (see canEdit's temporary-root rule) is refused with an alert. True when
+    // the archive was rewritten; every open session of the same file has then been reloaded (this one
+    // to completion before returning).
+    QCoro::Task<bool> modify(QString title, std::vector<std::string> deletes,
+                             std::map<std::string, std::string> renames, std::vector<std::filesystem::path> adds,
+                             std::string into, std::vector<std::string> newFolders);
+
+    // Ends the session's work: cancels its running operations and its listing, and makes every pending
+    // operation discard its result (they return none or false, load publishes nothing). Nothing runs on
+    // the session afterwards. Called when the session is closed; safe to call more than once.
+    void close();
+    bool isClosed() const { return closed_; }
+
+signals:
+    void listingChanged();
+    void rootChanged();
+    void isLoadingChanged();
+    void loadErrorChanged();
+    void needsPasswordChanged();
+    void revisionChanged();
+
+private:
+    ArchiveSession(std::filesystem::path url, std::optional<QString> displayName, UIBus& bus);
+
+    QUuid id_;
+    std::filesystem::path url_;
+    QString displayName_;
+    UIBus* bus_; // not owned: the application model's bus outlives every session
+    std::optional<std::string> password_;
+    bool scoped_ = false;
+    std::shared_ptr<const ArchiveListing> listing_;
+    std::shared_ptr<const Node> root_;
+    bool isLoading_ = false;
+    std::optional<QString> loadError_;
+    bool needsPassword_ = false;
+    int revision_ = 0;
+    std::stop_source closing_; // requested by close(); every operation's work watches it
+    bool closed_ = false;
+};

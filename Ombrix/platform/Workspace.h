@@ -1,0 +1,25 @@
+#pragma once
+
+#include <filesystem>
+#include <vector>
+
+namespace Platform {
+
+// The desktop's file workspace: showing files in the file manager and opening them with the
+// application the desktop associates with their type. Main thread only; never blocks.
+class Workspace {
+public:
+    virtual ~Workspace() = default;
+    // Shows `urls` selected in the file manager; when no file manager answers, opens the folder that
+    // contains the first of them. Does nothing for an empty list.
+    virtual void revealInFileManager(const std::vector<std::filesystem::path>& urls) = 0;
+    // Opens `url` (a file or a folder) with its default application.
+    virtual void openWithDefaultApplication(const std::filesystem::path& url) = 0;
+};
+
+// The workspace that the application installed at launch (not owned; it must outlive its use), or
+// nullptr while none is installed, which callers treat as a desktop that shows and opens nothing.
+Workspace* workspace();
+void setWorkspace(Workspace* workspace);
+
+} // namespace Platform
