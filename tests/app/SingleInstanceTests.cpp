@@ -181,3 +181,19 @@ TEST(RunningInstanceTest, StartsAtTheSameMomentLeaveOneInstanceThatServesThemAll
             EXPECT_EQ(apptest::terminate(*start), 0);
     }
 }
+
+TEST(RunningInstanceTest, AStartAfterAnInstanceWasKilledBecomesTheInstance) {
+    OmbrixEnvironment environment;
+    const auto killed = environment.start({});
+    ASSERT_TRUE(eventually([&] { return fs::exists(environment.socketPath()); }));
+    killed->kill(); // SIGKILL: the lock file and the socket stay behind
+    killed->waitForFinished();
+    ASSERT_TRUE(fs::exists(environment.socketPath()));
+
+    TempDir files;
+    makeArchive(files / "pack.zip");
+    const auto next = environment.start({"--service", "extractHere", QString::fromStdString((files / "pack.zip").string())});
+    EXPECT_TRUE(eventually([&] { return fs::exists(files / "pack" / "a.txt"); }));
+    EXPECT_EQ(next->state(), QProcess::Running);
+    EXPECT_EQ(apptest::terminate(*next), 0);
+}
