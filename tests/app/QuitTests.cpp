@@ -30,18 +30,19 @@ bool hasHiddenWorkFolder(const fs::path& folder) {
 
 TEST(QuitTest, QuittingDuringExtractHereCancelsItAndRemovesTheHiddenFolder) {
     TempDir files;
-    // 400 MB of zeros: small to store, long enough to extract that the quit comes in the middle.
-    ASSERT_EQ(testsupport::run("head -c 400000000 /dev/zero | gzip -1 > " +
-                               testsupport::shellQuoted(files / "big.gz"))
+    // 200 MB of one repeated byte in bzip2: a few bytes to store, long enough to extract that the quit
+    // comes in the middle (zeros would read as an empty tar, and gzip is far faster).
+    ASSERT_EQ(testsupport::run("head -c 200000000 /dev/zero | tr '\\0' '\\1' | bzip2 -1 > " +
+                               testsupport::shellQuoted(files / "big.bz2"))
                   .exitCode,
               0);
     OmbrixEnvironment environment;
     const auto instance =
-        environment.start({"--service", "extractHere", QString::fromStdString((files / "big.gz").string())});
+        environment.start({"--service", "extractHere", QString::fromStdString((files / "big.bz2").string())});
     ASSERT_TRUE(eventually([&] { return hasHiddenWorkFolder(files.path()); }, std::chrono::seconds(30)));
 
     EXPECT_EQ(apptest::terminate(*instance), 0);
-    EXPECT_EQ(folderNames(files.path()), std::vector<std::string>{"big.gz"});
+    EXPECT_EQ(folderNames(files.path()), std::vector<std::string>{"big.bz2"});
 }
 
 TEST(QuitTest, QuittingWhileAPasswordIsAskedForCancelsThePromptAndEnds) {

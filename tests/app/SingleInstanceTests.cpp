@@ -192,7 +192,8 @@ TEST(RunningInstanceTest, AStartAfterAnInstanceWasKilledBecomesTheInstance) {
 
     TempDir files;
     makeArchive(files / "pack.zip");
-    const auto next = environment.start({"--service", "extractHere", QString::fromStdString((files / "pack.zip").string())});
+    const auto next = environment.start(
+        {"--service", "extractHere", QString::fromStdString((files / "pack.zip").string())});
     EXPECT_TRUE(eventually([&] { return fs::exists(files / "pack" / "a.txt"); }));
     EXPECT_EQ(next->state(), QProcess::Running);
     EXPECT_EQ(apptest::terminate(*next), 0);
