@@ -16,14 +16,6 @@ using testsupport::TempDir;
 
 namespace {
 
-std::vector<std::string> folderNames(const fs::path& folder) {
-    std::vector<std::string> names;
-    for (const auto& item : fs::directory_iterator(folder))
-        names.push_back(item.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 class ExtractHereTest : public testing::Test {
 protected:
     // Runs the flow to its end.
@@ -54,7 +46,7 @@ protected:
 TEST_F(ExtractHereTest, SeveralTopItemsGoIntoAFolderNamedAfterTheArchive) {
     testsupport::writeArchive(dir / "Photos.zip", {Entry::file("a.jpg", "a"), Entry::file("b/c.jpg", "c")});
     extractHere({dir / "Photos.zip"});
-    EXPECT_EQ(folderNames(dir.path()), (std::vector<std::string>{"Photos", "Photos.zip"}));
+    EXPECT_EQ(testsupport::sortedNamesIn(dir.path()), (std::vector<std::string>{"Photos", "Photos.zip"}));
     EXPECT_EQ(testsupport::readFile(dir / "Photos" / "b" / "c.jpg"), "c");
     EXPECT_EQ(toastTexts(), std::vector<std::string>{"Extracted Photos"});
     EXPECT_EQ(user.toasts.at(0).url, dir / "Photos");
@@ -62,7 +54,8 @@ TEST_F(ExtractHereTest, SeveralTopItemsGoIntoAFolderNamedAfterTheArchive) {
 
     // Again: the name is taken now.
     extractHere({dir / "Photos.zip"});
-    EXPECT_EQ(folderNames(dir.path()), (std::vector<std::string>{"Photos", "Photos 2", "Photos.zip"}));
+    EXPECT_EQ(testsupport::sortedNamesIn(dir.path()),
+              (std::vector<std::string>{"Photos", "Photos 2", "Photos.zip"}));
 }
 
 TEST_F(ExtractHereTest, ASingleTopItemIsMovedOutByItselfUnderAFreeName) {
@@ -73,8 +66,9 @@ TEST_F(ExtractHereTest, ASingleTopItemIsMovedOutByItselfUnderAFreeName) {
                               {Entry::dir("project"), Entry::file("project/main.c", "int main;")},
                               testsupport::spec("7zip"));
     extractHere({dir / "report.tar.gz", dir / "project.7z"});
-    EXPECT_EQ(folderNames(dir.path()), (std::vector<std::string>{"project", "project.7z", "report 2.pdf",
-                                                                 "report.pdf", "report.tar.gz"}));
+    EXPECT_EQ(
+        testsupport::sortedNamesIn(dir.path()),
+        (std::vector<std::string>{"project", "project.7z", "report 2.pdf", "report.pdf", "report.tar.gz"}));
     EXPECT_EQ(testsupport::readFile(dir / "report.pdf"), "old");
     EXPECT_EQ(testsupport::readFile(dir / "report 2.pdf"), "new");
     EXPECT_EQ(testsupport::readFile(dir / "project" / "main.c"), "int main;");
@@ -109,7 +103,8 @@ TEST_F(ExtractHereTest, AFailingArchiveLeavesNoHiddenFolderAndTheOthersGoOn) {
     testsupport::writeFile(dir / "broken.zip", "PK\x03\x04 this is not really a zip file");
     testsupport::writeArchive(dir / "good.zip", {Entry::file("g.txt", "g")});
     extractHere({dir / "broken.zip", dir / "good.zip"});
-    EXPECT_EQ(folderNames(dir.path()), (std::vector<std::string>{"broken.zip", "g.txt", "good.zip"}));
+    EXPECT_EQ(testsupport::sortedNamesIn(dir.path()),
+              (std::vector<std::string>{"broken.zip", "g.txt", "good.zip"}));
     EXPECT_EQ(alertTitles(), std::vector<std::string>{"Error"});
     EXPECT_EQ(toastTexts(), std::vector<std::string>{"Extracted g.txt"});
 }
@@ -118,7 +113,7 @@ TEST_F(ExtractHereTest, AnExtractionThatRefusedEveryEntryClaimsNothing) {
     testsupport::writeArchive(dir / "evil.tar", {Entry::file("../escape.txt", "x")},
                               testsupport::spec("pax"));
     extractHere({dir / "evil.tar"});
-    EXPECT_EQ(folderNames(dir.path()), std::vector<std::string>{"evil.tar"});
+    EXPECT_EQ(testsupport::sortedNamesIn(dir.path()), std::vector<std::string>{"evil.tar"});
     EXPECT_FALSE(fs::exists(dir.path().parent_path() / "escape.txt"));
     EXPECT_EQ(alertTitles(), std::vector<std::string>{"Extracted with warnings"});
     EXPECT_EQ(user.alerts.at(0).message.toStdString(),
@@ -134,7 +129,7 @@ TEST_F(ExtractHereTest, ACancelledExtractionLeavesNoHiddenFolder) {
     user.cancelNextOperation();
     extractHere({dir / "large.zip"});
     EXPECT_EQ(user.operations, std::vector<QString>{"Extracting large.zip"});
-    EXPECT_EQ(folderNames(dir.path()), std::vector<std::string>{"large.zip"});
+    EXPECT_EQ(testsupport::sortedNamesIn(dir.path()), std::vector<std::string>{"large.zip"});
     EXPECT_TRUE(user.toasts.empty());
     EXPECT_TRUE(user.alerts.empty());
 }
