@@ -119,6 +119,7 @@ SingleInstance::Outcome SingleInstance::start(const ExternalRequest& request,
 
 void SingleInstance::stopListening() {
     server_.close();
+    receiver_ = nullptr; // a connection still open hands nothing on any more
 }
 
 SingleInstance::HandOff SingleInstance::handOff(const ExternalRequest& request) const {
