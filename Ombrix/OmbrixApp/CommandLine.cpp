@@ -21,9 +21,11 @@ fs::path absoluteFile(const std::string& argument, const fs::path& workingFolder
     if (argument.starts_with("file:")) {
         const QUrl url(QString::fromStdString(argument));
         // The percent-decoded bytes, not text: a name on disk need not be valid UTF-8.
-        file = url.isLocalFile() && url.host().isEmpty()
-                   ? fs::path(QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1()).toStdString())
-                   : fs::path();
+        file =
+            url.isLocalFile() && url.host().isEmpty()
+                ? fs::path(
+                      QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1()).toStdString())
+                : fs::path();
     }
     if (file.empty())
         return file;

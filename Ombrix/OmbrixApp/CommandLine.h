@@ -20,6 +20,7 @@ struct CommandLine {
     ExternalRequest request; // for run
     std::string error;       // for usageError
 
-    static CommandLine parse(const std::vector<std::string>& arguments, const std::filesystem::path& workingFolder);
+    static CommandLine parse(const std::vector<std::string>& arguments,
+                             const std::filesystem::path& workingFolder);
     static std::string usage();
 };

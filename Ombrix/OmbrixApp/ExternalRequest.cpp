@@ -59,7 +59,8 @@ std::optional<ExternalRequest> decodeRequest(const QByteArray& message) {
     quint8 kind = 0;
     quint32 count = 0;
     in >> magic >> version >> kind >> count;
-    if (in.status() != QDataStream::Ok || magic != messageMagic || version != messageVersion || !isKnownKind(kind))
+    if (in.status() != QDataStream::Ok || magic != messageMagic || version != messageVersion ||
+        !isKnownKind(kind))
         return std::nullopt;
     ExternalRequest request{static_cast<ExternalRequest::Kind>(kind), {}};
     // Each name takes at least its 4-byte length, so a count beyond that is malformed (and is never

@@ -92,7 +92,8 @@ SingleInstance::~SingleInstance() {
     server_.close();
 }
 
-SingleInstance::Outcome SingleInstance::start(const ExternalRequest& request, std::chrono::milliseconds patience) {
+SingleInstance::Outcome SingleInstance::start(const ExternalRequest& request,
+                                              std::chrono::milliseconds patience) {
     const QDeadlineTimer deadline(patience);
     for (;;) {
         if (lock_.tryLock(0)) {
@@ -136,7 +137,8 @@ SingleInstance::HandOff SingleInstance::handOff(const ExternalRequest& request) 
 void SingleInstance::serveConnection() {
     while (QLocalSocket* socket = server_.nextPendingConnection()) {
         connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-        connect(socket, &QLocalSocket::readyRead, this, [this, socket] { answerWhenComplete(socket, receiver_); });
+        connect(socket, &QLocalSocket::readyRead, this,
+                [this, socket] { answerWhenComplete(socket, receiver_); });
         QTimer::singleShot(receiveTimeout, socket, [socket] { socket->abort(); });
         answerWhenComplete(socket, receiver_);
     }

@@ -32,7 +32,8 @@ public:
     // Becomes the instance, or hands `request` to the one that runs. An instance that holds the lock
     // but does not listen yet (it is starting) or no longer (it is quitting) is waited for up to
     // `patience`. Blocks; called once, before the application does anything else.
-    Outcome start(const ExternalRequest& request, std::chrono::milliseconds patience = std::chrono::seconds(10));
+    Outcome start(const ExternalRequest& request,
+                  std::chrono::milliseconds patience = std::chrono::seconds(10));
 
     // Called on the main thread with every well-formed request that a later start hands over.
     void setReceiver(std::function<void(ExternalRequest)> receiver) { receiver_ = std::move(receiver); }

@@ -17,7 +17,9 @@ namespace {
 constexpr auto checkInterval = 20ms;
 
 // The presenter's order: the slot is cleared before the reply is given.
-template <typename Request> void cancelPrompt(const std::optional<Request>& shown, void (UIBus::*clear)(std::optional<Request>), UIBus& bus) {
+template <typename Request>
+void cancelPrompt(const std::optional<Request>& shown, void (UIBus::*clear)(std::optional<Request>),
+                  UIBus& bus) {
     if (!shown)
         return;
     const auto reply = shown->reply;

@@ -63,13 +63,15 @@ int serve(QApplication& application, SingleInstance& instance, const ExternalReq
         WorkDrain drain(model);
         AppDelegate delegate;
         delegate.applicationWillFinishLaunching();
-        TerminationSignals signals;
+        TerminationSignals quitOnSignals;
 
         const auto window = makePlaceholderWindow();
         window->show();
 
-        instance.setReceiver([&delegate](const ExternalRequest& request) { routeRequest(request, *delegate.services()); });
-        QTimer::singleShot(0, &delegate, [&delegate, ownRequest] { routeRequest(ownRequest, *delegate.services()); });
+        instance.setReceiver(
+            [&delegate](const ExternalRequest& request) { routeRequest(request, *delegate.services()); });
+        QTimer::singleShot(0, &delegate,
+                           [&delegate, ownRequest] { routeRequest(ownRequest, *delegate.services()); });
 
         result = application.exec();
         instance.stopListening();

@@ -72,17 +72,17 @@ TEST_F(InstallTest, ProgramsPluginAndDesktopFilesLandInThePrefix) {
     }
     // The preview host looks for the plug-in here, relative to its own folder.
     EXPECT_TRUE(fs::is_regular_file(at("lib/ombrix/libOmbrixQuickLook.so")));
-    for (const char* file : {"share/icons/hicolor/scalable/apps/org.ombrix.Ombrix.svg",
-                             "share/mime/packages/org.ombrix.Ombrix.xml",
-                             "share/applications/org.ombrix.Ombrix.desktop"})
+    for (const char* file :
+         {"share/icons/hicolor/scalable/apps/org.ombrix.Ombrix.svg",
+          "share/mime/packages/org.ombrix.Ombrix.xml", "share/applications/org.ombrix.Ombrix.desktop"})
         EXPECT_TRUE(fs::is_regular_file(at(file))) << file;
     for (const char* menu : {"share/kio/servicemenus/org.ombrix.Ombrix.archive.desktop",
                              "share/kio/servicemenus/org.ombrix.Ombrix.compress.desktop"}) {
         ASSERT_TRUE(fs::is_regular_file(at(menu))) << menu;
         EXPECT_TRUE(isExecutable(at(menu))) << menu << ": Dolphin ignores service menus that are not";
     }
-    const auto version = testsupport::run("QT_QPA_PLATFORM=offscreen " + testsupport::shellQuoted(at("bin/Ombrix")) +
-                                          " --version 2>/dev/null");
+    const auto version = testsupport::run(
+        "QT_QPA_PLATFORM=offscreen " + testsupport::shellQuoted(at("bin/Ombrix")) + " --version 2>/dev/null");
     EXPECT_EQ(version.exitCode, 0);
     EXPECT_EQ(version.output, "Ombrix 1.0.0\n");
 }
@@ -90,7 +90,8 @@ TEST_F(InstallTest, ProgramsPluginAndDesktopFilesLandInThePrefix) {
 TEST_F(InstallTest, DesktopEntryValidatesAndDeclaresTheThreeServices) {
     if (!testsupport::hasTool("desktop-file-validate"))
         GTEST_SKIP() << "desktop-file-validate is not installed (scripts/install-deps.sh)";
-    const auto validation = testsupport::run("desktop-file-validate " + testsupport::shellQuoted(at(desktopEntry)) + " 2>&1");
+    const auto validation =
+        testsupport::run("desktop-file-validate " + testsupport::shellQuoted(at(desktopEntry)) + " 2>&1");
     EXPECT_EQ(validation.exitCode, 0) << validation.output;
     EXPECT_EQ(validation.output, "");
 
@@ -109,11 +110,12 @@ TEST_F(InstallTest, FileManagerMenusCallTheServices) {
     const auto archiveMenu = desktopGroup(at("share/kio/servicemenus/org.ombrix.Ombrix.archive.desktop"),
                                           "Desktop Action extractHere");
     EXPECT_EQ(archiveMenu.at("Exec"), "Ombrix --service extractHere -- %F");
-    const auto compressMenu = desktopGroup(at("share/kio/servicemenus/org.ombrix.Ombrix.compress.desktop"),
-                                           "Desktop Entry");
+    const auto compressMenu =
+        desktopGroup(at("share/kio/servicemenus/org.ombrix.Ombrix.compress.desktop"), "Desktop Entry");
     EXPECT_EQ(compressMenu.at("MimeType"), "all/all;");
     // The archive menu offers itself for exactly the types of the application's entry.
-    EXPECT_EQ(desktopGroup(at("share/kio/servicemenus/org.ombrix.Ombrix.archive.desktop"), "Desktop Entry").at("MimeType"),
+    EXPECT_EQ(desktopGroup(at("share/kio/servicemenus/org.ombrix.Ombrix.archive.desktop"), "Desktop Entry")
+                  .at("MimeType"),
               desktopGroup(at(desktopEntry), "Desktop Entry").at("MimeType"));
 
     const struct {
@@ -130,8 +132,9 @@ TEST_F(InstallTest, FileManagerMenusCallTheServices) {
         TempDir bin;
         testsupport::writeFile(bin / "Ombrix", "#!/bin/sh\nprintf '%s|' \"$@\"\n");
         fs::permissions(bin / "Ombrix", fs::perms::owner_all);
-        const auto called = testsupport::run("cd / && PATH=" + testsupport::shellQuoted(bin.path()) + ":/usr/bin:/bin " +
-                                             testsupport::shellQuoted(script) + " -a.zip 'b c.zip'");
+        const auto called =
+            testsupport::run("cd / && PATH=" + testsupport::shellQuoted(bin.path()) + ":/usr/bin:/bin " +
+                             testsupport::shellQuoted(script) + " -a.zip 'b c.zip'");
         EXPECT_EQ(called.output, std::string("--service|") + s.service + "|--|-a.zip|b c.zip|") << s.script;
     }
 }
@@ -143,16 +146,19 @@ TEST_F(InstallTest, EveryOpenableExtensionHasATypeThatTheEntryLists) {
         GTEST_SKIP() << "update-mime-database is not installed (scripts/install-deps.sh)";
     const std::string dataDirs = at("share").string() + ":/usr/share";
     ::setenv("XDG_DATA_DIRS", dataDirs.c_str(), 1); // before this process first asks for a type
-    const QStringList listed = QString::fromStdString(desktopGroup(at(desktopEntry), "Desktop Entry").at("MimeType"))
-                                   .split(';', Qt::SkipEmptyParts);
+    const QStringList listed =
+        QString::fromStdString(desktopGroup(at(desktopEntry), "Desktop Entry").at("MimeType"))
+            .split(';', Qt::SkipEmptyParts);
     QMimeDatabase database;
     std::vector<std::string> extensions(supportedExtensions.begin(), supportedExtensions.end());
     extensions.insert(extensions.end(), {"tar.gz", "tar.bz2", "tar.xz"});
     for (const std::string& extension : extensions) {
-        const QMimeType type = database.mimeTypeForFile(QString::fromStdString("x." + extension), QMimeDatabase::MatchExtension);
+        const QMimeType type =
+            database.mimeTypeForFile(QString::fromStdString("x." + extension), QMimeDatabase::MatchExtension);
         QStringList names = type.aliases();
         names.append(type.name());
-        const bool isListed = std::any_of(names.begin(), names.end(), [&](const QString& name) { return listed.contains(name); });
+        const bool isListed = std::any_of(names.begin(), names.end(),
+                                          [&](const QString& name) { return listed.contains(name); });
         EXPECT_TRUE(isListed) << extension << " is " << type.name().toStdString();
     }
 }

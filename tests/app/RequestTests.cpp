@@ -31,8 +31,8 @@ constexpr quint32 magic = 0x4F4D4252;
 } // namespace
 
 TEST(ExternalRequestTest, EveryKindAndAnyFileNameSurvivesTheTrip) {
-    const std::vector<fs::path> names = {"/tmp/plain.zip", "/tmp/caf\xE9 latin-1.zip", "/tmp/sp ace/\xF0\x9F\x93\xA6.7z",
-                                         "/tmp/-dash.tar.gz"};
+    const std::vector<fs::path> names = {"/tmp/plain.zip", "/tmp/caf\xE9 latin-1.zip",
+                                         "/tmp/sp ace/\xF0\x9F\x93\xA6.7z", "/tmp/-dash.tar.gz"};
     for (const Kind kind : {Kind::openFiles, Kind::compressFiles, Kind::extractHere, Kind::openArchive}) {
         const ExternalRequest request{kind, names};
         EXPECT_EQ(decodeRequest(encodeRequest(request)), request);
@@ -70,11 +70,12 @@ TEST(ExternalRequestTest, OnlyAbsolutePathsOfExistingItemsAreKept) {
     fs::create_directory(dir / "folder");
     fs::create_symlink(dir / "gone", dir / "dangling");
     const ExternalRequest request{Kind::compressFiles,
-                                  {dir / "a.zip", "a.zip", dir / "missing.zip", dir / "folder", dir / "dangling",
-                                   dir / "folder" / ".." / "a.zip"}};
+                                  {dir / "a.zip", "a.zip", dir / "missing.zip", dir / "folder",
+                                   dir / "dangling", dir / "folder" / ".." / "a.zip"}};
     const ExternalRequest kept = withExistingFilesOnly(request);
     EXPECT_EQ(kept.kind, Kind::compressFiles);
-    EXPECT_EQ(kept.files, (std::vector<fs::path>{dir / "a.zip", dir / "folder", dir / "folder" / ".." / "a.zip"}));
+    EXPECT_EQ(kept.files,
+              (std::vector<fs::path>{dir / "a.zip", dir / "folder", dir / "folder" / ".." / "a.zip"}));
 }
 
 TEST(CommandLineTest, FilesAndServicesBecomeRequestsWithAbsolutePaths) {
@@ -106,9 +107,12 @@ TEST(CommandLineTest, HelpVersionAndMistakes) {
     EXPECT_EQ(CommandLine::parse({"--help"}, here).action, CommandLine::Action::help);
     EXPECT_EQ(CommandLine::parse({"-h"}, here).action, CommandLine::Action::help);
     EXPECT_EQ(CommandLine::parse({"--version"}, here).action, CommandLine::Action::version);
-    for (const std::vector<std::string>& wrong : std::vector<std::vector<std::string>>{
-             {"--service"}, {"--service", "deleteFiles", "a"}, {"--service", "compressfiles", "a"}, {"-x"},
-             {"a.zip", "--service", "extractHere"}}) {
+    for (const std::vector<std::string>& wrong :
+         std::vector<std::vector<std::string>>{{"--service"},
+                                               {"--service", "deleteFiles", "a"},
+                                               {"--service", "compressfiles", "a"},
+                                               {"-x"},
+                                               {"a.zip", "--service", "extractHere"}}) {
         const CommandLine line = CommandLine::parse(wrong, here);
         EXPECT_EQ(line.action, CommandLine::Action::usageError) << wrong.front();
         EXPECT_FALSE(line.error.empty());
