@@ -2,6 +2,7 @@
 
 #include "AppModel.h"
 #include "AuthorCredit.h"
+#include "ButtonStyle.h"
 #include "FormatsFooter.h"
 #include "HomeDropZone.h"
 #include "NewArchiveCommand.h"
@@ -56,13 +57,10 @@ QPushButton* makeLargeButton(const QString& title, const QString& symbol, QWidge
     return button;
 }
 
-// The prominent button: filled with the accent colour, its title and symbol in the accent's text colour.
+// The prominent button, its symbol in the colour of its title.
 void makeProminent(QPushButton* button, const QString& symbol) {
-    QPalette palette = button->palette();
-    palette.setColor(QPalette::Button, palette.color(QPalette::Highlight));
-    palette.setColor(QPalette::ButtonText, palette.color(QPalette::HighlightedText));
-    button->setPalette(palette);
-    button->setIcon(symbolIcon(symbol, palette.color(QPalette::HighlightedText)));
+    setProminent(button);
+    button->setIcon(symbolIcon(symbol, button->palette().color(QPalette::ButtonText)));
 }
 
 } // namespace
