@@ -23,9 +23,9 @@ QLabel* makeLabel(const QString& text, QWidget* parent) {
 } // namespace
 
 AboutDialog::AboutDialog(QWidget* parent)
-    : QDialog(parent),
-      version_(makeLabel(tr("Version %1").arg(QApplication::applicationVersion()), this)),
-      credits_(makeLabel(tr("Created by Ruvelko") + QLatin1Char('\n') + tr("Archive manager for Linux"), this)) {
+    : QDialog(parent), version_(makeLabel(tr("Version %1").arg(QApplication::applicationVersion()), this)),
+      credits_(
+          makeLabel(tr("Created by Ruvelko") + QLatin1Char('\n') + tr("Archive manager for Linux"), this)) {
     setWindowTitle(tr("About %1").arg(QApplication::applicationName()));
 
     auto* icon = new QLabel(this);

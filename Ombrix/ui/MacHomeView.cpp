@@ -39,7 +39,8 @@ QWidget* makeTitles(QWidget* parent) {
     auto* titles = new QWidget(parent);
     auto* title = new QLabel(QObject::tr("Drop Files Here"), titles);
     title->setFont(textStyleFont(TextStyle::title, QFont::DemiBold));
-    auto* subtitle = new QLabel(QObject::tr("Drop an archive to open it, or files and folders to compress them."), titles);
+    auto* subtitle =
+        new QLabel(QObject::tr("Drop an archive to open it, or files and folders to compress them."), titles);
     setTextTint(subtitle, Tint::secondary);
     auto* column = new QVBoxLayout(titles);
     column->setContentsMargins(0, 0, 0, 0);
@@ -66,9 +67,7 @@ void makeProminent(QPushButton* button, const QString& symbol) {
 } // namespace
 
 MacHomeView::MacHomeView(AppModel& model, QWidget* parent)
-    : QWidget(parent),
-      model_(model),
-      dropZone_(new HomeDropZone(this)),
+    : QWidget(parent), model_(model), dropZone_(new HomeDropZone(this)),
       open_(makeLargeButton(tr("Open Archive…"), QStringLiteral("doc.zipper"), this)),
       newArchive_(makeLargeButton(tr("New Archive…"), QStringLiteral("archivebox"), this)),
       extract_(makeLargeButton(tr("Extract…"), QStringLiteral("arrow.down.doc"), this)),
@@ -83,7 +82,8 @@ MacHomeView::MacHomeView(AppModel& model, QWidget* parent)
 
     icon_ = makeAppIcon(dropZone_);
     auto* stack = new QVBoxLayout(dropZone_);
-    stack->setContentsMargins(0, 0, 0, 16); // the credit line's padding below
+    // The credit line keeps its 16 pixels of padding inside the frame, not across its border.
+    stack->setContentsMargins(0, 0, 0, HomeDropZone::frameInset + 16);
     stack->setSpacing(22);
     stack->addStretch(1);
     if (icon_)

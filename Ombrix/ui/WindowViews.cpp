@@ -35,8 +35,8 @@ QDialog* makeStandInSheet(const QString& title, const QString& subject, std::fun
 } // namespace
 
 QWidget* makeArchiveView(AppModel&, std::shared_ptr<ArchiveSession> session, QWidget* parent) {
-    auto* view = new Placeholder(QStringLiteral("doc.zipper"), session->displayName(), std::nullopt, std::nullopt,
-                                 parent);
+    auto* view = new Placeholder(QStringLiteral("doc.zipper"), session->displayName(), std::nullopt,
+                                 std::nullopt, parent);
     view->setWindowTitle(session->displayName());
     QTimer::singleShot(0, view, [session] {
         if (!session->listing())
@@ -47,10 +47,13 @@ QWidget* makeArchiveView(AppModel&, std::shared_ptr<ArchiveSession> session, QWi
 
 QDialog* makeNewArchiveSheet(std::vector<fs::path> sources, CreateCompletion completion, QWidget* parent) {
     const QString subject = QObject::tr("%n item(s)", nullptr, int(sources.size()));
-    return makeStandInSheet(QObject::tr("New Archive"), subject, [completion] { completion(std::nullopt); }, parent);
+    return makeStandInSheet(
+        QObject::tr("New Archive"), subject, [completion] { completion(std::nullopt); }, parent);
 }
 
-QDialog* makeExtractSheet(fs::path archive, ExtractSheetStart, ExtractCompletion completion, QWidget* parent) {
-    return makeStandInSheet(QObject::tr("Extract"), Platform::pathText(archive.filename()),
-                            [completion] { completion(std::nullopt); }, parent);
+QDialog* makeExtractSheet(fs::path archive, ExtractSheetStart, ExtractCompletion completion,
+                          QWidget* parent) {
+    return makeStandInSheet(
+        QObject::tr("Extract"), Platform::pathText(archive.filename()),
+        [completion] { completion(std::nullopt); }, parent);
 }

@@ -44,5 +44,5 @@ struct ExtractSheetStart {
 };
 
 // The Extract sheet for the archive `archive`, not yet shown.
-QDialog* makeExtractSheet(std::filesystem::path archive, ExtractSheetStart start, ExtractCompletion completion,
-                          QWidget* parent);
+QDialog* makeExtractSheet(std::filesystem::path archive, ExtractSheetStart start,
+                          ExtractCompletion completion, QWidget* parent);
