@@ -258,22 +258,25 @@ shot_home-recents() {
   stop_app
 }
 
-# The context menu of the first recent archive (the recents pane is the window's right 290 pixels).
-shot_recents-menu() {
-  start_app
-  local window
-  window=$(main_window)
-  click_in "$window" $(($(window_width "$window") - 150)) 70 3
-  capture recents-menu
-  stop_app
-}
-
-shot_extract-sheet() {
-  start_app
+# A right click on the first recent archive (the recents pane is the window's right 290 pixels).
+open_first_recent_menu() {
   local window
   window=$(main_window)
   click_in "$window" $(($(window_width "$window") - 150)) 70 3
   sleep 0.3
+}
+
+shot_recents-menu() {
+  start_app
+  open_first_recent_menu
+  capture recents-menu
+  stop_app
+}
+
+# "Extract…" in a recent archive's menu.
+shot_extract-sheet() {
+  start_app
+  open_first_recent_menu
   xdotool key Down Down Return
   capture extract-sheet
   stop_app
