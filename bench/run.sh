@@ -192,10 +192,12 @@ bench_startup() {
   done
   printf 'a few bytes\n' >"$WORK/tiny.txt" && (cd "$WORK" && bsdtar --format zip -cf tiny.zip tiny.txt)
   start_display
+  trap stop_display EXIT
   start_table
   startup_row "Ombrix first window" '^Ombrix$' "$BUILD/Ombrix/OmbrixApp/Ombrix"
   startup_row "QuickLookHost first window" "^$(basename "$archive")\$" "$BUILD/QuickLookHost/QuickLookHost" "$archive"
   stop_display
+  trap - EXIT
   print_table "startup to the first window on Xvfb" "Ombrix first window"
   verdict "${SECONDS_OF[Ombrix first window]}" 0.5 below "Ombrix first window (s)"
 }

@@ -38,8 +38,8 @@ first_window_seconds() {
     sleep 0.002
   done
   end=$(date +%s%N)
-  kill -TERM "$pid" 2>/dev/null
-  wait "$pid" 2>/dev/null
+  kill -TERM "$pid" 2>/dev/null || true
+  wait "$pid" 2>/dev/null || true
   if [ -n "$found" ]; then
     awk -v ns=$((end - start)) 'BEGIN { printf "%.4f", ns / 1e9 }'
   else
