@@ -20,42 +20,39 @@ BusScript::BusScript(UIBus& bus) : bus_(bus) {
     });
 }
 
-void BusScript::onPassword() {
-    const auto request = bus_.passwordRequest();
-    if (!request)
-        return;
-    passwordPrompts.push_back({request->name, request->wrong});
+// Answers the prompt now in `field` from `answers` (cancel when none is left) on the next turn of the
+// event loop, as the presenter does: clear the field, then reply.
+template <typename Request>
+void BusScript::answerLater(const std::optional<Request>& field, std::deque<std::optional<QString>>& answers,
+                            void (UIBus::*clear)(std::optional<Request>)) {
     std::optional<QString> answer;
-    if (!passwords_.empty()) {
-        answer = passwords_.front();
-        passwords_.pop_front();
+    if (!answers.empty()) {
+        answer = answers.front();
+        answers.pop_front();
     }
-    QTimer::singleShot(0, this, [this, id = request->id, answer] {
-        const auto shown = bus_.passwordRequest();
+    QTimer::singleShot(0, this, [this, &field, clear, id = field->id, answer] {
+        const auto shown = field;
         if (!shown || shown->id != id)
             return;
-        bus_.setPasswordRequest(std::nullopt);
+        (bus_.*clear)(std::nullopt);
         shown->reply(answer);
     });
 }
 
+void BusScript::onPassword() {
+    const auto& request = bus_.passwordRequest();
+    if (!request)
+        return;
+    passwordPrompts.push_back({request->name, request->wrong});
+    answerLater(request, passwords_, &UIBus::setPasswordRequest);
+}
+
 void BusScript::onText() {
-    const auto request = bus_.textRequest();
+    const auto& request = bus_.textRequest();
     if (!request)
         return;
     textPrompts.push_back(*request);
-    std::optional<QString> answer;
-    if (!texts_.empty()) {
-        answer = texts_.front();
-        texts_.pop_front();
-    }
-    QTimer::singleShot(0, this, [this, id = request->id, answer] {
-        const auto shown = bus_.textRequest();
-        if (!shown || shown->id != id)
-            return;
-        bus_.setTextRequest(std::nullopt);
-        shown->reply(answer);
-    });
+    answerLater(request, texts_, &UIBus::setTextRequest);
 }
 
 void BusScript::onOperation() {
