@@ -20,39 +20,46 @@ BusScript::BusScript(UIBus& bus) : bus_(bus) {
     });
 }
 
-// Answers the prompt now in `field` from `answers` (cancel when none is left) on the next turn of the
-// event loop, as the presenter does: clear the field, then reply.
-template <typename Request>
-void BusScript::answerLater(const std::optional<Request>& field, std::deque<std::optional<QString>>& answers,
-                            void (UIBus::*clear)(std::optional<Request>)) {
+namespace {
+// The next scripted answer; none (Cancel) when the script has run out.
+std::optional<QString> nextAnswer(std::deque<std::optional<QString>>& answers) {
     std::optional<QString> answer;
     if (!answers.empty()) {
         answer = answers.front();
         answers.pop_front();
     }
-    QTimer::singleShot(0, this, [this, &field, clear, id = field->id, answer] {
-        const auto shown = field;
+    return answer;
+}
+} // namespace
+
+// Each prompt is answered on the next turn of the event loop, as the presenter does: clear the field,
+// then reply.
+void BusScript::onPassword() {
+    const auto request = bus_.passwordRequest();
+    if (!request)
+        return;
+    passwordPrompts.push_back({request->name, request->wrong});
+    QTimer::singleShot(0, this, [this, id = request->id, answer = nextAnswer(passwords_)] {
+        const auto shown = bus_.passwordRequest();
         if (!shown || shown->id != id)
             return;
-        (bus_.*clear)(std::nullopt);
+        bus_.setPasswordRequest(std::nullopt);
         shown->reply(answer);
     });
 }
 
-void BusScript::onPassword() {
-    const auto& request = bus_.passwordRequest();
-    if (!request)
-        return;
-    passwordPrompts.push_back({request->name, request->wrong});
-    answerLater(request, passwords_, &UIBus::setPasswordRequest);
-}
-
 void BusScript::onText() {
-    const auto& request = bus_.textRequest();
+    const auto request = bus_.textRequest();
     if (!request)
         return;
     textPrompts.push_back(*request);
-    answerLater(request, texts_, &UIBus::setTextRequest);
+    QTimer::singleShot(0, this, [this, id = request->id, answer = nextAnswer(texts_)] {
+        const auto shown = bus_.textRequest();
+        if (!shown || shown->id != id)
+            return;
+        bus_.setTextRequest(std::nullopt);
+        shown->reply(answer);
+    });
 }
 
 void BusScript::onOperation() {

@@ -39,9 +39,6 @@ private:
     void onPassword();
     void onText();
     void onOperation();
-    template <typename Request>
-    void answerLater(const std::optional<Request>& field, std::deque<std::optional<QString>>& answers,
-                     void (UIBus::*clear)(std::optional<Request>));
 
     UIBus& bus_;
     std::deque<std::optional<QString>> passwords_;
