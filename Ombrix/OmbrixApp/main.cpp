@@ -8,7 +8,7 @@
 #include "CommandLine.h"
 #include "DesktopWorkspace.h"
 #include "DisplayText.h"
-#include "PlaceholderWindow.h"
+#include "OmbrixApp.h"
 #include "QtOpenPanel.h"
 #include "RequestRouting.h"
 #include "ShareMenu.h"
@@ -20,7 +20,6 @@
 
 #include <QApplication>
 #include <QIcon>
-#include <QMainWindow>
 #include <QTimer>
 
 #include <cstdio>
@@ -65,8 +64,8 @@ int serve(QApplication& application, SingleInstance& instance, const ExternalReq
         delegate.applicationWillFinishLaunching();
         TerminationSignals quitOnSignals;
 
-        const auto window = makePlaceholderWindow();
-        window->show();
+        OmbrixApp window(model);
+        window.show();
 
         instance.setReceiver(
             [&delegate](const ExternalRequest& request) { routeRequest(request, *delegate.services()); });
