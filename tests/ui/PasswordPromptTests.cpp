@@ -1,0 +1,144 @@
+#include "BusPresentations.h"
+#include "PasswordField.h"
+#include "PasswordPrompt.h"
+#include "UiTestSupport.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace uitest;
+
+namespace {
+
+class PasswordPromptTest : public testing::Test {
+protected:
+    // Publishes a request whose replies are recorded, with whether the bus field was clear by then.
+    void ask(const QString& name, bool wrong) {
+        bus.setPasswordRequest(
+            UIBus::PasswordRequest{QUuid::createUuid(), name, wrong, [this](std::optional<QString> answer) {
+                                       replies.push_back(answer);
+                                       fieldClearedBeforeReply &= !bus.passwordRequest();
+                                   }});
+    }
+    PasswordPrompt* sheet() { return presentations->passwordPrompt(); }
+    QLineEdit* field() { return sheet()->passwordField()->lineEdit(); }
+
+    TestWindow window;
+    UIBus bus;
+    BusPresentations* presentations = new BusPresentations(window.content(), &bus, {});
+    std::vector<std::optional<QString>> replies;
+    bool fieldClearedBeforeReply = true;
+};
+
+const auto closeDelay = BusPresentations::passwordCloseDelay;
+
+} // namespace
+
+TEST_F(PasswordPromptTest, ARightPasswordIsAnsweredOnceAndClosesTheSheetAfterTheDelay) {
+    ask("Secret <b>Docs</b>.zip", false);
+    ASSERT_TRUE(sheet());
+    EXPECT_EQ(sheet()->windowTitle(), "Password Required");
+    EXPECT_EQ(sheet()->headerLabel()->text(), "“Secret <b>Docs</b>.zip” is encrypted");
+    EXPECT_EQ(sheet()->headerLabel()->textFormat(), Qt::PlainText);
+    EXPECT_EQ(sheet()->windowModality(), Qt::WindowModal);
+    EXPECT_FALSE(sheet()->unlockButton()->isEnabled());
+
+    QTest::keyClick(field(), Qt::Key_Return);
+    EXPECT_TRUE(replies.empty()) << "Return with an empty field does nothing";
+
+    QTest::keyClicks(field(), "hunter2");
+    EXPECT_TRUE(sheet()->unlockButton()->isEnabled());
+    QTest::keyClick(field(), Qt::Key_Return);
+    ASSERT_EQ(replies.size(), 1u);
+    EXPECT_EQ(replies[0], "hunter2");
+    EXPECT_TRUE(fieldClearedBeforeReply);
+
+    // Checking: the field is disabled, a busy indicator stands in for Unlock, Return does nothing.
+    ASSERT_TRUE(sheet());
+    EXPECT_TRUE(sheet()->isChecking());
+    EXPECT_FALSE(field()->isEnabled());
+    EXPECT_TRUE(sheet()->busyIndicator()->isVisible());
+    EXPECT_FALSE(sheet()->unlockButton()->isVisible());
+    sheet()->submit();
+    EXPECT_EQ(replies.size(), 1u);
+
+    QTest::qWait(static_cast<int>(closeDelay.count()) - 200);
+    EXPECT_TRUE(sheet()) << "closed before the delay";
+    EXPECT_TRUE(waitFor([&] { return !sheet(); }, 1s));
+}
+
+TEST_F(PasswordPromptTest, AWrongPasswordKeepsTheSheetOpenWithTheWrongPasswordForm) {
+    ask("a.zip", false);
+    QTest::keyClicks(field(), "guess");
+    QTest::mouseClick(sheet()->unlockButton(), Qt::LeftButton);
+    ASSERT_EQ(replies.size(), 1u);
+    QTest::qWait(100);
+    ask("a.zip", true); // the session found the password wrong
+    ASSERT_TRUE(sheet());
+    EXPECT_EQ(sheet()->windowTitle(), "Incorrect Password");
+    EXPECT_EQ(sheet()->headerLabel()->text(), "Incorrect password — try again");
+    EXPECT_EQ(sheet()->password(), "");
+    EXPECT_TRUE(field()->isEnabled());
+    EXPECT_TRUE(field()->hasFocus());
+    QTest::qWait(static_cast<int>(closeDelay.count()) + 200);
+    EXPECT_TRUE(sheet()) << "the first answer's timer must not close the sheet of a newer request";
+    EXPECT_EQ(replies.size(), 1u);
+}
+
+TEST_F(PasswordPromptTest, ACheckLongerThanTheDelayClosesTheSheetAndAWrongResultOpensItAgain) {
+    ask("a.zip", false);
+    QTest::keyClicks(field(), "guess");
+    QTest::keyClick(field(), Qt::Key_Return);
+    ASSERT_TRUE(waitFor([&] { return !sheet(); }, 2s));
+    ask("a.zip", true);
+    ASSERT_TRUE(sheet());
+    EXPECT_EQ(sheet()->windowTitle(), "Incorrect Password");
+    EXPECT_EQ(sheet()->password(), "");
+}
+
+TEST_F(PasswordPromptTest, CancelAndEscapeAnswerNoneOnceAndCloseAtOnce) {
+    for (const bool escape : {false, true}) {
+        SCOPED_TRACE(escape);
+        replies.clear();
+        ask("a.zip", false);
+        QTest::keyClicks(field(), "typed");
+        if (escape)
+            QTest::keyClick(field(), Qt::Key_Escape);
+        else
+            QTest::mouseClick(sheet()->cancelButton(), Qt::LeftButton);
+        ASSERT_EQ(replies.size(), 1u);
+        EXPECT_EQ(replies[0], std::nullopt);
+        EXPECT_TRUE(fieldClearedBeforeReply);
+        EXPECT_FALSE(sheet());
+    }
+}
+
+// Cancel while the answer is being checked has nothing left to answer; it only closes the sheet.
+TEST_F(PasswordPromptTest, CancelWhileCheckingClosesWithoutASecondReply) {
+    ask("a.zip", false);
+    QTest::keyClicks(field(), "pw");
+    QTest::keyClick(field(), Qt::Key_Return);
+    ASSERT_TRUE(sheet());
+    QTest::mouseClick(sheet()->cancelButton(), Qt::LeftButton);
+    EXPECT_FALSE(sheet());
+    EXPECT_EQ(replies.size(), 1u);
+}
+
+// The bus answers the password prompt that its caller awaits.
+TEST(PasswordPromptFlow, AskPasswordReturnsWhatWasTyped) {
+    TestWindow window;
+    UIBus bus;
+    BusPresentations* presentations = new BusPresentations(window.content(), &bus, {});
+    std::optional<std::optional<QString>> answer;
+    auto wait = [&]() -> QCoro::Task<> { answer = co_await bus.askPassword("a.zip", false); };
+    auto task = wait();
+    ASSERT_TRUE(presentations->passwordPrompt());
+    QTest::keyClicks(presentations->passwordPrompt()->passwordField()->lineEdit(), "pw");
+    QTest::keyClick(presentations->passwordPrompt()->passwordField()->lineEdit(), Qt::Key_Return);
+    ASSERT_TRUE(waitFor([&] { return answer.has_value(); }));
+    EXPECT_EQ(*answer, "pw");
+}

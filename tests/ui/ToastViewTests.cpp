@@ -1,0 +1,78 @@
+#include "BusPresentations.h"
+#include "ElidedLabel.h"
+#include "ToastView.h"
+#include "UiTestSupport.h"
+
+#include <QElapsedTimer>
+#include <QTest>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+using namespace uitest;
+
+namespace {
+
+constexpr std::chrono::milliseconds toastTime = 600ms;
+
+class ToastViewTest : public testing::Test {
+protected:
+    ToastView* toast() { return presentations->toastView(); }
+
+    TestWindow window;
+    UIBus bus{toastTime};
+    std::vector<std::filesystem::path> revealed;
+    BusPresentations* presentations = new BusPresentations(
+        window.content(), &bus, [this](const std::filesystem::path& url) { revealed.push_back(url); });
+};
+
+} // namespace
+
+TEST_F(ToastViewTest, AppearsAtTheBottomAndGoesAfterItsTime) {
+    QElapsedTimer shown;
+    shown.start();
+    bus.showToast("Extracted 3 files to <i>out</i>", std::filesystem::path("/home/u/out"));
+    ASSERT_TRUE(toast());
+    EXPECT_EQ(toast()->textLabel()->text(), "Extracted 3 files to <i>out</i>");
+    ASSERT_TRUE(waitFor([&] { return toast()->geometry() == toast()->placeIn(window.content()->rect()); }));
+    const QRect place = toast()->geometry();
+    EXPECT_NEAR(place.center().x(), window.content()->width() / 2, 1);
+    EXPECT_EQ(place.bottom(), window.content()->rect().bottom());
+    EXPECT_TRUE(toast()->showButton()->isVisible());
+
+    QTest::mouseClick(toast()->showButton(), Qt::LeftButton);
+    EXPECT_EQ(revealed, std::vector<std::filesystem::path>{"/home/u/out"});
+
+    ASSERT_TRUE(waitFor([&] { return !toast(); }));
+    EXPECT_GE(shown.elapsed(), toastTime.count());
+    EXPECT_TRUE(waitFor([&] { return !window.content()->findChild<ToastView*>(); }));
+}
+
+TEST_F(ToastViewTest, WithoutAFileHasNoShowButton) {
+    bus.showToast("Archive is OK", std::nullopt);
+    ASSERT_TRUE(toast());
+    EXPECT_FALSE(toast()->showButton()->isVisible());
+}
+
+TEST_F(ToastViewTest, ANewerToastReplacesTheTextAtOnce) {
+    bus.showToast("First", std::filesystem::path("/a"));
+    ToastView* shown = toast();
+    bus.showToast("Second", std::nullopt);
+    EXPECT_EQ(toast(), shown);
+    EXPECT_EQ(toast()->textLabel()->text(), "Second");
+    EXPECT_FALSE(toast()->showButton()->isVisible());
+}
+
+// A long text wraps to two lines, the second ending in "…", in a capsule at most 520 pixels wide.
+TEST_F(ToastViewTest, ALongTextTakesTwoLinesAtMost) {
+    const QString text = QString("Converted “%1.tar.gz” to ZIP and saved it next to the original. ")
+                             .arg(QString("very long name ").repeated(8))
+                             .repeated(3);
+    bus.showToast(text, std::filesystem::path("/a"));
+    ASSERT_TRUE(toast());
+    const QRect place = toast()->placeIn(window.content()->rect());
+    EXPECT_LE(place.width(), ToastView::maximumWidth + 32); // the capsule and its shadow's room
+    const QStringList lines = toast()->textLabel()->shownText(toast()->textLabel()->width()).split('\n');
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_TRUE(lines[1].endsWith("…"));
+    EXPECT_TRUE(text.startsWith(lines[0]));
+}

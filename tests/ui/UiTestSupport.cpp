@@ -1,0 +1,61 @@
+#include "UiTestSupport.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include <stdexcept>
+#include <thread>
+
+namespace uitest {
+
+TestWindow::TestWindow() : content_(new QWidget(&window_)) {
+    auto* layout = new QVBoxLayout(&window_);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(content_);
+    window_.resize(1080, 680);
+    window_.show();
+    QApplication::setActiveWindow(&window_);
+    (void)QTest::qWaitForWindowExposed(&window_);
+}
+
+TestWindow::~TestWindow() {
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (auto* dialog = qobject_cast<QDialog*>(widget))
+            dialog->hide();
+}
+
+bool waitFor(const std::function<bool()>& condition, std::chrono::milliseconds timeout) {
+    return QTest::qWaitFor(condition, static_cast<int>(timeout.count()));
+}
+
+namespace {
+
+QCoro::Task<> follow(QCoro::Task<int> task, std::shared_ptr<HeldOperation> held) {
+    try {
+        held->value = co_await std::move(task);
+    } catch (...) {
+        held->error = std::current_exception();
+    }
+    held->done = true;
+}
+
+} // namespace
+
+std::shared_ptr<HeldOperation> startHeldOperation(UIBus& bus, QString title, int result) {
+    auto held = std::make_shared<HeldOperation>();
+    OperationWork<int> work = [release = held->release, result](std::stop_token stop,
+                                                                const ProgressHandler&) {
+        while (!release->load()) {
+            if (stop.stop_requested())
+                throw std::runtime_error("interrupted");
+            std::this_thread::sleep_for(2ms);
+        }
+        return result;
+    };
+    follow(bus.runThrowing<int>(std::move(title), std::move(work)), held);
+    return held;
+}
+
+} // namespace uitest
