@@ -1,0 +1,67 @@
+#include "Placeholder.h"
+
+#include "ButtonStyle.h"
+#include "PlainText.h"
+#include "SymbolImage.h"
+#include "TextStyle.h"
+#include "Tint.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int symbolSize = 44;
+constexpr int spacing = 10;
+constexpr int padding = 32;
+constexpr int spaceAboveButton = 6;
+
+QLabel* plainLabel(const QString& text, QWidget* parent) {
+    auto* label = new QLabel(parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setText(text);
+    label->setAlignment(Qt::AlignHCenter);
+    label->setWordWrap(true);
+    return label;
+}
+
+} // namespace
+
+Placeholder::Placeholder(const QString& symbol, const QString& title, const std::optional<QString>& message,
+                         std::optional<Action> action, QWidget* parent)
+    : QWidget(parent) {
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(padding, padding, padding, padding);
+    layout->setSpacing(spacing);
+    layout->addStretch(1);
+
+    auto* image = new QLabel(this);
+    image->setPixmap(
+        symbolPixmap(symbol, symbolSize, tintColor(Tint::secondary, palette()), devicePixelRatioF()));
+    image->setAlignment(Qt::AlignHCenter);
+    layout->addWidget(image);
+
+    title_ = plainLabel(title, this);
+    setTextStyle(title_, TextStyle::title3, QFont::DemiBold);
+    layout->addWidget(title_);
+
+    if (message) {
+        message_ = plainLabel(*message, this);
+        setTextStyle(message_, TextStyle::callout);
+        setTextTint(message_, Tint::secondary);
+        layout->addWidget(message_);
+    }
+
+    if (action) {
+        layout->addSpacing(spaceAboveButton);
+        button_ = new QPushButton(mnemonicSafe(action->title), this);
+        setProminent(button_);
+        connect(button_, &QPushButton::clicked, this, [handler = std::move(action->handler)] {
+            if (handler)
+                handler();
+        });
+        layout->addWidget(button_, 0, Qt::AlignHCenter);
+    }
+    layout->addStretch(1);
+}

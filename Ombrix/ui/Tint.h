@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QColor>
+#include <QPalette>
+
+// The standard colours that symbols and texts are tinted with. The named hues are fixed; `secondary`
+// and `tertiary` are the palette's text colour faded, so they follow a light or dark palette.
+enum class Tint { blue, purple, green, pink, orange, red, gray, teal, indigo, brown, secondary, tertiary };
+
+// The colour of `tint` under `palette`.
+QColor tintColor(Tint tint, const QPalette& palette);
+
+class QWidget;
+
+// Draws `widget`'s text (a label's) in `tint`.
+void setTextTint(QWidget* widget, Tint tint);
