@@ -106,6 +106,18 @@ struct Place {
     std::string relative() const { return folder.empty() ? name : folder + "/" + name; }
 };
 
+// The identity (device and inode) of each file of the set being read, links followed. Extraction in
+// the archive's own folder with `replace` must never write over the archive or one of its parts.
+std::vector<std::pair<dev_t, ino_t>> fileIdentities(const std::vector<fs::path>& files) {
+    std::vector<std::pair<dev_t, ino_t>> identities;
+    for (const fs::path& file : files) {
+        struct stat status {};
+        if (::stat(file.c_str(), &status) == 0)
+            identities.emplace_back(status.st_dev, status.st_ino);
+    }
+    return identities;
+}
+
 class Extraction {
 public:
     Extraction(const fs::path& archive, const fs::path& destination,
@@ -138,6 +150,7 @@ private:
     }
 
     fs::path archive_;
+    std::vector<std::pair<dev_t, ino_t>> archiveFiles_; // the files being read, never replaced
     int64_t total_;
     DestinationFolder destination_;
     std::optional<std::vector<std::string>> selection_;
@@ -178,9 +191,10 @@ Extraction::Extraction(const fs::path& archive, const fs::path& destination,
                        const std::optional<std::string>& password,
                        const std::optional<std::vector<std::string>>& selection, std::string_view base,
                        OverwriteMode overwrite, const ProgressHandler& progress, std::stop_token stop)
-    : archive_(archive), total_(MultiPart::totalSize(MultiPart::parts(archive))),
-      destination_(destination.lexically_normal()), selection_(normalizedSelection(selection)),
-      base_(normalize(base)), overwrite_(overwrite), stop_(std::move(stop)), reader_(archive, password),
+    : archive_(archive), archiveFiles_(fileIdentities(MultiPart::parts(archive))),
+      total_(MultiPart::totalSize(MultiPart::parts(archive))), destination_(destination.lexically_normal()),
+      selection_(normalizedSelection(selection)), base_(normalize(base)), overwrite_(overwrite),
+      stop_(std::move(stop)), reader_(archive, password),
       buffer_(std::make_unique_for_overwrite<char[]>(dataBufferSize)),
       throttle_(progress), report_{0, total_, {}} {}
 
@@ -328,6 +342,11 @@ bool Extraction::makeRoomFor(int folderFd, Place& place, const std::string& rela
         // through it could mean looking outside the destination. A failed removal shows at creation.
         if (S_ISDIR(existing->st_mode)) {
             warn("A folder already exists at ");
+            return false;
+        }
+        if (std::ranges::find(archiveFiles_, std::pair(existing->st_dev, existing->st_ino)) !=
+            archiveFiles_.end()) {
+            warn("Skipped an entry that would replace the archive being extracted: ");
             return false;
         }
         ::unlinkat(folderFd, place.name.c_str(), 0);

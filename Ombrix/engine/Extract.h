@@ -21,7 +21,8 @@ namespace ArchiveEngine {
 // - `overwrite`: what happens when an entry's target already exists.
 // Nothing is ever created, changed or followed outside `destination`: entries with ".." components,
 // link texts that leave the destination, and entries that would be written through a symbolic link
-// are refused with a warning; `replace` removes a link itself, never what it points to. Hard links
+// are refused with a warning; `replace` removes a link itself, never what it points to, and never
+// replaces the archive being read or a part of its set (such an entry is skipped with a warning). Hard links
 // are made only to files already inside the destination. Files get their stored permissions (with
 // owner read and write added) and modification dates; folders get neither. The file being written
 // when anything fails is removed; everything written before stays.

@@ -1,27 +1,162 @@
 #include "ArchiveSession.h"
 
+#include "ArchiveWriteLock.h"
+#include "BackgroundWork.h"
+#include "DisplayText.h"
+#include "ErrorText.h"
+#include "FormatProbe.h"
+#include "Reader.h"
+#include "SecurityScope.h"
+#include "TempRoot.h"
+
+#include <QPointer>
+
+#include <algorithm>
+#include <array>
+
 namespace fs = std::filesystem;
 
-std::shared_ptr<ArchiveSession> ArchiveSession::create(fs::path url, std::optional<QString> displayName, UIBus& bus) {
+namespace {
+
+// The formats that can be edited in place: the listing names compressed tars "tar" too.
+constexpr std::array<std::string_view, 3> editableFormats = {"zip", "7z", "tar"};
+
+// A listing and the tree built from it, both made off the main thread.
+struct LoadedArchive {
+    std::shared_ptr<const ArchiveListing> listing;
+    std::shared_ptr<const Node> root;
+};
+
+} // namespace
+
+std::shared_ptr<ArchiveSession> ArchiveSession::create(fs::path url, std::optional<QString> displayName,
+                                                       UIBus& bus) {
     return std::shared_ptr<ArchiveSession>(new ArchiveSession(std::move(url), std::move(displayName), bus));
 }
 
 ArchiveSession::ArchiveSession(fs::path url, std::optional<QString> displayName, UIBus& bus)
-    : id_(QUuid::createUuid()), url_(std::move(url)), bus_(&bus), root_(Node::build({})) {
-    displayName_ = displayName ? *displayName : QString::fromStdString(url_.filename().string());
+    : id_(QUuid::createUuid()), url_(std::move(url)),
+      displayName_(displayName ? std::move(*displayName) : QString::fromStdString(url_.filename().string())),
+      bus_(&bus), scoped_(Platform::SecurityScope::startAccessing(url_)), root_(Node::build({})) {
+    openSessions().push_back(this);
 }
 
-ArchiveSession::~ArchiveSession() = default;
+ArchiveSession::~ArchiveSession() {
+    std::erase(openSessions(), this);
+    closing_.request_stop();
+    if (scoped_)
+        Platform::SecurityScope::stopAccessing(url_);
+}
 
-bool ArchiveSession::canEdit() const { return false; }
-bool ArchiveSession::isInTempRoot() const { return false; }
-QCoro::Task<void> ArchiveSession::load() { co_return; }
-QCoro::Task<std::optional<ExtractResult>> ArchiveSession::extract(fs::path, std::optional<NodeRefs>, std::string,
-                                                                  OverwriteMode) { co_return std::nullopt; }
-QCoro::Task<std::optional<std::vector<fs::path>>> ArchiveSession::extractForPreview(NodeRefs) { co_return std::nullopt; }
-QCoro::Task<std::optional<TestResult>> ArchiveSession::test() { co_return std::nullopt; }
-QCoro::Task<std::optional<WriteResult>> ArchiveSession::convert(fs::path, WriterSpec) { co_return std::nullopt; }
-QCoro::Task<std::optional<WriterSpec>> ArchiveSession::editSpec() { co_return std::nullopt; }
-QCoro::Task<bool> ArchiveSession::modify(QString, std::vector<std::string>, std::map<std::string, std::string>,
-                                         std::vector<fs::path>, std::string, std::vector<std::string>) { co_return false; }
-void ArchiveSession::close() { closed_ = true; }
+std::vector<ArchiveSession*>& ArchiveSession::openSessions() {
+    static std::vector<ArchiveSession*> sessions; // not owned; main thread only
+    return sessions;
+}
+
+bool ArchiveSession::isInTempRoot() const {
+    return isInsideTempRoot(url_);
+}
+
+bool ArchiveSession::canEdit() const {
+    return listing_ && std::ranges::find(editableFormats, listing_->formatName) != editableFormats.end() &&
+           !isInTempRoot();
+}
+
+void ArchiveSession::close() {
+    closed_ = true;
+    closing_.request_stop();
+}
+
+void ArchiveSession::setIsLoading(bool loading) {
+    if (std::exchange(isLoading_, loading) != loading)
+        emit isLoadingChanged();
+}
+
+void ArchiveSession::setLoadError(std::optional<QString> error) {
+    if (std::exchange(loadError_, error) != error)
+        emit loadErrorChanged();
+}
+
+void ArchiveSession::setNeedsPassword(bool needs) {
+    if (std::exchange(needsPassword_, needs) != needs)
+        emit needsPasswordChanged();
+}
+
+QCoro::Task<void> ArchiveSession::load() {
+    const auto self = shared_from_this(); // alive across every suspension below
+    while (!closed_) {
+        const int pass = ++loadPass_;
+        setIsLoading(true);
+        setLoadError(std::nullopt);
+        setNeedsPassword(false);
+        // Named, not a temporary of the co_await expression: GCC 12 destroys such temporaries twice.
+        std::function<LoadedArchive()> work = [url = url_, password = password_,
+                                               stop = closing_.get_token()] {
+            auto listing =
+                std::make_shared<const ArchiveListing>(ArchiveEngine::list(url, password, {}, stop));
+            auto root = Node::build(listing->items);
+            return LoadedArchive{std::move(listing), std::move(root)};
+        };
+        auto outcome = co_await runInBackground<LoadedArchive>(std::move(work));
+        // A closed session publishes nothing; a newer pass publishes its own outcome.
+        if (closed_ || pass != loadPass_)
+            co_return;
+        setIsLoading(false);
+        if (outcome.value) {
+            listing_ = std::move(outcome.value->listing);
+            emit listingChanged();
+            root_ = std::move(outcome.value->root);
+            emit rootChanged();
+            ++revision_;
+            emit revisionChanged();
+            co_return;
+        }
+        if (!passwordRequiredFlag(outcome.error)) {
+            setLoadError(errorText(outcome.error));
+            co_return;
+        }
+        setNeedsPassword(true);
+        const auto answer = co_await bus_->askPassword(displayName_, password_.has_value());
+        if (closed_ || pass != loadPass_ || !answer || answer->isEmpty())
+            co_return;
+        password_ = answer->toStdString();
+    }
+}
+
+QCoro::Task<std::optional<WriterSpec>> ArchiveSession::editSpec() {
+    const auto self = shared_from_this();
+    if (listing_ && listing_->hasEncrypted && !password_) {
+        const auto answer = co_await bus_->askPassword(displayName_, false);
+        if (closed_ || !answer || answer->isEmpty())
+            co_return std::nullopt;
+        password_ = answer->toStdString();
+    }
+    std::function<std::optional<WriterSpec>()> probe = [url = url_, password = password_] {
+        return ArchiveEngine::rewriteSpec(url, password);
+    };
+    auto outcome = co_await runInBackground<std::optional<WriterSpec>>(std::move(probe));
+    if (closed_)
+        co_return std::nullopt;
+    if (outcome.error) {
+        alertError(*bus_, outcome.error);
+        co_return std::nullopt;
+    }
+    if (!*outcome.value) {
+        const QString format =
+            listing_ ? QString::fromStdString(formatDisplayName(listing_->formatName, listing_->filters))
+                     : QStringLiteral("This");
+        alert(*bus_, QStringLiteral("Read-only format"),
+              format +
+                  " archives can be opened and extracted, but not modified. Use Convert to save a ZIP or 7Z "
+                  "copy.");
+        co_return std::nullopt;
+    }
+    co_return *outcome.value;
+}
+
+void ArchiveSession::reloadOtherSessionsOf(const fs::path& realPath) {
+    for (ArchiveSession* other : std::vector(openSessions())) {
+        if (other != this && !other->closed_ && realArchivePath(other->url_) == realPath)
+            other->load();
+    }
+}

@@ -3,6 +3,7 @@
 #include "ArchiveTypes.h"
 #include "NodeRef.h"
 #include "OutFormat.h"
+#include "Rewrite.h"
 #include "UIBus.h"
 
 #include <QCoroTask>
@@ -11,6 +12,7 @@
 #include <QUuid>
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -41,8 +43,8 @@ public:
     // A session for `url` (for a multi-part set, its first part) shown as `displayName`, or as the file
     // name when none is given. Starts security-scoped access to `url` (kept in `scoped`) and stops it
     // when the session ends. Nothing is loaded yet: listing none, root an empty folder, revision 0.
-    static std::shared_ptr<ArchiveSession> create(std::filesystem::path url, std::optional<QString> displayName,
-                                                  UIBus& bus);
+    static std::shared_ptr<ArchiveSession> create(std::filesystem::path url,
+                                                  std::optional<QString> displayName, UIBus& bus);
     ~ArchiveSession() override;
 
     const QUuid& id() const { return id_; }
@@ -116,8 +118,9 @@ public:
     // the archive was rewritten; every open session of the same file has then been reloaded (this one
     // to completion before returning).
     QCoro::Task<bool> modify(QString title, std::vector<std::string> deletes,
-                             std::map<std::string, std::string> renames, std::vector<std::filesystem::path> adds,
-                             std::string into, std::vector<std::string> newFolders);
+                             std::map<std::string, std::string> renames,
+                             std::vector<std::filesystem::path> adds, std::string into,
+                             std::vector<std::string> newFolders);
 
     // Ends the session's work: cancels its running operations and its listing, and makes every pending
     // operation discard its result (they return none or false, load publishes nothing). Nothing runs on
@@ -134,7 +137,29 @@ signals:
     void revisionChanged();
 
 private:
+    // An engine call behind the overlay, given the attempt's password, the progress callback and the
+    // stop token; it captures everything it uses by value.
+    template <typename T>
+    using EngineCall = std::function<T(const std::optional<std::string>& password,
+                                       const ProgressHandler& progress, std::stop_token stop)>;
+
     ArchiveSession(std::filesystem::path url, std::optional<QString> displayName, UIBus& bus);
+
+    // Runs `call` behind the overlay titled `title`, asking for the password again while the archive
+    // refuses it; a password that worked is kept. None when cancelled or reported.
+    template <typename T>
+    QCoro::Task<std::optional<T>> runWithPasswordRetry(QString title, EngineCall<T> call);
+    // The rewrite of an edit, to the archive's real file, holding its write lock.
+    QCoro::Task<bool> rewriteInPlace(QString title, WriterSpec spec, ArchiveEngine::RewriteEdits edits);
+    // Starts a new load of every other open session of the archive at `realPath`.
+    void reloadOtherSessionsOf(const std::filesystem::path& realPath);
+
+    // Every session alive in the process, in creation order (not owned).
+    static std::vector<ArchiveSession*>& openSessions();
+
+    void setIsLoading(bool loading);
+    void setLoadError(std::optional<QString> error);
+    void setNeedsPassword(bool needs);
 
     QUuid id_;
     std::filesystem::path url_;
@@ -150,4 +175,5 @@ private:
     int revision_ = 0;
     std::stop_source closing_; // requested by close(); every operation's work watches it
     bool closed_ = false;
+    int loadPass_ = 0; // the latest load pass; the result of an older pass is dropped
 };

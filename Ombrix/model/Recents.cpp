@@ -51,8 +51,7 @@ void Recents::save() const {
 }
 
 void Recents::add(const fs::path& url) {
-    // A plain text prefix test, as for the window's commands that hide themselves for such archives.
-    if (Platform::pathText(url).startsWith(Platform::pathText(tempRoot())))
+    if (isInsideTempRoot(url))
         return;
     QList<Item> updated = items_;
     updated.removeIf([&](const Item& item) { return item.matches(url); });

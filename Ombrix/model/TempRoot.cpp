@@ -33,3 +33,7 @@ fs::path makeWorkFolder(const QString& prefix) {
     fs::create_directories(folder, ignored);
     return folder;
 }
+
+bool isInsideTempRoot(const fs::path& url) {
+    return Platform::pathText(url).startsWith(Platform::pathText(tempRoot()));
+}

@@ -15,6 +15,10 @@ const std::filesystem::path& tempRoot();
 // a later write there fails in the operation that writes. Work folders stay until the next launch.
 std::filesystem::path makeWorkFolder(const QString& prefix);
 
+// Whether `url` lies inside tempRoot (an archive extracted for viewing): a plain text prefix test of
+// the paths, as every caller that treats such archives apart uses.
+bool isInsideTempRoot(const std::filesystem::path& url);
+
 namespace detail {
 // Removes whatever is at `folder` (a link is removed itself, never followed) and creates an empty
 // folder there, with any missing parents. Errors are ignored.

@@ -1,0 +1,200 @@
+// The operations of a session that run behind the overlay: extraction, preview, test, conversion and
+// editing, each with the password-retry rule.
+#include "ArchiveSession.h"
+
+#include "ArchiveWriteLock.h"
+#include "BackgroundWork.h"
+#include "ErrorText.h"
+#include "Extract.h"
+#include "IntegrityTest.h"
+#include "SecurityScope.h"
+#include "TempRoot.h"
+
+#include <utility>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Whether an archive path holds a "." or ".." component: such a path names no place of its own
+// inside a folder and is never turned into a path on disk.
+bool hasDotComponent(std::string_view path) {
+    while (!path.empty()) {
+        const size_t slash = path.find('/');
+        const std::string_view component = path.substr(0, slash);
+        if (component == "." || component == "..")
+            return true;
+        path = slash == std::string_view::npos ? std::string_view{} : path.substr(slash + 1);
+    }
+    return false;
+}
+
+std::vector<std::string> pathsOf(const NodeRefs& nodes) {
+    std::vector<std::string> paths;
+    paths.reserve(nodes.size());
+    for (const NodeRef& node : nodes)
+        paths.emplace_back(node->path());
+    return paths;
+}
+
+bool existsOnDisk(const fs::path& path) {
+    std::error_code error;
+    return fs::exists(fs::symlink_status(path, error));
+}
+
+} // namespace
+
+template <typename T>
+QCoro::Task<std::optional<T>> ArchiveSession::runWithPasswordRetry(QString title, EngineCall<T> call) {
+    const auto self = shared_from_this(); // alive across every suspension below
+    std::optional<std::string> attempt = password_;
+    bool retried = false;
+    while (!closed_) {
+        OperationWork<T> work = [call, attempt, closing = closing_.get_token()](
+                                    std::stop_token stop, const ProgressHandler& progress) {
+            const EitherStop either(stop, closing);
+            return call(attempt, progress, either.token());
+        };
+        std::optional<T> value;
+        std::exception_ptr error;
+        try {
+            value.emplace(co_await bus_->runThrowing<T>(title, std::move(work)));
+        } catch (...) {
+            error = std::current_exception();
+        }
+        if (closed_)
+            co_return std::nullopt;
+        if (value) {
+            if (attempt)
+                password_ = attempt;
+            co_return value;
+        }
+        if (const std::optional<bool> wrong = passwordRequiredFlag(error)) {
+            const auto answer =
+                co_await bus_->askPassword(displayName_, *wrong || retried || attempt.has_value());
+            if (closed_ || !answer || answer->isEmpty())
+                co_return std::nullopt;
+            attempt = answer->toStdString();
+            retried = true;
+            continue;
+        }
+        if (!isCancellation(error))
+            alertError(*bus_, error);
+        co_return std::nullopt;
+    }
+    co_return std::nullopt;
+}
+
+QCoro::Task<std::optional<ExtractResult>> ArchiveSession::extract(fs::path destination,
+                                                                  std::optional<NodeRefs> nodes,
+                                                                  std::string base, OverwriteMode overwrite) {
+    std::optional<std::vector<std::string>> paths;
+    if (nodes)
+        paths = pathsOf(*nodes);
+    return runWithPasswordRetry<ExtractResult>(
+        "Extracting " + displayName_,
+        [url = url_, destination = std::move(destination), paths = std::move(paths), base = std::move(base),
+         overwrite](const std::optional<std::string>& password, const ProgressHandler& progress,
+                    std::stop_token stop) {
+            return ArchiveEngine::extract(url, destination, password, paths, base, overwrite, progress, stop);
+        });
+}
+
+QCoro::Task<std::optional<std::vector<fs::path>>> ArchiveSession::extractForPreview(NodeRefs nodes) {
+    const auto self = shared_from_this();
+    if (nodes.empty())
+        co_return std::nullopt;
+    const fs::path folder = makeWorkFolder(QStringLiteral("view"));
+    const Node* parent = nodes.front()->parent();
+    std::string base = parent ? std::string(parent->path()) : std::string();
+    std::erase_if(nodes,
+                  [](const NodeRef& node) { return node->name().empty() || hasDotComponent(node->path()); });
+    if (nodes.empty())
+        co_return std::nullopt;
+    const auto result = co_await extract(folder, nodes, std::move(base), OverwriteMode::replace);
+    if (!result)
+        co_return std::nullopt;
+    std::vector<fs::path> items;
+    for (const NodeRef& node : nodes) {
+        fs::path item = folder / std::string(node->name());
+        if (existsOnDisk(item))
+            items.push_back(std::move(item));
+    }
+    if (items.empty())
+        co_return std::nullopt;
+    co_return items;
+}
+
+QCoro::Task<std::optional<TestResult>> ArchiveSession::test() {
+    return runWithPasswordRetry<TestResult>(
+        "Testing " + displayName_,
+        [url = url_](const std::optional<std::string>& password, const ProgressHandler& progress,
+                     std::stop_token stop) { return ArchiveEngine::test(url, password, progress, stop); });
+}
+
+QCoro::Task<std::optional<WriteResult>> ArchiveSession::convert(fs::path output, WriterSpec spec) {
+    const QString title = "Converting to " + QString::fromUtf8(label(spec.format));
+    return runWithPasswordRetry<WriteResult>(
+        title, [url = url_, output = std::move(output),
+                spec = std::move(spec)](const std::optional<std::string>& password,
+                                        const ProgressHandler& progress, std::stop_token stop) {
+            return ArchiveEngine::rewrite(url, output, spec, password, {}, progress, stop);
+        });
+}
+
+QCoro::Task<bool> ArchiveSession::modify(QString title, std::vector<std::string> deletes,
+                                         std::map<std::string, std::string> renames,
+                                         std::vector<fs::path> adds, std::string into,
+                                         std::vector<std::string> newFolders) {
+    const auto self = shared_from_this();
+    if (closed_)
+        co_return false;
+    if (isInTempRoot()) {
+        // The file is a copy extracted from another archive: an edit would never reach that archive.
+        alert(*bus_, QStringLiteral("Can’t Edit"),
+              quoted(displayName_) +
+                  " was opened from inside another archive, so changes to it can’t be saved. "
+                  "Extract it, then edit the copy.");
+        co_return false;
+    }
+    const std::optional<WriterSpec> spec = co_await editSpec();
+    if (!spec || closed_)
+        co_return false;
+    std::vector<std::pair<fs::path, bool>> access;
+    for (const fs::path& add : adds)
+        access.emplace_back(add, Platform::SecurityScope::startAccessing(add));
+    const bool rewritten = co_await rewriteInPlace(
+        std::move(title), *spec,
+        ArchiveEngine::RewriteEdits{std::move(deletes), std::move(renames), std::move(adds), std::move(into),
+                                    std::move(newFolders), true});
+    for (const auto& [url, started] : access) {
+        if (started)
+            Platform::SecurityScope::stopAccessing(url);
+    }
+    co_return rewritten;
+}
+
+QCoro::Task<bool> ArchiveSession::rewriteInPlace(QString title, WriterSpec spec,
+                                                 ArchiveEngine::RewriteEdits edits) {
+    const auto self = shared_from_this();
+    // An archive opened through a link is edited at the link's target, so the link stays a link.
+    const fs::path target = realArchivePath(url_);
+    const std::optional<ArchiveWriteLock> lock = ArchiveWriteLock::acquire(target);
+    if (!lock) {
+        alert(*bus_, QStringLiteral("Error"),
+              quoted(displayName_) +
+                  " is being changed by another operation. Try again when it has finished.");
+        co_return false;
+    }
+    EngineCall<WriteResult> rewrite = [target, spec = std::move(spec), edits = std::move(edits)](
+                                          const std::optional<std::string>& password,
+                                          const ProgressHandler& progress, std::stop_token stop) {
+        return ArchiveEngine::rewrite(target, target, spec, password, edits, progress, stop);
+    };
+    const auto result = co_await runWithPasswordRetry<WriteResult>(std::move(title), std::move(rewrite));
+    if (!result)
+        co_return false;
+    reloadOtherSessionsOf(target);
+    co_await load();
+    co_return true;
+}

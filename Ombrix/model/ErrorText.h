@@ -1,0 +1,28 @@
+#pragma once
+
+#include "UIBus.h"
+
+#include <QString>
+
+#include <exception>
+#include <optional>
+
+// The text an alert shows for an error. ArchiveError gives its own description; a file-system error
+// gives the system's reason and the path in plain words ("Permission denied: “/home/u/a.zip”"), never
+// the library's "filesystem error: …" form; any other exception its what().
+QString errorText(const std::exception_ptr& error);
+
+// Publishes the alert "Error" with errorText of `error`.
+void alertError(UIBus& bus, const std::exception_ptr& error);
+
+// Publishes an alert with a new id.
+void alert(UIBus& bus, QString title, QString message);
+
+// The text in curly double quotation marks: “text”.
+QString quoted(const QString& text);
+
+// The `wrong` flag of an ArchiveError::passwordRequired; none for any other error.
+std::optional<bool> passwordRequiredFlag(const std::exception_ptr& error);
+
+// Whether `error` is ArchiveError::cancelled.
+bool isCancellation(const std::exception_ptr& error);
