@@ -8,8 +8,11 @@
 
 namespace {
 
+// The user's ordering of names. The C locale (an unset environment) compares code points only, which
+// would neither ignore case nor compare numbers by value: English rules stand in for it.
 QCollator naturalCollator() {
-    QCollator collator{QLocale()};
+    const QLocale locale = QLocale().language() == QLocale::C ? QLocale(QLocale::English) : QLocale();
+    QCollator collator{locale};
     collator.setNumericMode(true);
     collator.setCaseSensitivity(Qt::CaseInsensitive);
     return collator;
