@@ -1,21 +1,99 @@
 #include "AppModel.h"
 
+#include "ByteFormatter.h"
+#include "ErrorText.h"
+#include "ExtractReport.h"
+#include "FilePanels.h"
+#include "SecurityScope.h"
+#include "Workspace.h"
+#include "WriteAccessAlert.h"
+
+#include <QPointer>
+
 namespace fs = std::filesystem;
 
-AppModel::AppModel(QObject* parent) : QObject(parent), recents_(QStringLiteral("recents.v1")) {}
-AppModel::~AppModel() = default;
+namespace {
+
+QPointer<AppModel>& sharedModel() {
+    static QPointer<AppModel> model; // main thread only
+    return model;
+}
+
+QString fileName(const fs::path& url) {
+    return QString::fromStdString(url.filename().string());
+}
+
+void reveal(const std::vector<fs::path>& urls) {
+    if (Platform::Workspace* workspace = Platform::workspace())
+        workspace->revealInFileManager(urls);
+}
+
+} // namespace
+
+AppModel::AppModel(QObject* parent) : QObject(parent), recents_(QStringLiteral("recents.v1")) {
+    recents_.load();
+    sharedModel() = this;
+}
+
+AppModel::~AppModel() {
+    for (const auto& session : macSessions_)
+        session->close();
+}
+
 AppModel* AppModel::shared() {
-    return nullptr;
+    return sharedModel();
 }
-void AppModel::setPendingCreate(std::optional<std::vector<fs::path>>) {}
-void AppModel::setPendingExtract(std::optional<fs::path>) {}
-void AppModel::open(const fs::path&, std::optional<QString>) {}
-void AppModel::closeSession() {}
-QCoro::Task<void> AppModel::create(std::vector<fs::path>, CreateRequest) {
-    co_return;
+
+void AppModel::setPendingCreate(std::optional<std::vector<fs::path>> sources) {
+    pendingCreate_ = std::move(sources);
+    emit pendingCreateChanged();
 }
-QCoro::Task<void> AppModel::extract(fs::path, ExtractRequest) {
-    co_return;
+
+void AppModel::setPendingExtract(std::optional<fs::path> archive) {
+    pendingExtract_ = std::move(archive);
+    emit pendingExtractChanged();
 }
-void AppModel::showOpenPanel() {}
-void AppModel::showExtractPanel() {}
+
+void AppModel::open(const fs::path& url, std::optional<QString> displayName) {
+    recents_.add(url);
+    macSessions_.append(ArchiveSession::create(url, std::move(displayName), bus_));
+    emit macSessionsChanged();
+}
+
+void AppModel::closeSession() {
+    if (macSessions_.isEmpty())
+        return;
+    const std::shared_ptr<ArchiveSession> closed = macSessions_.takeLast();
+    closed->close();
+    emit macSessionsChanged();
+}
+
+void AppModel::showOpenPanel() {
+    const auto chosen = pickFiles(QStringLiteral("Open Archive"), true, false);
+    if (!chosen.empty())
+        open(chosen.front());
+}
+
+void AppModel::showExtractPanel() {
+    const auto chosen = pickFiles(QStringLiteral("Choose an archive to extract"), true, false);
+    if (!chosen.empty())
+        setPendingExtract(chosen.front());
+}
+
+QCoro::Task<void> AppModel::extract(fs::path url, ExtractRequest request) {
+    const QPointer<AppModel> self(this);
+    if (!ensureWriteAccessOrAlert(bus_, request.dest, request.dest))
+        co_return;
+    const auto session = ArchiveSession::create(url, std::nullopt, bus_);
+    // Started as a statement of its own: GCC 12 destroys temporaries of a co_await expression twice.
+    auto extracting = session->extract(request.dest, std::nullopt, "", request.overwrite);
+    const auto result = co_await std::move(extracting);
+    if (!self || !result)
+        co_return;
+    // Entries that were refused are reported, never a count of files that hides them.
+    if (!alertExtractionWarnings(bus_, *result))
+        bus_.showToast("Extracted " + QString::number(result->files) + " files to " + fileName(request.dest),
+                       request.dest);
+    if (request.reveal)
+        reveal({request.dest});
+}

@@ -1,41 +1,204 @@
 #include "ArchiveActions.h"
 
 #include "AppModel.h"
+#include "ArchiveNaming.h"
+#include "ByteFormatter.h"
+#include "ErrorText.h"
+#include "ExtractReport.h"
+#include "PathText.h"
+#include "Workspace.h"
+#include "WriteAccessAlert.h"
 
 namespace fs = std::filesystem;
 
+namespace {
+
+// A name for an entry: not empty in effect, not "." or "..", and free of the separators "/" and "\"
+// (the engine reads "\" as a folder separator too). Anything else would make an entry that extraction
+// refuses or that lands in another folder.
+bool isEntryName(const QString& name) {
+    return name != "." && name != ".." && !name.contains('/') && !name.contains('\\');
+}
+
+QString items(qsizetype count) {
+    return QString::number(count) + " item" + (count == 1 ? "" : "s");
+}
+
+void nameTaken(UIBus& bus, const QString& name) {
+    alert(bus, QStringLiteral("Name Taken"), quoted(name) + " already exists here.");
+}
+
+std::string childPath(const std::string& folder, const QString& name) {
+    return folder.empty() ? name.toStdString() : folder + "/" + name.toStdString();
+}
+
+Platform::Workspace* workspace() {
+    return Platform::workspace();
+}
+
+} // namespace
+
 ArchiveActions::ArchiveActions(std::shared_ptr<ArchiveSession> session, AppModel& model, QObject* parent)
     : QObject(parent), session_(std::move(session)), model_(&model) {}
-void ArchiveActions::setExtractTarget(std::optional<ExtractTarget>) {}
-void ArchiveActions::setShowInfo(bool) {}
-void ArchiveActions::setTestSheet(std::optional<TestSheet>) {}
-void ArchiveActions::setShowConvert(bool) {}
-void ArchiveActions::setPreviewURL(std::optional<fs::path>) {}
-QCoro::Task<void> ArchiveActions::open(NodeRef) {
-    co_return;
+
+void ArchiveActions::setExtractTarget(std::optional<ExtractTarget> target) {
+    extractTarget_ = std::move(target);
+    emit extractTargetChanged();
 }
-QCoro::Task<void> ArchiveActions::openWithDefaultApp(NodeRef) {
-    co_return;
+
+void ArchiveActions::setShowInfo(bool show) {
+    if (std::exchange(showInfo_, show) != show)
+        emit showInfoChanged();
 }
-void ArchiveActions::report(const ExtractResult&, const fs::path&, bool) {}
+
+void ArchiveActions::setTestSheet(std::optional<TestSheet> sheet) {
+    testSheet_ = std::move(sheet);
+    emit testSheetChanged();
+}
+
+void ArchiveActions::setShowConvert(bool show) {
+    if (std::exchange(showConvert_, show) != show)
+        emit showConvertChanged();
+}
+
+void ArchiveActions::setPreviewURL(std::optional<fs::path> url) {
+    previewURL_ = std::move(url);
+    emit previewURLChanged();
+}
+
+QCoro::Task<void> ArchiveActions::open(NodeRef node) {
+    if (node->isDirectory())
+        co_return;
+    const QPointer<ArchiveActions> self(this);
+    const auto session = session_;
+    NodeRefs nodes{node};
+    const auto urls = co_await session->extractForPreview(std::move(nodes));
+    if (!self || !urls || urls->empty())
+        co_return;
+    const fs::path& first = urls->front();
+    if (isSupportedArchive(first)) {
+        if (model_)
+            model_->open(first, session->displayName() + " › " + QString::fromUtf8(node->name()));
+        co_return;
+    }
+    previewItems_ = {first};
+    emit previewItemsChanged();
+    setPreviewURL(first);
+}
+
+QCoro::Task<void> ArchiveActions::openWithDefaultApp(NodeRef node) {
+    const auto session = session_;
+    NodeRefs nodes{node};
+    const auto urls = co_await session->extractForPreview(std::move(nodes));
+    if (urls && !urls->empty() && workspace())
+        workspace()->openWithDefaultApplication(urls->front());
+}
+
+void ArchiveActions::report(const ExtractResult& result, const fs::path& destination, bool reveal) {
+    UIBus& bus = session_->bus();
+    if (!alertExtractionWarnings(bus, result))
+        bus.showToast(extractionSummary(result),
+                      result.written.size() == 1 ? result.written.front() : destination);
+    if (reveal && workspace())
+        workspace()->revealInFileManager(result.written.empty() ? std::vector<fs::path>{destination}
+                                                                : result.written);
+}
+
 QCoro::Task<void> ArchiveActions::extractHere() {
-    co_return;
+    const QPointer<ArchiveActions> self(this);
+    const auto session = session_;
+    const fs::path folder = session->url().parent_path();
+    if (!ensureWriteAccessOrAlert(session->bus(), folder, folder))
+        co_return;
+    const auto children = session->root()->children();
+    std::error_code error;
+    const bool singleFreeFolder =
+        children.size() == 1 && children.front()->isDirectory() &&
+        !fs::exists(fs::symlink_status(folder / std::string(children.front()->name()), error));
+    const fs::path destination =
+        singleFreeFolder ? folder : uniqueURL(folder / archiveBaseName(session->url()));
+    auto extracting = session->extract(destination, std::nullopt, "", OverwriteMode::keepBoth);
+    const auto result = co_await std::move(extracting);
+    if (self && result)
+        report(*result, destination, false);
 }
-QCoro::Task<void> ArchiveActions::deleteNodes(NodeRefs) {
-    co_return;
+
+QCoro::Task<void> ArchiveActions::deleteNodes(NodeRefs nodes) {
+    if (nodes.empty())
+        co_return;
+    std::vector<std::string> paths;
+    for (const NodeRef& node : nodes)
+        paths.emplace_back(node->path());
+    const auto session = session_;
+    auto deleting = session->modify(QStringLiteral("Deleting"), std::move(paths), {}, {}, "", {});
+    co_await std::move(deleting);
 }
-QCoro::Task<void> ArchiveActions::rename(NodeRef) {
-    co_return;
+
+QCoro::Task<void> ArchiveActions::rename(NodeRef node) {
+    const auto session = session_;
+    const QString name = QString::fromUtf8(node->name());
+    auto asking = session->bus().askText(QStringLiteral("Rename"), name, QStringLiteral("Rename"));
+    const auto answer = co_await std::move(asking);
+    if (!answer || *answer == name || !isEntryName(*answer))
+        co_return;
+    const std::string parent = node->parent() ? std::string(node->parent()->path()) : std::string();
+    const std::string newPath = childPath(parent, *answer);
+    if (session->root()->find(newPath)) {
+        nameTaken(session->bus(), *answer);
+        co_return;
+    }
+    std::map<std::string, std::string> renames{{std::string(node->path()), newPath}};
+    auto renaming = session->modify(QStringLiteral("Renaming"), {}, std::move(renames), {}, "", {});
+    co_await std::move(renaming);
 }
-QCoro::Task<void> ArchiveActions::newFolder(std::string) {
-    co_return;
+
+QCoro::Task<void> ArchiveActions::newFolder(std::string folder) {
+    const auto session = session_;
+    auto asking = session->bus().askText(QStringLiteral("New Folder"), QStringLiteral("New Folder"),
+                                         QStringLiteral("Create"));
+    const auto answer = co_await std::move(asking);
+    if (!answer || !isEntryName(*answer))
+        co_return;
+    const std::string newPath = childPath(folder, *answer);
+    if (session->root()->find(newPath)) {
+        nameTaken(session->bus(), *answer);
+        co_return;
+    }
+    std::vector<std::string> newFolders{newPath};
+    auto creating = session->modify(QStringLiteral("Creating folder"), {}, {}, {}, "", std::move(newFolders));
+    co_await std::move(creating);
 }
-QCoro::Task<void> ArchiveActions::add(std::vector<fs::path>, std::string) {
-    co_return;
+
+QCoro::Task<void> ArchiveActions::add(std::vector<fs::path> urls, std::string folder) {
+    if (urls.empty())
+        co_return;
+    const auto session = session_;
+    const auto count = static_cast<qsizetype>(urls.size());
+    auto adding = session->modify("Adding " + items(count), {}, {}, std::move(urls), std::move(folder), {});
+    const bool added = co_await std::move(adding);
+    if (added)
+        session->bus().showToast("Added " + items(count), std::nullopt);
 }
+
 QCoro::Task<void> ArchiveActions::test() {
-    co_return;
+    const QPointer<ArchiveActions> self(this);
+    const auto session = session_;
+    const auto result = co_await session->test();
+    if (self && result)
+        setTestSheet(TestSheet{QUuid::createUuid(), *result});
 }
-QCoro::Task<void> ArchiveActions::convert(CreateRequest) {
-    co_return;
+
+QCoro::Task<void> ArchiveActions::convert(CreateRequest request) {
+    const QPointer<AppModel> model = model_;
+    const auto session = session_;
+    if (!ensureWriteAccessOrAlert(session->bus(), request.outURL, request.outURL.parent_path()))
+        co_return;
+    const auto result = co_await session->convert(request.outURL, request.spec);
+    if (!result)
+        co_return;
+    session->bus().showToast("Saved " + QString::fromStdString(result->url.filename().string()) + " (" +
+                                 Platform::byteFormatter().string(result->outputBytes) + ")",
+                             result->url);
+    if (request.openAfter && model)
+        model->open(result->url);
 }

@@ -111,7 +111,8 @@ QCoro::Task<std::optional<std::vector<fs::path>>> ArchiveSession::extractForPrev
                   [](const NodeRef& node) { return node->name().empty() || hasDotComponent(node->path()); });
     if (nodes.empty())
         co_return std::nullopt;
-    const auto result = co_await extract(folder, nodes, std::move(base), OverwriteMode::replace);
+    auto extracting = extract(folder, nodes, std::move(base), OverwriteMode::replace);
+    const auto result = co_await std::move(extracting);
     if (!result)
         co_return std::nullopt;
     std::vector<fs::path> items;
@@ -163,10 +164,12 @@ QCoro::Task<bool> ArchiveSession::modify(QString title, std::vector<std::string>
     std::vector<std::pair<fs::path, bool>> access;
     for (const fs::path& add : adds)
         access.emplace_back(add, Platform::SecurityScope::startAccessing(add));
-    const bool rewritten = co_await rewriteInPlace(
-        std::move(title), *spec,
-        ArchiveEngine::RewriteEdits{std::move(deletes), std::move(renames), std::move(adds), std::move(into),
-                                    std::move(newFolders), true});
+    // Started as a statement of its own: GCC 12 destroys temporaries of a co_await expression twice.
+    auto rewriting =
+        rewriteInPlace(std::move(title), *spec,
+                       ArchiveEngine::RewriteEdits{std::move(deletes), std::move(renames), std::move(adds),
+                                                   std::move(into), std::move(newFolders), true});
+    const bool rewritten = co_await std::move(rewriting);
     for (const auto& [url, started] : access) {
         if (started)
             Platform::SecurityScope::stopAccessing(url);

@@ -1,0 +1,112 @@
+// Creating a new archive: write, place it under a free name, split, report.
+#include "AppModel.h"
+
+#include "ByteFormatter.h"
+#include "Create.h"
+#include "ErrorText.h"
+#include "MultiPart.h"
+#include "PlaceWithoutReplacing.h"
+#include "SecurityScope.h"
+#include "TempOutput.h"
+#include "WriteAccessAlert.h"
+
+#include <QPointer>
+#include <QUuid>
+
+#include <utility>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A new archive and its files: the whole archive, or its parts in order.
+struct CreatedArchive {
+    WriteResult written;
+    std::vector<fs::path> parts;
+};
+
+// Writes the archive under a hidden name beside its destination, then moves it to the requested name
+// (or the next free one) without replacing anything, and splits it when asked.
+CreatedArchive createArchive(const std::vector<fs::path>& sources, const CreateRequest& request,
+                             const ProgressHandler& progress, std::stop_token stop) {
+    const fs::path folder = request.outURL.parent_path();
+    const fs::path staged =
+        folder / (".ombrix-" + QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString() + "-" +
+                  request.outURL.filename().string());
+    CreatedArchive created;
+    try {
+        created.written =
+            ArchiveEngine::create(sources, staged, request.spec, request.excludeJunk, progress, stop);
+        created.written.url = placeWithoutReplacing(staged, request.outURL, request.splitSize.has_value());
+    } catch (...) {
+        ArchiveEngine::removeQuietly(staged);
+        throw;
+    }
+    if (!request.splitSize) {
+        created.parts = {created.written.url};
+        return created;
+    }
+    created.parts = MultiPart::split(
+        created.written.url, *request.splitSize,
+        [&](int64_t done, int64_t total) {
+            if (progress)
+                progress(OpProgress{done, total, "Splitting into parts…"});
+        },
+        stop);
+    return created;
+}
+
+QString createdText(const CreatedArchive& created) {
+    const QString name = created.parts.size() == 1
+                             ? QString::fromStdString(created.parts.front().filename().string())
+                             : QString::number(created.parts.size()) + " parts";
+    const auto& bytes = Platform::byteFormatter();
+    return "Created " + name + " · " + QString::number(created.written.files) + " files · " +
+           bytes.string(created.written.inputBytes) + " → " + bytes.string(created.written.outputBytes);
+}
+
+} // namespace
+
+QCoro::Task<void> AppModel::create(std::vector<fs::path> sources, CreateRequest request) {
+    const QPointer<AppModel> self(this);
+    std::vector<std::pair<fs::path, bool>> access;
+    for (const fs::path& source : sources)
+        access.emplace_back(source, Platform::SecurityScope::startAccessing(source));
+    const auto stopAccessing = [&access] {
+        for (const auto& [url, started] : access) {
+            if (started)
+                Platform::SecurityScope::stopAccessing(url);
+        }
+    };
+    if (!ensureWriteAccessOrAlert(bus_, request.outURL, request.outURL.parent_path())) {
+        stopAccessing();
+        co_return;
+    }
+
+    OperationWork<CreatedArchive> work = [sources, request](std::stop_token stop,
+                                                            const ProgressHandler& progress) {
+        return createArchive(sources, request, progress, stop);
+    };
+    const QString title = "Creating " + QString::fromStdString(request.outURL.filename().string());
+    std::optional<CreatedArchive> created;
+    std::exception_ptr error;
+    try {
+        created.emplace(co_await bus_.runThrowing<CreatedArchive>(title, std::move(work)));
+    } catch (...) {
+        error = std::current_exception();
+    }
+    if (!self) {
+        stopAccessing();
+        co_return;
+    }
+    if (!created) {
+        if (!isCancellation(error))
+            alertError(bus_, error);
+        stopAccessing();
+        co_return;
+    }
+    bus_.showToast(createdText(*created), created->parts.front());
+    if (request.openAfter)
+        open(created->parts.front());
+    stopAccessing();
+}

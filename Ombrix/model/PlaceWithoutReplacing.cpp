@@ -1,0 +1,51 @@
+#include "PlaceWithoutReplacing.h"
+
+#include "ArchiveNaming.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <system_error>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Renames without replacing; false when `to` exists.
+bool renameNoReplace(const fs::path& from, const fs::path& to) {
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno == EEXIST)
+        return false;
+    throw fs::filesystem_error("Cannot move the new archive into place", from, to,
+                               std::error_code(errno, std::generic_category()));
+}
+
+bool somethingAt(const fs::path& path) {
+    std::error_code error;
+    return fs::exists(fs::symlink_status(path, error));
+}
+
+fs::path firstPartName(const fs::path& url) {
+    fs::path part = url;
+    part += ".001";
+    return part;
+}
+
+} // namespace
+
+fs::path placeWithoutReplacing(const fs::path& staged, const fs::path& wanted, bool freePartName) {
+    fs::path current = staged;
+    fs::path target = wanted;
+    while (true) {
+        const fs::path candidate = uniqueURL(target);
+        if (!renameNoReplace(current, candidate)) {
+            target = candidate; // taken in the meantime: the next free name
+            continue;
+        }
+        current = candidate;
+        if (!freePartName || !somethingAt(firstPartName(candidate)))
+            return candidate;
+        target = candidate; // held by us now, so uniqueURL moves on to the next name
+    }
+}

@@ -1,0 +1,154 @@
+#include "ArchiveSession.h"
+#include "Await.h"
+#include "BusScript.h"
+#include "TempRoot.h"
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+using namespace modeltest;
+using namespace testsupport;
+
+namespace {
+
+class ArchiveSessionEdit : public testing::Test {
+protected:
+    std::shared_ptr<ArchiveSession> loaded(const fs::path& archive) {
+        auto session = ArchiveSession::create(archive, std::nullopt, bus);
+        await(session->load());
+        return session;
+    }
+
+    static std::vector<std::string> pathsIn(const fs::path& archive, const std::string& password = {}) {
+        std::vector<std::string> paths;
+        for (const Entry& entry : readArchive(archive, password))
+            paths.push_back(entry.path);
+        std::ranges::sort(paths);
+        return paths;
+    }
+
+    QCoro::Task<bool> deleteEntry(ArchiveSession& session, std::string path) {
+        return session.modify("Deleting", {std::move(path)}, {}, {}, "", {});
+    }
+
+    TempDir dir;
+    UIBus bus;
+    BusScript user{bus};
+};
+
+} // namespace
+
+// After a successful edit the new listing is published (revision up by one) before modify returns.
+TEST_F(ArchiveSessionEdit, AnEditRewritesAndReloadsBeforeReturning) {
+    writeArchive(dir / "a.zip", {Entry::file("a.txt", "alpha"), Entry::file("b.txt", "beta")});
+    writeFile(dir / "new.txt", "new");
+    const auto session = loaded(dir / "a.zip");
+    const bool edited = await(session->modify("Adding 1 item", {"a.txt"}, {{"b.txt", "c.txt"}},
+                                              {dir / "new.txt"}, "docs", {"empty"}));
+    ASSERT_TRUE(edited);
+    EXPECT_EQ(session->revision(), 2);
+    EXPECT_NE(session->root()->find("docs/new.txt"), nullptr);
+    EXPECT_NE(session->root()->find("c.txt"), nullptr);
+    EXPECT_EQ(session->root()->find("a.txt"), nullptr);
+    EXPECT_EQ(pathsIn(dir / "a.zip"), (std::vector<std::string>{"c.txt", "docs/", "docs/new.txt", "empty/"}));
+    EXPECT_EQ(user.operations, std::vector<QString>{"Adding 1 item"});
+}
+
+TEST_F(ArchiveSessionEdit, AFailedEditLeavesArchiveListingAndRevisionUnchanged) {
+    writeArchive(dir / "a.zip", {Entry::file("a.txt", "alpha")});
+    const auto before = readFile(dir / "a.zip");
+    const auto session = loaded(dir / "a.zip");
+    const auto listing = session->listing();
+    EXPECT_FALSE(await(session->modify("Adding 1 item", {}, {}, {dir / "missing.txt"}, "", {})));
+    EXPECT_EQ(readFile(dir / "a.zip"), before);
+    EXPECT_EQ(session->listing(), listing);
+    EXPECT_EQ(session->revision(), 1);
+    ASSERT_EQ(user.alerts.size(), 1u);
+    EXPECT_EQ(user.alerts[0].title, "Error");
+}
+
+TEST_F(ArchiveSessionEdit, AReadOnlyFormatIsRefusedBeforeAnyOverlay) {
+    writeArchive(dir / "notes.txt.gz", {Entry::file("notes.txt", "text")}, spec("raw", "gzip"));
+    const auto session = loaded(dir / "notes.txt.gz");
+    EXPECT_FALSE(session->canEdit());
+    EXPECT_FALSE(await(deleteEntry(*session, "notes.txt")));
+    ASSERT_EQ(user.alerts.size(), 1u);
+    EXPECT_EQ(user.alerts[0].title, "Read-only format");
+    EXPECT_EQ(user.alerts[0].message,
+              "RAW + GZIP archives can be opened and extracted, but not modified. Use "
+              "Convert to save a ZIP or 7Z copy.");
+    EXPECT_TRUE(user.operations.empty());
+}
+
+// An encrypted ZIP without a stored password: the prompt comes first; Cancel ends before any write.
+// The password typed there is kept at once; with it the edit goes through.
+TEST_F(ArchiveSessionEdit, AnEncryptedArchiveAsksForItsPasswordFirst) {
+    writeArchive(dir / "s.zip", {Entry::file("a.txt", "alpha"), Entry::file("b.txt", "beta")},
+                 spec("zip", "", "zip:encryption=aes256", "pw"));
+    const auto before = readFile(dir / "s.zip");
+    const auto session = loaded(dir / "s.zip");
+    EXPECT_FALSE(await(deleteEntry(*session, "a.txt")));
+    EXPECT_EQ(user.passwordPrompts.size(), 1u);
+    EXPECT_TRUE(user.operations.empty());
+    EXPECT_EQ(readFile(dir / "s.zip"), before);
+
+    user.answerPassword(QString("pw"));
+    EXPECT_TRUE(await(deleteEntry(*session, "a.txt")));
+    EXPECT_EQ(session->password(), std::optional<std::string>("pw"));
+    EXPECT_EQ(pathsIn(dir / "s.zip", "pw"), std::vector<std::string>{"b.txt"});
+}
+
+// An archive opened through a symbolic link: the edit goes to the real file and the link stays a link.
+TEST_F(ArchiveSessionEdit, AnEditThroughALinkChangesTheLinkedArchive) {
+    writeArchive(dir / "real.zip", {Entry::file("a.txt", "alpha"), Entry::file("b.txt", "beta")});
+    fs::create_symlink(dir / "real.zip", dir / "link.zip");
+    const auto session = loaded(dir / "link.zip");
+    ASSERT_TRUE(await(deleteEntry(*session, "a.txt")));
+    EXPECT_TRUE(fs::is_symlink(dir / "link.zip"));
+    EXPECT_EQ(pathsIn(dir / "real.zip"), std::vector<std::string>{"b.txt"});
+    EXPECT_EQ(session->root()->find("a.txt"), nullptr);
+}
+
+// Two edits of one file at once: the second is refused (it would start from the old file and undo the
+// first); every open session of the file shows the edit afterwards.
+TEST_F(ArchiveSessionEdit, OneWriteAtATimePerFileAndEverySessionOfItReloads) {
+    // Large enough that the first rewrite is still running when the second edit asks.
+    writeArchive(dir / "a.zip",
+                 {Entry::file("a.txt", "alpha"), Entry::file("b.txt", "beta"),
+                  Entry::file("big.bin", randomBytes(96 << 20))},
+                 spec("zip", "", "zip:compression=store"));
+    const auto first = loaded(dir / "a.zip");
+    const auto second = loaded(dir / "a.zip");
+    bool rewriting = false;
+    QObject::connect(&bus, &UIBus::operationChanged, [&] { rewriting = rewriting || bus.operation(); });
+    auto deletingA = settle(deleteEntry(*first, "a.txt"));
+    ASSERT_TRUE(runEventsUntil([&] { return rewriting; }).satisfied);
+    EXPECT_FALSE(await(deleteEntry(*second, "b.txt")));
+    ASSERT_TRUE(waitUntilSettled(deletingA).satisfied);
+    EXPECT_TRUE(*deletingA->value);
+    ASSERT_EQ(user.alerts.size(), 1u);
+    EXPECT_TRUE(user.alerts[0].message.contains("another operation"));
+    EXPECT_EQ(pathsIn(dir / "a.zip"), (std::vector<std::string>{"b.txt", "big.bin"}));
+    ASSERT_TRUE(runEventsUntil([&] { return second->revision() == 2; }).satisfied);
+    EXPECT_EQ(second->root()->find("a.txt"), nullptr);
+
+    // Once the first write has ended, the file can be written again.
+    EXPECT_TRUE(await(deleteEntry(*second, "b.txt")));
+}
+
+// An archive opened from inside another lives in the temporary root: editing it would change a copy.
+TEST_F(ArchiveSessionEdit, ANestedArchiveCannotBeEdited) {
+    const fs::path nested = tempRoot() / "view-NESTED01" / "inner.zip";
+    fs::create_directories(nested.parent_path());
+    writeArchive(nested, {Entry::file("a.txt", "alpha")});
+    const auto before = readFile(nested);
+    const auto session = loaded(nested);
+    EXPECT_FALSE(session->canEdit());
+    writeFile(dir / "new.txt", "new");
+    EXPECT_FALSE(await(session->modify("Adding 1 item", {}, {}, {dir / "new.txt"}, "", {})));
+    EXPECT_EQ(readFile(nested), before);
+    ASSERT_EQ(user.alerts.size(), 1u);
+    EXPECT_TRUE(user.operations.empty());
+}

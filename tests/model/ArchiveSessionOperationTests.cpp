@@ -1,0 +1,195 @@
+#include "ArchiveSession.h"
+#include "Await.h"
+#include "BusScript.h"
+#include "TempRoot.h"
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+using namespace modeltest;
+using namespace testsupport;
+
+namespace {
+
+class ArchiveSessionOperation : public testing::Test {
+protected:
+    std::shared_ptr<ArchiveSession> loaded(const fs::path& archive) {
+        auto session = ArchiveSession::create(archive, std::nullopt, bus);
+        await(session->load());
+        return session;
+    }
+
+    // An archive whose only file is encrypted with `password`.
+    fs::path encryptedZip(const std::string& password = "pw") {
+        const fs::path archive = dir / "secret.zip";
+        writeArchive(archive, {Entry::file("secret.txt", "the secret")},
+                     spec("zip", "", "zip:encryption=aes256", password));
+        return archive;
+    }
+
+    // A session holding a wrong password, as after a wrong answer at the edit check.
+    std::shared_ptr<ArchiveSession> holdingWrongPassword(const fs::path& archive) {
+        auto session = loaded(archive);
+        user.answerPassword(QString("bad"));
+        await(session->editSpec());
+        EXPECT_EQ(session->password(), std::optional<std::string>("bad"));
+        user.passwordPrompts.clear();
+        return session;
+    }
+
+    NodeRef node(const std::shared_ptr<ArchiveSession>& session, std::string_view path) {
+        return nodeRef(session->root(), session->root()->find(path));
+    }
+
+    TempDir dir;
+    UIBus bus;
+    BusScript user{bus};
+};
+
+} // namespace
+
+TEST_F(ArchiveSessionOperation, ExtractRunsBehindTheOverlayAndAPasswordThatWorksStays) {
+    const auto session = loaded(encryptedZip());
+    user.answerPassword(QString("pw"));
+    const auto result = await(session->extract(dir / "out", std::nullopt, "", OverwriteMode::keepBoth));
+    ASSERT_TRUE(result);
+    EXPECT_EQ(readFile(dir / "out/secret.txt"), "the secret");
+    EXPECT_EQ(user.operations, std::vector<QString>({"Extracting secret.zip", "Extracting secret.zip"}));
+    ASSERT_EQ(user.passwordPrompts.size(), 1u);
+    EXPECT_FALSE(user.passwordPrompts[0].wrong);
+    EXPECT_EQ(session->password(), std::optional<std::string>("pw"));
+
+    // The stored password opens it again without a prompt.
+    ASSERT_TRUE(await(session->extract(dir / "again", std::nullopt, "", OverwriteMode::keepBoth)));
+    EXPECT_EQ(user.passwordPrompts.size(), 1u);
+    EXPECT_FALSE(bus.operation()) << "the overlay is gone once the operation has ended";
+}
+
+// With a wrong stored password the very first prompt is marked wrong; a second wrong answer keeps it
+// marked; Cancel ends with none and no alert, and the typed passwords are not stored.
+TEST_F(ArchiveSessionOperation, WrongPasswordsArePromptedAgainAndCancelIsSilent) {
+    const auto session = holdingWrongPassword(encryptedZip());
+    user.answerPassword(QString("still wrong"));
+    user.answerPassword(std::nullopt);
+    const auto result = await(session->extract(dir / "out", std::nullopt, "", OverwriteMode::keepBoth));
+    EXPECT_FALSE(result);
+    ASSERT_EQ(user.passwordPrompts.size(), 2u);
+    EXPECT_TRUE(user.passwordPrompts[0].wrong);
+    EXPECT_TRUE(user.passwordPrompts[1].wrong);
+    EXPECT_TRUE(user.alerts.empty());
+    EXPECT_EQ(session->password(), std::optional<std::string>("bad"));
+}
+
+TEST_F(ArchiveSessionOperation, CancelInTheOverlayEndsSilently) {
+    writeArchive(dir / "big.zip", {Entry::file("big.bin", randomBytes(64 << 20))},
+                 spec("zip", "", "zip:compression=store"));
+    const auto session = loaded(dir / "big.zip");
+    user.cancelNextOperation();
+    const auto result = await(session->extract(dir / "out", std::nullopt, "", OverwriteMode::keepBoth));
+    EXPECT_FALSE(result);
+    EXPECT_TRUE(user.alerts.empty());
+    EXPECT_FALSE(fs::exists(dir / "out/big.bin")) << "the half-written file is removed";
+}
+
+// Closing the session stops its running extraction; the result is discarded.
+TEST_F(ArchiveSessionOperation, ClosingTheSessionStopsItsWork) {
+    writeArchive(dir / "big.zip", {Entry::file("big.bin", randomBytes(64 << 20))},
+                 spec("zip", "", "zip:compression=store"));
+    auto session = loaded(dir / "big.zip");
+    auto extracting = settle(session->extract(dir / "out", std::nullopt, "", OverwriteMode::keepBoth));
+    QObject::connect(bus.operation().get(), &RunningOperation::progressChanged, session.get(),
+                     [&] { session->close(); });
+    ASSERT_TRUE(waitUntilSettled(extracting, std::chrono::seconds(30)).satisfied);
+    EXPECT_FALSE(*extracting->value);
+    EXPECT_TRUE(user.alerts.empty());
+}
+
+TEST_F(ArchiveSessionOperation, FailuresBecomeAnAlertInPlainWords) {
+    writeArchive(dir / "a.zip", {Entry::file("docs/a.txt", "alpha")});
+    writeFile(dir / "blocker", "a file where a folder is needed");
+    const auto session = loaded(dir / "a.zip");
+    EXPECT_FALSE(await(session->extract(dir / "blocker/out", std::nullopt, "", OverwriteMode::keepBoth)));
+    ASSERT_EQ(user.alerts.size(), 1u);
+    EXPECT_EQ(user.alerts[0].title, "Error");
+    EXPECT_FALSE(user.alerts[0].message.contains("filesystem error")) << user.alerts[0].message.toStdString();
+    EXPECT_TRUE(user.alerts[0].message.contains("blocker")) << user.alerts[0].message.toStdString();
+}
+
+// Extracting into the archive's own folder with Replace: an entry named like the archive is skipped
+// with a warning naming it, and the archive stays whole.
+TEST_F(ArchiveSessionOperation, ReplaceNeverWritesOverTheArchiveBeingRead) {
+    writeArchive(dir / "self.zip", {Entry::file("self.zip", "tiny"), Entry::file("other.txt", "x")});
+    const auto before = readFile(dir / "self.zip");
+    const auto session = loaded(dir / "self.zip");
+    const auto result = await(session->extract(dir.path(), std::nullopt, "", OverwriteMode::replace));
+    ASSERT_TRUE(result);
+    EXPECT_EQ(readFile(dir / "self.zip"), before);
+    ASSERT_EQ(result->warnings.size(), 1u);
+    EXPECT_NE(result->warnings[0].find("self.zip"), std::string::npos);
+    EXPECT_EQ(readFile(dir / "other.txt"), "x");
+}
+
+TEST_F(ArchiveSessionOperation, PreviewExtractsIntoAWorkFolderAndReturnsWhatExists) {
+    writeArchive(dir / "a.zip", {Entry::file("docs/a.txt", "alpha"), Entry::file("docs/sub/b.txt", "beta"),
+                                 Entry::file("top.txt", "top")});
+    const auto session = loaded(dir / "a.zip");
+    const auto foldersBefore = std::distance(fs::directory_iterator(tempRoot()), fs::directory_iterator());
+    EXPECT_FALSE(await(session->extractForPreview({})));
+    EXPECT_EQ(std::distance(fs::directory_iterator(tempRoot()), fs::directory_iterator()), foldersBefore)
+        << "an empty list creates nothing";
+
+    const auto file = await(session->extractForPreview({node(session, "docs/a.txt")}));
+    ASSERT_TRUE(file);
+    ASSERT_EQ(file->size(), 1u);
+    EXPECT_EQ(file->front().filename(), "a.txt");
+    EXPECT_EQ(readFile(file->front()), "alpha");
+    EXPECT_TRUE(file->front().string().starts_with(tempRoot().string()));
+
+    const auto folder = await(session->extractForPreview({node(session, "docs/sub")}));
+    ASSERT_TRUE(folder);
+    EXPECT_EQ(readFile(folder->front() / "b.txt"), "beta");
+
+    // A node outside the first node's folder lands under its full path and is left out.
+    const auto mixed =
+        await(session->extractForPreview({node(session, "docs/a.txt"), node(session, "top.txt")}));
+    ASSERT_TRUE(mixed);
+    EXPECT_EQ(mixed->size(), 2u) << "top.txt lies at the root, which is where the base leaves it";
+}
+
+// Paths with "." or ".." components name no place inside the work folder: never returned.
+TEST_F(ArchiveSessionOperation, PreviewNeverTurnsDotComponentsIntoPaths) {
+    writeArchive(dir / "evil.zip", {Entry::file("a/../../x.txt", "escape"), Entry::file("ok.txt", "fine")});
+    const auto session = loaded(dir / "evil.zip");
+    std::vector<const Node*> all;
+    session->root()->collectMatches("", all);
+    for (const Node* found : all) {
+        const auto items = await(session->extractForPreview({nodeRef(session->root(), found)}));
+        if (!items)
+            continue;
+        for (const fs::path& item : *items) {
+            EXPECT_NE(item.filename(), "..");
+            EXPECT_TRUE(
+                fs::weakly_canonical(item).string().starts_with(fs::weakly_canonical(tempRoot()).string()))
+                << item;
+        }
+    }
+    EXPECT_FALSE(fs::exists(dir / "x.txt"));
+}
+
+TEST_F(ArchiveSessionOperation, TestAndConvertReportTheirResults) {
+    writeArchive(dir / "a.zip", {Entry::file("a.txt", "alpha"), Entry::file("b.txt", "beta")});
+    const auto session = loaded(dir / "a.zip");
+    const auto tested = await(session->test());
+    ASSERT_TRUE(tested);
+    EXPECT_EQ(tested->files, 2);
+    EXPECT_TRUE(tested->errors.empty());
+
+    WriterSpec sevenZip;
+    sevenZip.format = OutFormat::sevenZip;
+    const auto converted = await(session->convert(dir / "a.7z", sevenZip));
+    ASSERT_TRUE(converted);
+    EXPECT_EQ(converted->url, dir / "a.7z");
+    EXPECT_EQ(readArchive(dir / "a.7z").size(), 2u);
+    EXPECT_EQ(user.operations, std::vector<QString>({"Testing a.zip", "Converting to 7Z"}));
+    EXPECT_EQ(session->revision(), 1) << "a conversion leaves the session as it was";
+}
