@@ -1,0 +1,138 @@
+#include "DragExtraction.h"
+
+#include "ArchiveError.h"
+#include "Extract.h"
+#include "TempRoot.h"
+
+#include <QEventLoop>
+#include <QFutureWatcher>
+#include <QtConcurrent>
+
+#include <map>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const QString uriListType = QStringLiteral("text/uri-list");
+
+// The item at `folder`/`name` when it exists (a link counts itself, never followed) directly inside
+// `folder`.
+std::optional<fs::path> existingItem(const fs::path& folder, const std::string& name) {
+    if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos)
+        return std::nullopt;
+    const fs::path item = folder / fs::u8path(name);
+    std::error_code error;
+    if (!fs::exists(fs::symlink_status(item, error)))
+        return std::nullopt;
+    return item;
+}
+
+} // namespace
+
+bool isPlainArchivePath(std::string_view path) {
+    size_t start = 0;
+    while (start <= path.size()) {
+        const size_t end = std::min(path.find('/', start), path.size());
+        const std::string_view part = path.substr(start, end - start);
+        if (part == "." || part == "..")
+            return false;
+        start = end + 1;
+    }
+    return true;
+}
+
+DragExtraction::DragExtraction(fs::path archive, std::optional<std::string> password, const NodeRefs& nodes,
+                               QObject* parent)
+    : QObject(parent) {
+    std::vector<Group> groups;
+    std::map<std::string, size_t, std::less<>> groupOfParent;
+    for (const NodeRef& node : nodes) {
+        if (!isPlainArchivePath(node->path()) || node->name().empty())
+            continue;
+        const std::string parentPath = node->parent() ? std::string(node->parent()->path()) : std::string();
+        auto [at, added] = groupOfParent.try_emplace(parentPath, groups.size());
+        if (added)
+            groups.push_back(Group{parentPath, {}, {}});
+        groups[at->second].paths.emplace_back(node->path());
+        groups[at->second].names.emplace_back(node->name());
+    }
+    const std::string_view firstName = nodes.empty() ? std::string_view() : nodes.front()->name();
+    title_ = nodes.size() == 1 ? QString::fromUtf8(firstName.data(), qsizetype(firstName.size()))
+                               : tr("%1 Items").arg(nodes.size());
+    auto* watcher = new QFutureWatcher<Outcome>(this);
+    connect(watcher, &QFutureWatcher<Outcome>::finished, this, &DragExtraction::finished);
+    future_ = QtConcurrent::run(&DragExtraction::run, std::move(archive), std::move(password), std::move(groups),
+                                stop_.get_token());
+    watcher->setFuture(future_);
+}
+
+DragExtraction::~DragExtraction() {
+    // The worker touches nothing of this object, but it must not go on writing after the drag ended.
+    stop_.request_stop();
+}
+
+void DragExtraction::cancel() {
+    stop_.request_stop();
+}
+
+QList<QUrl> DragExtraction::waitForUrls() {
+    if (!future_.isFinished()) {
+        QEventLoop loop;
+        connect(this, &DragExtraction::finished, &loop, &QEventLoop::quit);
+        if (!future_.isFinished())
+            loop.exec(QEventLoop::ExcludeUserInputEvents);
+    }
+    return future_.result().urls;
+}
+
+QString DragExtraction::error() const {
+    return future_.isFinished() ? future_.result().error : QString();
+}
+
+DragExtraction::Outcome DragExtraction::run(fs::path archive, std::optional<std::string> password,
+                                            std::vector<Group> groups, std::stop_token stop) {
+    Outcome outcome;
+    try {
+        for (const Group& group : groups) {
+            const fs::path folder = makeWorkFolder(QStringLiteral("drag"));
+            ArchiveEngine::extract(archive, folder, password, group.paths, group.parent, OverwriteMode::replace, {},
+                                   stop);
+            for (const std::string& name : group.names) {
+                if (const auto item = existingItem(folder, name))
+                    outcome.urls.append(QUrl::fromLocalFile(QString::fromStdString(item->string())));
+            }
+        }
+    } catch (const ArchiveError& error) {
+        outcome = Outcome{{}, QString::fromStdString(error.errorDescription())};
+    } catch (const std::exception& error) {
+        outcome = Outcome{{}, QString::fromLocal8Bit(error.what())};
+    }
+    return outcome;
+}
+
+DraggedEntriesMimeData::DraggedEntriesMimeData(DragExtraction* extraction) : extraction_(extraction) {}
+
+QStringList DraggedEntriesMimeData::formats() const {
+    return {uriListType};
+}
+
+bool DraggedEntriesMimeData::hasFormat(const QString& mimeType) const {
+    return mimeType == uriListType;
+}
+
+QVariant DraggedEntriesMimeData::retrieveData(const QString& mimeType, QMetaType type) const {
+    if (mimeType != uriListType || !extraction_)
+        return {};
+    const QList<QUrl> urls = extraction_->waitForUrls();
+    if (type.id() == QMetaType::QByteArray || type.id() == QMetaType::QString) {
+        QByteArray list;
+        for (const QUrl& url : urls)
+            list += url.toEncoded() + "\r\n";
+        return type.id() == QMetaType::QString ? QVariant(QString::fromUtf8(list)) : QVariant(list);
+    }
+    QVariantList list;
+    for (const QUrl& url : urls)
+        list.append(url);
+    return list;
+}

@@ -1,0 +1,231 @@
+#include "AppModel.h"
+#include "ArchiveActions.h"
+#include "Await.h"
+#include "BusScript.h"
+#include "ByteFormatter.h"
+#include "RecordingWorkspace.h"
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+using namespace modeltest;
+using namespace testsupport;
+
+namespace {
+
+class ArchiveActionsTest : public testing::Test {
+protected:
+    void SetUp() override {
+        // The settings outlive each test within the program: start every test with no recents.
+        model.recents().setItems({});
+        model.recents().save();
+    }
+
+    // Opens `archive` in the model, loads it and makes the window's actions for it.
+    std::unique_ptr<ArchiveActions> window(const fs::path& archive) {
+        model.open(archive);
+        const auto session = model.macSessions().back();
+        await(session->load());
+        return std::make_unique<ArchiveActions>(session, model);
+    }
+
+    static NodeRef node(const ArchiveActions& actions, std::string_view path) {
+        const auto& root = actions.session()->root();
+        return nodeRef(root, root->find(path));
+    }
+
+    static std::vector<std::string> pathsIn(const fs::path& archive) {
+        std::vector<std::string> paths;
+        for (const Entry& entry : readArchive(archive))
+            paths.push_back(entry.path);
+        std::ranges::sort(paths);
+        return paths;
+    }
+
+    static QString bytes(int64_t count) { return Platform::byteFormatter().string(count); }
+
+    TempDir dir;
+    AppModel model;
+    BusScript user{model.bus()};
+    RecordingWorkspace workspace;
+};
+
+} // namespace
+
+TEST_F(ArchiveActionsTest, ReportShowsAToastOrTheWarningsAndRevealsWhenAsked) {
+    writeArchive(dir / "a.zip", {Entry::file("a.txt", "alpha")});
+    const auto actions = window(dir / "a.zip");
+    ExtractResult three{3, 0, 1500, 1, {dir / "x", dir / "y"}, {}};
+    actions->report(three, dir / "dest", false);
+    ASSERT_EQ(user.toasts.size(), 1u);
+    EXPECT_EQ(user.toasts[0].text, "Extracted 3 files (" + bytes(1500) + "), skipped 1");
+    EXPECT_EQ(user.toasts[0].url, dir / "dest");
+
+    ExtractResult one{1, 0, 5, 0, {dir / "only.txt"}, {}};
+    actions->report(one, dir / "dest", true);
+    EXPECT_EQ(user.toasts[1].text, "Extracted 1 file (" + bytes(5) + ")");
+    EXPECT_EQ(user.toasts[1].url, dir / "only.txt");
+    EXPECT_EQ(workspace.revealed, std::vector<std::vector<fs::path>>{{dir / "only.txt"}});
+
+    ExtractResult warned{0, 0, 0, 0, {}, {}};
+    for (int i = 1; i <= 25; ++i)
+        warned.warnings.push_back("warning " + std::to_string(i));
+    actions->report(warned, dir / "dest", true);
+    EXPECT_EQ(user.toasts.size(), 2u);
+    ASSERT_EQ(user.alerts.size(), 1u);
+    EXPECT_EQ(user.alerts[0].title, "Extracted with warnings");
+    const QStringList lines = user.alerts[0].message.split('\n');
+    ASSERT_EQ(lines.size(), 22);
+    EXPECT_EQ(lines[0], "Extracted 0 files (" + bytes(0) + ")");
+    EXPECT_EQ(lines[1], "");
+    EXPECT_EQ(lines[21], "warning 20");
+    EXPECT_EQ(workspace.revealed.back(), std::vector<fs::path>{dir / "dest"});
+}
+
+// A single top folder whose name is free lands beside the archive; otherwise a new folder named after
+// the archive, made unique.
+TEST_F(ArchiveActionsTest, ExtractHereChoosesItsDestinationBesideTheArchive) {
+    writeArchive(dir / "photos.zip", {Entry::dir("Photos"), Entry::file("Photos/1.jpg", "jpeg")});
+    const auto photos = window(dir / "photos.zip");
+    await(photos->extractHere());
+    EXPECT_EQ(readFile(dir / "Photos/1.jpg"), "jpeg");
+    await(photos->extractHere());
+    EXPECT_EQ(readFile(dir / "photos/Photos/1.jpg"), "jpeg");
+    await(photos->extractHere());
+    EXPECT_EQ(readFile(dir / "photos 2/Photos/1.jpg"), "jpeg");
+
+    writeArchive(dir / "single.tar.gz", {Entry::file("note.txt", "n")}, spec("pax", "gzip"));
+    const auto single = window(dir / "single.tar.gz");
+    await(single->extractHere());
+    EXPECT_EQ(readFile(dir / "single/note.txt"), "n");
+    EXPECT_EQ(user.toasts.back().url, dir / "single/note.txt");
+}
+
+TEST_F(ArchiveActionsTest, RenameAndNewFolderRefuseWhatIsNotANameAndTakenNames) {
+    writeArchive(dir / "a.zip", {Entry::file("docs/a.txt", "alpha"), Entry::file("docs/b.txt", "beta")});
+    const auto before = readFile(dir / "a.zip");
+    const auto actions = window(dir / "a.zip");
+    for (const std::optional<QString>& answer :
+         {std::optional<QString>(), std::optional<QString>("x/y"), std::optional<QString>(".."),
+          std::optional<QString>("."), std::optional<QString>("x\\y")}) {
+        user.answerText(answer);
+        await(actions->rename(node(*actions, "docs/a.txt")));
+        user.answerText(answer);
+        await(actions->newFolder("docs"));
+    }
+    user.answerText(QString("a.txt")); // unchanged
+    await(actions->rename(node(*actions, "docs/a.txt")));
+    EXPECT_TRUE(user.alerts.empty());
+    EXPECT_TRUE(user.operations.empty());
+    EXPECT_EQ(user.textPrompts[0].title, "Rename");
+    EXPECT_EQ(user.textPrompts[0].initial, "a.txt");
+    EXPECT_EQ(user.textPrompts[0].action, "Rename");
+    EXPECT_EQ(user.textPrompts[1].title, "New Folder");
+    EXPECT_EQ(user.textPrompts[1].initial, "New Folder");
+    EXPECT_EQ(user.textPrompts[1].action, "Create");
+
+    user.answerText(QString("b.txt"));
+    await(actions->rename(node(*actions, "docs/a.txt")));
+    user.answerText(QString("docs"));
+    await(actions->newFolder(""));
+    ASSERT_EQ(user.alerts.size(), 2u);
+    EXPECT_EQ(user.alerts[0].title, "Name Taken");
+    EXPECT_EQ(user.alerts[0].message, "“b.txt” already exists here.");
+    EXPECT_EQ(user.alerts[1].message, "“docs” already exists here.");
+    EXPECT_EQ(readFile(dir / "a.zip"), before);
+}
+
+TEST_F(ArchiveActionsTest, EditsRewriteTheArchive) {
+    writeArchive(dir / "a.zip", {Entry::file("docs/a.txt", "alpha"), Entry::file("b.txt", "beta"),
+                                 Entry::file("c.txt", "gamma")});
+    writeFile(dir / "add1.txt", "1");
+    writeFile(dir / "add2.txt", "2");
+    writeFile(dir / "add3.txt", "3");
+    const auto actions = window(dir / "a.zip");
+
+    user.answerText(QString("renamed.txt"));
+    await(actions->rename(node(*actions, "docs/a.txt")));
+    user.answerText(QString("fresh"));
+    await(actions->newFolder("docs"));
+    await(actions->deleteNodes({node(*actions, "b.txt"), node(*actions, "c.txt")}));
+    await(actions->add({dir / "add1.txt"}, "docs"));
+    await(actions->add({dir / "add2.txt", dir / "add3.txt", dir / "add1.txt"}, ""));
+    await(actions->deleteNodes({}));
+
+    EXPECT_EQ(user.operations, (std::vector<QString>{"Renaming", "Creating folder", "Deleting",
+                                                     "Adding 1 item", "Adding 3 items"}));
+    ASSERT_EQ(user.toasts.size(), 2u);
+    EXPECT_EQ(user.toasts[0].text, "Added 1 item");
+    EXPECT_EQ(user.toasts[1].text, "Added 3 items");
+    EXPECT_FALSE(user.toasts[0].url);
+    EXPECT_EQ(pathsIn(dir / "a.zip"),
+              (std::vector<std::string>{"add1.txt", "add2.txt", "add3.txt", "docs/", "docs/add1.txt",
+                                        "docs/fresh/", "docs/renamed.txt"}));
+    EXPECT_EQ(actions->session()->revision(), 6);
+}
+
+// Quick Look: a nested archive opens as a new session named after its parent; a file goes to the
+// preview; a folder is ignored.
+TEST_F(ArchiveActionsTest, OpenPreviewsAFileOrOpensANestedArchive) {
+    writeArchive(dir / "inner.zip", {Entry::file("deep.txt", "deep")});
+    writeArchive(dir / "outer.zip", {Entry::file("inner.zip", readFile(dir / "inner.zip")),
+                                     Entry::file("docs/readme.txt", "read me")});
+    const auto actions = window(dir / "outer.zip");
+
+    await(actions->open(node(*actions, "docs")));
+    EXPECT_FALSE(actions->previewURL());
+
+    await(actions->open(node(*actions, "docs/readme.txt")));
+    ASSERT_TRUE(actions->previewURL());
+    EXPECT_EQ(readFile(*actions->previewURL()), "read me");
+    EXPECT_EQ(actions->previewItems(), std::vector<fs::path>{*actions->previewURL()});
+
+    await(actions->open(node(*actions, "inner.zip")));
+    ASSERT_EQ(model.macSessions().size(), 2);
+    const auto nested = model.macSessions().back();
+    EXPECT_EQ(nested->displayName(), "outer.zip › inner.zip");
+    await(nested->load());
+    EXPECT_FALSE(nested->canEdit());
+    EXPECT_EQ(model.recents().items().size(), 1) << "a nested archive is never recorded";
+
+    await(actions->openWithDefaultApp(node(*actions, "docs")));
+    ASSERT_EQ(workspace.opened.size(), 1u);
+    EXPECT_EQ(readFile(workspace.opened[0] / "readme.txt"), "read me");
+}
+
+TEST_F(ArchiveActionsTest, TestShowsItsSheetAndConvertSavesAndOpens) {
+    writeArchive(dir / "a.zip", {Entry::file("a.txt", "alpha")});
+    const auto actions = window(dir / "a.zip");
+    await(actions->test());
+    ASSERT_TRUE(actions->testSheet());
+    EXPECT_EQ(actions->testSheet()->result.files, 1);
+    const QUuid firstTest = actions->testSheet()->id;
+    await(actions->test());
+    EXPECT_NE(actions->testSheet()->id, firstTest);
+
+    CreateRequest request;
+    request.outURL = dir / "a.tar.gz";
+    request.spec.format = OutFormat::tarGz;
+    request.openAfter = true;
+    request.splitSize = 1; // not used by a conversion
+    await(actions->convert(request));
+    ASSERT_EQ(user.toasts.size(), 1u);
+    EXPECT_EQ(user.toasts[0].text, "Saved a.tar.gz (" + bytes(fs::file_size(dir / "a.tar.gz")) + ")");
+    EXPECT_EQ(user.toasts[0].url, dir / "a.tar.gz");
+    EXPECT_EQ(model.macSessions().back()->url(), dir / "a.tar.gz");
+}
+
+// A window closed while its command runs: the command ends without touching the freed actions, and
+// the session it used is closed with it.
+TEST_F(ArchiveActionsTest, AWindowClosedDuringACommandIsNotTouched) {
+    writeArchive(dir / "big.zip", {Entry::file("big.bin", randomBytes(48 << 20))},
+                 spec("zip", "", "zip:compression=store"));
+    auto actions = window(dir / "big.zip");
+    auto testing = settle(detail::finished(actions->test()));
+    actions.reset();
+    model.closeSession();
+    ASSERT_TRUE(waitUntilSettled(testing, std::chrono::seconds(30)).satisfied);
+    EXPECT_TRUE(user.alerts.empty());
+}
