@@ -4,7 +4,7 @@
 #include "ArchiveBrowser.h"
 #include "ArchiveSessionFixture.h"
 #include "ByteFormatter.h"
-#include "UiTestWindow.h"
+#include "UiTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 #include "ArchiveCommands.h"
 #include "ArchiveSessionFixture.h"
 #include "TempRoot.h"
-#include "UiTestWindow.h"
+#include "UiTestSupport.h"
 
 #include <gtest/gtest.h>
 

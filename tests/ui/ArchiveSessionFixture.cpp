@@ -1,6 +1,6 @@
 #include "ArchiveSessionFixture.h"
 
-#include "UiTestWindow.h"
+#include "UiTestSupport.h"
 
 #include <gtest/gtest.h>
 

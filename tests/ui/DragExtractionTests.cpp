@@ -4,7 +4,7 @@
 #include "ArchiveSessionFixture.h"
 #include "DragExtraction.h"
 #include "TempRoot.h"
-#include "UiTestWindow.h"
+#include "UiTestSupport.h"
 
 #include <gtest/gtest.h>
 
