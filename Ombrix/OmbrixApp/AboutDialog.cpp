@@ -1,5 +1,6 @@
 #include "AboutDialog.h"
 
+#include "DisplayText.h"
 #include "Tint.h"
 
 #include <QApplication>
@@ -10,6 +11,7 @@
 
 namespace {
 
+const QString applicationName = QStringLiteral("Ombrix");
 constexpr int iconSize = 64;
 constexpr int creditsPixelSize = 11;
 
@@ -23,16 +25,16 @@ QLabel* makeLabel(const QString& text, QWidget* parent) {
 } // namespace
 
 AboutDialog::AboutDialog(QWidget* parent)
-    : QDialog(parent),
-      version_(makeLabel(tr("Version %1").arg(QApplication::applicationVersion()), this)),
-      credits_(makeLabel(tr("Created by Ruvelko") + QLatin1Char('\n') + tr("Archive manager for Linux"), this)) {
-    setWindowTitle(tr("About %1").arg(QApplication::applicationName()));
+    : QDialog(parent), version_(makeLabel(tr("Version %1").arg(QString::fromStdString(appVersion())), this)),
+      credits_(
+          makeLabel(tr("Created by Ruvelko") + QLatin1Char('\n') + tr("Archive manager for Linux"), this)) {
+    setWindowTitle(tr("About %1").arg(applicationName));
 
     auto* icon = new QLabel(this);
     icon->setPixmap(QApplication::windowIcon().pixmap(QSize(iconSize, iconSize), devicePixelRatioF()));
     icon->setAlignment(Qt::AlignHCenter);
 
-    auto* name = makeLabel(QApplication::applicationName(), this);
+    auto* name = makeLabel(applicationName, this);
     QFont nameFont = name->font();
     nameFont.setBold(true);
     nameFont.setPointSizeF(nameFont.pointSizeF() * 1.2);

@@ -26,8 +26,8 @@ void OmbrixApp::addFileMenu() {
                                    [this] { model_.showOpenPanel(); });
     newArchive_ = file->addAction(tr("New Archive…"), QKeySequence(Qt::CTRL | Qt::Key_N), this,
                                   [this] { chooseFilesToCompress(model_); });
-    extractArchive_ = file->addAction(tr("Extract Archive…"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_E), this,
-                                      [this] { model_.showExtractPanel(); });
+    extractArchive_ = file->addAction(tr("Extract Archive…"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_E),
+                                      this, [this] { model_.showExtractPanel(); });
     file->addSeparator();
     closeArchive_ = file->addAction(tr("Close Archive"), QKeySequence(Qt::CTRL | Qt::Key_W), this,
                                     [this] { model_.closeSession(); });
@@ -35,13 +35,14 @@ void OmbrixApp::addFileMenu() {
     connect(&model_, &AppModel::macSessionsChanged, closeArchive_, followSessions);
     followSessions();
     file->addSeparator();
-    QAction* quit = file->addAction(tr("Quit"), QKeySequence::Quit, qApp, &QCoreApplication::quit);
+    QAction* quit = file->addAction(tr("Quit"), QKeySequence(Qt::CTRL | Qt::Key_Q), qApp, &QCoreApplication::quit);
     quit->setMenuRole(QAction::QuitRole);
 }
 
 void OmbrixApp::addHelpMenu() {
     QMenu* help = menuBar()->addMenu(tr("&Help"));
-    about_ = help->addAction(tr("About %1").arg(QStringLiteral("Ombrix")), this, [this] { showAboutDialog(this); });
+    about_ = help->addAction(tr("About %1").arg(QStringLiteral("Ombrix")), this,
+                             [this] { showAboutDialog(this); });
     about_->setMenuRole(QAction::AboutRole);
 }
 

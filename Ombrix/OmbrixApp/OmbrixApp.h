@@ -31,11 +31,11 @@ private:
     void addHelpMenu();
     void showContentTitle();
 
-    AppModel& model_;          // not owned; outlives the window
-    RootView* root_;           // owned (central widget)
-    QAction* openArchive_;     // owned (menu bar)
-    QAction* newArchive_;      // owned (menu bar)
-    QAction* extractArchive_;  // owned (menu bar)
-    QAction* closeArchive_;    // owned (menu bar)
-    QAction* about_;           // owned (menu bar)
+    AppModel& model_;         // not owned; outlives the window
+    RootView* root_;          // owned (central widget)
+    QAction* openArchive_;    // owned (menu bar)
+    QAction* newArchive_;     // owned (menu bar)
+    QAction* extractArchive_; // owned (menu bar)
+    QAction* closeArchive_;   // owned (menu bar)
+    QAction* about_;          // owned (menu bar)
 };

@@ -6,16 +6,14 @@
 
 #include "AppLifetime.h"
 #include "ArchiveNaming.h"
-#include "ExtractionReport.h"
-#include "FolderAccess.h"
+#include "ExtractReport.h"
 #include "MultiPart.h"
 #include "PathText.h"
+#include "PlaceWithoutReplacing.h"
 #include "Uuid.h"
 #include "Workspace.h"
+#include "WriteAccessAlert.h"
 
-#include <cerrno>
-#include <cstdio>
-#include <fcntl.h>
 #include <set>
 #include <system_error>
 
@@ -36,17 +34,19 @@ std::vector<fs::path> folderItems(const fs::path& folder) {
     return error ? std::vector<fs::path>{} : items;
 }
 
-// Moves `from` to `to` unless something is at `to` by then: a result never replaces a file that
-// appeared after its free name was chosen.
-bool moveWithoutReplacing(const fs::path& from, const fs::path& to) {
-    return ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0;
+// `item` moved to `wanted`, or to the next free name beside it; none when the move fails.
+std::optional<fs::path> moveToFreeName(const fs::path& item, const fs::path& wanted) {
+    try {
+        return placeWithoutReplacing(item, wanted, false);
+    } catch (const fs::filesystem_error&) {
+        return std::nullopt;
+    }
 }
 
 // The extracted result placed beside the archive: a single item by itself, else the whole work folder
 // renamed after the archive. None when it could not be moved (the work folder then stays, with the
 // files) or when nothing was extracted because every entry was refused (the empty work folder goes).
-std::optional<fs::path> placeBesideArchive(const fs::path& work, const fs::path& firstPart,
-                                           const ExtractResult& result) {
+std::optional<fs::path> placeBesideArchive(const fs::path& work, const fs::path& firstPart, const ExtractResult& result) {
     const fs::path parent = firstPart.parent_path();
     const std::vector<fs::path> items = folderItems(work);
     if (items.empty() && !result.warnings.empty()) {
@@ -54,16 +54,21 @@ std::optional<fs::path> placeBesideArchive(const fs::path& work, const fs::path&
         return std::nullopt;
     }
     if (items.size() == 1) {
-        const fs::path destination = uniqueURL(parent / items.front().filename());
-        if (moveWithoutReplacing(items.front(), destination)) {
+        if (auto moved = moveToFreeName(items.front(), parent / items.front().filename())) {
             removeQuietly(work);
-            return destination;
+            return moved;
         }
     }
-    const fs::path destination = uniqueURL(parent / archiveBaseName(firstPart));
-    if (moveWithoutReplacing(work, destination))
-        return destination;
-    return std::nullopt;
+    return moveToFreeName(work, parent / archiveBaseName(firstPart));
+}
+
+// Adds the counts, bytes and warnings of `more` to `total`.
+void addUp(ExtractResult& total, const ExtractResult& more) {
+    total.files += more.files;
+    total.folders += more.folders;
+    total.bytes += more.bytes;
+    total.skipped += more.skipped;
+    total.warnings.insert(total.warnings.end(), more.warnings.begin(), more.warnings.end());
 }
 
 QString extractedText(const std::vector<fs::path>& outputs) {
@@ -87,9 +92,10 @@ QCoro::Task<void> AppModel::extractHere(std::vector<fs::path> urls) {
         const fs::path firstPart = MultiPart::parts(url).front();
         if (!handled.insert(firstPart).second)
             continue;
-        if (!FolderAccess::ensureWriteAccess(firstPart.parent_path()))
+        const fs::path parent = firstPart.parent_path();
+        if (!ensureWriteAccessOrAlert(bus_, parent, parent))
             continue;
-        const fs::path work = firstPart.parent_path() / (".ombrix-extract-" + ArchiveEngine::newUuid());
+        const fs::path work = parent / (".ombrix-extract-" + ArchiveEngine::newUuid());
         const auto session = ArchiveSession::create(firstPart, std::nullopt, bus_);
         const auto result = co_await session->extract(work, std::nullopt, "", OverwriteMode::keepBoth);
         if (!result) {
@@ -100,11 +106,9 @@ QCoro::Task<void> AppModel::extractHere(std::vector<fs::path> urls) {
             outputs.push_back(std::move(*output));
         addUp(extracted, *result);
     }
-    // Refused entries are reported instead of a success toast, so that a flow that extracted nothing
-    // never claims it did.
-    if (!extracted.warnings.empty())
-        bus_.setAlert(extractionWarningsAlert(extracted));
-    else if (!outputs.empty())
+    // Refused entries are reported instead of the success toast, so that an extraction that wrote
+    // nothing never claims it did.
+    if (!alertExtractionWarnings(bus_, extracted) && !outputs.empty())
         bus_.showToast(extractedText(outputs), outputs.front());
     if (!outputs.empty()) {
         if (Platform::Workspace* workspace = Platform::workspace())

@@ -2,6 +2,7 @@
 
 #include "AppModel.h"
 #include "AuthorCredit.h"
+#include "ButtonStyle.h"
 #include "FormatsFooter.h"
 #include "HomeDropZone.h"
 #include "NewArchiveCommand.h"
@@ -38,7 +39,8 @@ QWidget* makeTitles(QWidget* parent) {
     auto* titles = new QWidget(parent);
     auto* title = new QLabel(QObject::tr("Drop Files Here"), titles);
     title->setFont(textStyleFont(TextStyle::title, QFont::DemiBold));
-    auto* subtitle = new QLabel(QObject::tr("Drop an archive to open it, or files and folders to compress them."), titles);
+    auto* subtitle =
+        new QLabel(QObject::tr("Drop an archive to open it, or files and folders to compress them."), titles);
     setTextTint(subtitle, Tint::secondary);
     auto* column = new QVBoxLayout(titles);
     column->setContentsMargins(0, 0, 0, 0);
@@ -56,21 +58,16 @@ QPushButton* makeLargeButton(const QString& title, const QString& symbol, QWidge
     return button;
 }
 
-// The prominent button: filled with the accent colour, its title and symbol in the accent's text colour.
+// The prominent button, its symbol in the colour of its title.
 void makeProminent(QPushButton* button, const QString& symbol) {
-    QPalette palette = button->palette();
-    palette.setColor(QPalette::Button, palette.color(QPalette::Highlight));
-    palette.setColor(QPalette::ButtonText, palette.color(QPalette::HighlightedText));
-    button->setPalette(palette);
-    button->setIcon(symbolIcon(symbol, palette.color(QPalette::HighlightedText)));
+    setProminent(button);
+    button->setIcon(symbolIcon(symbol, button->palette().color(QPalette::ButtonText)));
 }
 
 } // namespace
 
 MacHomeView::MacHomeView(AppModel& model, QWidget* parent)
-    : QWidget(parent),
-      model_(model),
-      dropZone_(new HomeDropZone(this)),
+    : QWidget(parent), model_(model), dropZone_(new HomeDropZone(this)),
       open_(makeLargeButton(tr("Open Archive…"), QStringLiteral("doc.zipper"), this)),
       newArchive_(makeLargeButton(tr("New Archive…"), QStringLiteral("archivebox"), this)),
       extract_(makeLargeButton(tr("Extract…"), QStringLiteral("arrow.down.doc"), this)),
@@ -85,7 +82,8 @@ MacHomeView::MacHomeView(AppModel& model, QWidget* parent)
 
     icon_ = makeAppIcon(dropZone_);
     auto* stack = new QVBoxLayout(dropZone_);
-    stack->setContentsMargins(0, 0, 0, 16); // the credit line's padding below
+    // The credit line keeps its 16 pixels of padding inside the frame, not across its border.
+    stack->setContentsMargins(0, 0, 0, HomeDropZone::frameInset + 16);
     stack->setSpacing(22);
     stack->addStretch(1);
     if (icon_)

@@ -17,9 +17,9 @@ class MacHomeView : public QWidget {
 public:
     explicit MacHomeView(AppModel& model, QWidget* parent = nullptr);
 
-    HomeDropZone* dropZone() const { return dropZone_; }         // not owned (child)
-    QLabel* iconLabel() const { return icon_; }                   // not owned (child); nullptr without an icon
-    QPushButton* openButton() const { return open_; }             // not owned (child)
+    HomeDropZone* dropZone() const { return dropZone_; } // not owned (child)
+    QLabel* iconLabel() const { return icon_; }          // not owned (child); nullptr without an icon
+    QPushButton* openButton() const { return open_; }    // not owned (child)
     QPushButton* newArchiveButton() const { return newArchive_; } // not owned (child)
     QPushButton* extractButton() const { return extract_; }       // not owned (child)
     RecentsPane* recentsPane() const { return recents_; }         // not owned (child)
@@ -27,11 +27,11 @@ public:
 private:
     QWidget* makeActionButtons();
 
-    AppModel& model_;           // not owned; outlives the window
-    HomeDropZone* dropZone_;    // not owned (child)
-    QLabel* icon_ = nullptr;    // not owned (child)
-    QPushButton* open_;         // not owned (child)
-    QPushButton* newArchive_;   // not owned (child)
-    QPushButton* extract_;      // not owned (child)
-    RecentsPane* recents_;      // not owned (child)
+    AppModel& model_;         // not owned; outlives the window
+    HomeDropZone* dropZone_;  // not owned (child)
+    QLabel* icon_ = nullptr;  // not owned (child)
+    QPushButton* open_;       // not owned (child)
+    QPushButton* newArchive_; // not owned (child)
+    QPushButton* extract_;    // not owned (child)
+    RecentsPane* recents_;    // not owned (child)
 };

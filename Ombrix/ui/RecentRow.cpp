@@ -40,8 +40,7 @@ QString replacePrefix(const QString& path, const QString& prefix, const QString&
 } // namespace
 
 RecentRow::RecentRow(const fs::path& url, QWidget* parent)
-    : QWidget(parent),
-      icon_(new FileIcon(Platform::pathText(url.filename()), false, iconSize, this)),
+    : QWidget(parent), icon_(new FileIcon(Platform::pathText(url.filename()), false, iconSize, this)),
       name_(new ElidedLabel(Platform::pathText(url.filename()), this)),
       subtitle_(new ElidedLabel(subtitle(url), this)) {
     name_->setElideMode(Qt::ElideMiddle);
@@ -63,11 +62,12 @@ RecentRow::RecentRow(const fs::path& url, QWidget* parent)
 }
 
 QString RecentRow::subtitle(const fs::path& url) {
-    const QString folder = folderText(Platform::pathText(url.parent_path()), Platform::pathText(documentsFolder()),
-                                      QDir::homePath());
+    const QString folder = folderText(Platform::pathText(url.parent_path()),
+                                      Platform::pathText(documentsFolder()), QDir::homePath());
     return sizeText(url) + QStringLiteral(" · ") + folder;
 }
 
 QString RecentRow::folderText(const QString& folder, const QString& documents, const QString& home) {
-    return replacePrefix(replacePrefix(folder, documents, QStringLiteral("Ombrix")), home, QStringLiteral("~"));
+    return replacePrefix(replacePrefix(folder, documents, QStringLiteral("Ombrix")), home,
+                         QStringLiteral("~"));
 }

@@ -41,13 +41,9 @@ QLabel* makeVersionLabel(QWidget* parent) {
 } // namespace
 
 RecentsPane::RecentsPane(AppModel& model, QWidget* parent)
-    : QWidget(parent),
-      model_(model),
-      clear_(new QPushButton(tr("Clear"), this)),
-      body_(new QStackedWidget(this)),
-      empty_(new QLabel(tr("No recent archives"), body_)),
-      list_(new QListWidget(body_)),
-      version_(makeVersionLabel(this)) {
+    : QWidget(parent), model_(model), clear_(new QPushButton(tr("Clear"), this)),
+      body_(new QStackedWidget(this)), empty_(new QLabel(tr("No recent archives"), body_)),
+      list_(new QListWidget(body_)), version_(makeVersionLabel(this)) {
     setFixedWidth(paneWidth);
     clear_->setFlat(true);
     clear_->setCursor(Qt::PointingHandCursor);
@@ -67,7 +63,7 @@ RecentsPane::RecentsPane(AppModel& model, QWidget* parent)
     connect(list_, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
         const int row = list_->row(item);
         if (row >= 0 && row < model_.recents().items().size())
-            openRecent(model_.recents().items()[row]);
+            openRecent(model_.recents().items()[row]); // a copy: opening reorders the recents
     });
 
     body_->addWidget(empty_);
@@ -91,18 +87,19 @@ void RecentsPane::showItems() {
     for (const Recents::Item& item : items) {
         auto* entry = new QListWidgetItem(list_);
         auto* row = new RecentRow(item.url);
-        entry->setSizeHint(row->sizeHint());
+        // As wide as the list (the texts are cut to fit), as high as the row wants.
+        entry->setSizeHint(QSize(1, row->sizeHint().height()));
         entry->setToolTip(item.id);
         list_->setItemWidget(entry, row);
     }
     body_->setCurrentWidget(items.isEmpty() ? static_cast<QWidget*>(empty_) : list_);
 }
 
-void RecentsPane::openRecent(const Recents::Item& item) {
+void RecentsPane::openRecent(Recents::Item item) {
     model_.open(item.url);
 }
 
-void RecentsPane::removeRecent(const Recents::Item& item) {
+void RecentsPane::removeRecent(Recents::Item item) {
     QList<Recents::Item> kept = model_.recents().items();
     kept.removeIf([&](const Recents::Item& other) { return other.matches(item.url); });
     model_.recents().setItems(std::move(kept));

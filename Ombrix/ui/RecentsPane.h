@@ -35,15 +35,16 @@ public:
 
 private:
     void showItems();
-    void openRecent(const Recents::Item& item);
-    void removeRecent(const Recents::Item& item);
+    // By value: both change the list that an item may come from.
+    void openRecent(Recents::Item item);
+    void removeRecent(Recents::Item item);
     void clearRecents();
     void showMenuAt(const QPoint& position);
 
-    AppModel& model_;        // not owned; outlives the window
-    QPushButton* clear_;     // not owned (child)
-    QStackedWidget* body_;   // not owned (child)
-    QLabel* empty_;          // not owned (child)
-    QListWidget* list_;      // not owned (child)
-    QLabel* version_;        // not owned (child)
+    AppModel& model_;      // not owned; outlives the window
+    QPushButton* clear_;   // not owned (child)
+    QStackedWidget* body_; // not owned (child)
+    QLabel* empty_;        // not owned (child)
+    QListWidget* list_;    // not owned (child)
+    QLabel* version_;      // not owned (child)
 };

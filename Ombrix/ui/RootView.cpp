@@ -20,8 +20,7 @@ void revealInFileManager(const fs::path& file) {
 } // namespace
 
 RootView::RootView(AppModel& model, QWidget* parent)
-    : QWidget(parent),
-      model_(model),
+    : QWidget(parent), model_(model),
       presentations_(new BusPresentations(this, &model.bus(), revealInFileManager)) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

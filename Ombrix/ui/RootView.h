@@ -44,12 +44,12 @@ private:
     void presentSheet(QPointer<QDialog>& slot, QDialog* sheet, std::function<void()> dismissed);
     static void closeSheet(QPointer<QDialog>& slot);
 
-    AppModel& model_;                    // not owned; outlives the window
-    QWidget* content_ = nullptr;         // owned (child)
+    AppModel& model_;            // not owned; outlives the window
+    QWidget* content_ = nullptr; // owned (child)
     std::optional<QUuid> shownSession_;
-    BusPresentations* presentations_;    // owned (child)
-    QPointer<QDialog> createSheet_;      // owned (child)
+    BusPresentations* presentations_; // owned (child)
+    QPointer<QDialog> createSheet_;   // owned (child)
     std::vector<std::filesystem::path> createSources_;
-    QPointer<QDialog> extractSheet_;     // owned (child)
+    QPointer<QDialog> extractSheet_; // owned (child)
     std::filesystem::path extractArchive_;
 };

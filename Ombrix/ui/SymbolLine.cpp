@@ -6,7 +6,8 @@
 #include <QHBoxLayout>
 #include <QLabel>
 
-SymbolLine::SymbolLine(const QString& symbol, const QString& text, TextStyle style, Tint tint, QWidget* parent)
+SymbolLine::SymbolLine(const QString& symbol, const QString& text, TextStyle style, Tint tint,
+                       QWidget* parent)
     : QWidget(parent), text_(new QLabel(text, this)) {
     const QFont font = textStyleFont(style);
     auto* image = new QLabel(this);

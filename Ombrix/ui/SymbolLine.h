@@ -12,7 +12,8 @@ class QLabel;
 class SymbolLine : public QWidget {
     Q_OBJECT
 public:
-    SymbolLine(const QString& symbol, const QString& text, TextStyle style, Tint tint, QWidget* parent = nullptr);
+    SymbolLine(const QString& symbol, const QString& text, TextStyle style, Tint tint,
+               QWidget* parent = nullptr);
 
     QLabel* textLabel() const { return text_; } // not owned (child)
 
