@@ -243,6 +243,8 @@ QString CreateArchiveView::splitFooter(const QString& name, OutFormat format) {
 }
 
 void CreateArchiveView::applyDefaults() {
+    folder_->setFolder(documentsFolder());
+    selectData(format_, static_cast<int>(initialFormat));
     OutFormat format = initialFormat;
     if (const auto* convert = std::get_if<Convert>(&mode_)) {
         name_->setText(QString::fromStdString(archiveBaseName(convert->from)));
@@ -253,6 +255,10 @@ void CreateArchiveView::applyDefaults() {
                                                            : enclosingFolder(convert->from));
     } else {
         const auto& sources = std::get<Create>(mode_).sources;
+        // No producer hands an empty list; should one come, the sheet keeps its initial values
+        // rather than read a first source that is not there.
+        if (sources.empty())
+            return;
         const fs::path& first = sources.front();
         if (sources.size() == 1) {
             name_->setText(singleFileSource_ ? Platform::pathText(first.stem()) : lastComponent(first));

@@ -121,6 +121,16 @@ TEST_F(CreateArchiveViewTest, FoldersSeveralSourcesAndMissingFilesOfferNoSingleF
     }
 }
 
+TEST_F(CreateArchiveViewTest, AnEmptySourceListKeepsTheInitialValuesInsteadOfCrashing) {
+    Sheet sheet(create({}));
+    EXPECT_EQ(sheet.view.nameSection()->headerLabel()->text(), "0 items");
+    EXPECT_EQ(sheet.view.nameField()->text(), "");
+    EXPECT_EQ(sheet.view.folder(), documentsFolder());
+    EXPECT_EQ(sheet.view.formatPicker()->currentText(), "ZIP");
+    sheet.view.submit();
+    EXPECT_EQ(sheet.view.error(), "Enter a valid name.");
+}
+
 TEST_F(CreateArchiveViewTest, ConvertingProposesTheBaseName7ZAndTheArchivesFolder) {
     Sheet sheet(CreateArchiveView::Convert{dir / "site.tar.gz"});
     EXPECT_EQ(sheet.view.windowTitle(), "Convert Archive");

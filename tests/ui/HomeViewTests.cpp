@@ -7,7 +7,7 @@
 #include "RecentRow.h"
 #include "RecentsPane.h"
 #include "TestSupport.h"
-#include "UiTestWindow.h"
+#include "UiTestSupport.h"
 
 #include <QLabel>
 #include <QListWidget>

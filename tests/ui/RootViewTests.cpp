@@ -2,7 +2,7 @@
 #include "MacHomeView.h"
 #include "RootView.h"
 #include "TestSupport.h"
-#include "UiTestWindow.h"
+#include "UiTestSupport.h"
 
 #include <QDialogButtonBox>
 #include <QPushButton>
