@@ -6,7 +6,8 @@
 # Usage: scripts/screenshots.sh [OUTDIR] [SHOT...]
 #   OUTDIR  where the PNGs go (default: build/screenshots)
 #   SHOT    only these shots (default: every one in SHOTS below)
-# OMBRIX_EXECUTABLE names the program to run; without it the script builds build/ first.
+# OMBRIX_EXECUTABLE names the program to run, OMBRIX_SHEET_SHOTS the renderer of the filled-in sheets;
+# without them the script builds build/ first.
 # Fails when a shot is missing or blank (one colour).
 #
 # Adding a shot: write a function shot_NAME that starts the program, drives it and calls `capture
@@ -31,6 +32,16 @@ SHOTS=(
   recents-menu
   extract-sheet
   overlay
+  sheet-new-archive
+  sheet-new-archive-error
+  sheet-convert
+  sheet-extract
+  sheet-info
+  sheet-test-result
+  sheet-test-result-problems
+  preview-image
+  preview-text
+  preview-other
 )
 # Shots that another shot's function takes besides its own (checked like the others).
 EXTRA_SHOTS=(toast)
@@ -290,6 +301,23 @@ shot_overlay() {
   capture toast
   stop_app
 }
+
+# The sheets filled in as a user leaves them before confirming, and the preview window, over real
+# archives: rendered offscreen by a helper of the tests (tests/ui/shots/SheetShots.cpp).
+render_sheet() {
+  local renderer=${OMBRIX_SHEET_SHOTS:-}
+  if [ -z "$renderer" ]; then
+    cmake --build "$ROOT/build" -j "$(nproc)" --target ui_sheet_shots >/dev/null
+    renderer=$ROOT/build/tests/ui/ui_sheet_shots
+  fi
+  [ -x "$renderer" ] || fail "no sheet renderer at $renderer"
+  QT_QPA_PLATFORM=offscreen "$renderer" "$OUT" "$1" 2>>"$WORK/app.log" || fail "the sheet renderer failed"
+}
+
+for sheet in sheet-new-archive sheet-new-archive-error sheet-convert sheet-extract sheet-info sheet-test-result \
+  sheet-test-result-problems preview-image preview-text preview-other; do
+  eval "shot_$sheet() { render_sheet $sheet; }"
+done
 
 # ---------------------------------------------------------------------------------------------------
 

@@ -18,6 +18,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace fs = std::filesystem;
@@ -87,7 +89,7 @@ CreateArchiveView::CreateArchiveView(Mode mode, Completion onDone, QWidget* pare
     connect(cancel_, &QPushButton::clicked, this, &CreateArchiveView::reject);
     connect(confirmButton_, &QPushButton::clicked, this, &CreateArchiveView::submit);
 
-    layOutScrollingSheet(this, makeForm(), buttons);
+    scroll_ = layOutScrollingSheet(this, makeForm(), buttons);
 
     applyDefaults();
     connect(format_, &QComboBox::currentIndexChanged, this, &CreateArchiveView::formatChanged);
@@ -352,6 +354,10 @@ void CreateArchiveView::submit() {
     if (const auto message = problem()) {
         errorRow_->textLabel()->setText(*message);
         errorRow_->show();
+        // The message stands below the options, out of sight when the form scrolls: it is brought
+        // into view
+        // once the form has grown to hold it.
+        QTimer::singleShot(0, scroll_, [this] { scroll_->ensureWidgetVisible(errorRow_); });
         return;
     }
     // The error row keeps its last message: the presenter closes the sheet now.

@@ -23,6 +23,7 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QScrollArea;
 class SymbolLine;
 
 // The sheet that names and configures a new archive, in one of two modes: creating an archive from
@@ -123,6 +124,7 @@ private:
     Completion onDone_;
     bool singleFileSource_;
     bool finished_ = false;
+    QScrollArea* scroll_;
     FormSection* nameSection_;
     QLineEdit* name_;
     QLabel* extension_;

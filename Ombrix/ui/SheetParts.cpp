@@ -25,7 +25,7 @@ void setBoldDefault(QPushButton* button) {
     button->setDefault(true);
 }
 
-void layOutScrollingSheet(QDialog* sheet, QWidget* form, QDialogButtonBox* buttons) {
+QScrollArea* layOutScrollingSheet(QDialog* sheet, QWidget* form, QDialogButtonBox* buttons) {
     auto* scroll = new QScrollArea(sheet);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
@@ -37,4 +37,5 @@ void layOutScrollingSheet(QDialog* sheet, QWidget* form, QDialogButtonBox* butto
     buttonRow->setContentsMargins(sheetMargin, 0, sheetMargin, 0);
     buttonRow->addWidget(buttons);
     column->addLayout(buttonRow);
+    return scroll;
 }

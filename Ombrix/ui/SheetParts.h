@@ -5,6 +5,7 @@
 class QDialog;
 class QDialogButtonBox;
 class QPushButton;
+class QScrollArea;
 class QWidget;
 
 // Pieces the sheets share.
@@ -16,8 +17,8 @@ QString trimmedBlanks(const QString& text);
 void setBoldDefault(QPushButton* button);
 
 // Lays `sheet` out as a form that scrolls when the sheet is too small for it, above the sheet's
-// buttons. `form` and `buttons` become the sheet's descendants.
-void layOutScrollingSheet(QDialog* sheet, QWidget* form, QDialogButtonBox* buttons);
+// buttons. `form` and `buttons` become the sheet's descendants. Returns the scroll area (a child).
+QScrollArea* layOutScrollingSheet(QDialog* sheet, QWidget* form, QDialogButtonBox* buttons);
 
 // The margin around a sheet's form and the space between its sections.
 inline constexpr int sheetMargin = 16;

@@ -59,6 +59,7 @@ TestResultView::TestResultView(TestResult result, std::function<void()> dismiss,
         errors_->setFont(mono);
         errors_->setMinimumHeight(minimumErrorListHeight);
         errors_->setSelectionMode(QAbstractItemView::NoSelection);
+        errors_->setFocusPolicy(Qt::NoFocus);
         // List items never read markup; the error texts come from the archive and the engine.
         for (const std::string& error : result.errors)
             errors_->addItem(QString::fromStdString(error));
