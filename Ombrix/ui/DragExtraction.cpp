@@ -61,7 +61,10 @@ DragExtraction::DragExtraction(fs::path archive, std::optional<std::string> pass
     title_ = nodes.size() == 1 ? QString::fromUtf8(firstName.data(), qsizetype(firstName.size()))
                                : tr("%1 Items").arg(nodes.size());
     auto* watcher = new QFutureWatcher<Outcome>(this);
-    connect(watcher, &QFutureWatcher<Outcome>::finished, this, &DragExtraction::finished);
+    connect(watcher, &QFutureWatcher<Outcome>::finished, this, [this] {
+        finished_ = true;
+        emit finished();
+    });
     future_ = QtConcurrent::run(&DragExtraction::run, std::move(archive), std::move(password), std::move(groups),
                                 stop_.get_token());
     watcher->setFuture(future_);
@@ -77,17 +80,17 @@ void DragExtraction::cancel() {
 }
 
 QList<QUrl> DragExtraction::waitForUrls() {
-    if (!future_.isFinished()) {
+    if (!finished_) {
+        // The user's keys still count here: Escape cancels a drop that takes too long.
         QEventLoop loop;
         connect(this, &DragExtraction::finished, &loop, &QEventLoop::quit);
-        if (!future_.isFinished())
-            loop.exec(QEventLoop::ExcludeUserInputEvents);
+        loop.exec();
     }
     return future_.result().urls;
 }
 
 QString DragExtraction::error() const {
-    return future_.isFinished() ? future_.result().error : QString();
+    return finished_ ? future_.result().error : QString();
 }
 
 DragExtraction::Outcome DragExtraction::run(fs::path archive, std::optional<std::string> password,
