@@ -1,30 +1,28 @@
-// Opens an archive in the real archive window (offscreen) and measures what its user waits for,
-// next to the engine's own listing and tree of the same archive, so that bench/run.sh can compare:
+// Opens an archive in the real archive window (offscreen) and measures what its user waits for, so
+// that bench/run.sh can set it against the engine's own listing and tree of the same archive
+// ("ombrix-bench list", a process of its own):
 //
 //   ombrix-bench-window ARCHIVE [FOLDER]
 //
 // Prints one "key value" line per figure:
 //   entries                  the archive's entries
-//   engine_list_tree_s       the engine's list + tree build of ARCHIVE, in this process, warm
 //   window_table_s           from making the window to a browsable table of the root
 //   session_listed_s         from making the window to the session publishing its listing
 //   load_max_stall_ms        the longest the GUI thread did not turn while the window loaded
-//   peak_bytes_per_entry     the process's peak resident memory over the entries (before the engine
-//                            baseline runs, so it holds the window's own peak)
+//   peak_bytes_per_entry     the process's peak resident memory over the entries
 // With FOLDER (the archive path of a large folder):
 //   folder_rows, open_folder_s, open_folder_max_stall_ms
 //   sort_<column>_s, sort_<column>_max_stall_ms   a click on each sortable column's header
 //   search_s, search_max_stall_ms                 one keystroke in the search field, at the root
 //
-// The GUI thread's stalls are measured with a 1 ms timer: the largest gap between two of its ticks.
+// The GUI thread's stalls are measured with a 5 ms timer: the largest gap between two of its ticks
+// (a finer timer would itself take the CPU from the work being measured).
 
 #include "AppModel.h"
 #include "ArchiveBrowser.h"
 #include "ArchiveTableModel.h"
 #include "ArchiveTableView.h"
 #include "MacArchiveView.h"
-#include "Node.h"
-#include "Reader.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -46,11 +44,10 @@ namespace fs = std::filesystem;
 class StallMonitor {
 public:
     StallMonitor() {
-        timer_.setInterval(1);
+        timer_.setInterval(5);
         timer_.setTimerType(Qt::PreciseTimer);
-        QObject::connect(&timer_, &QTimer::timeout, [this] {
-            longest_ = std::max(longest_, clock_.restart());
-        });
+        QObject::connect(&timer_, &QTimer::timeout,
+                         [this] { longest_ = std::max(longest_, clock_.restart()); });
         timer_.start();
         clock_.start();
     }
@@ -71,7 +68,7 @@ double waitUntil(const std::function<bool()>& done) {
     QElapsedTimer clock;
     clock.start();
     while (!done())
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     return double(clock.nsecsElapsed()) / 1e9;
 }
 
@@ -99,19 +96,27 @@ void warmUp(const fs::path& path) {
 
 const char* columnKey(ArchiveColumn column) {
     switch (column) {
-    case ArchiveColumn::name: return "name";
-    case ArchiveColumn::size: return "size";
-    case ArchiveColumn::packed: return "packed";
-    case ArchiveColumn::ratio: return "ratio";
-    case ArchiveColumn::kind: return "kind";
-    case ArchiveColumn::modified: return "modified";
+    case ArchiveColumn::name:
+        return "name";
+    case ArchiveColumn::size:
+        return "size";
+    case ArchiveColumn::packed:
+        return "packed";
+    case ArchiveColumn::ratio:
+        return "ratio";
+    case ArchiveColumn::kind:
+        return "kind";
+    case ArchiveColumn::modified:
+        return "modified";
     }
     return "";
 }
 
 void measureFolder(MacArchiveView& view, const std::string& folder, StallMonitor& stalls) {
     ArchiveBrowser& browser = view.browser();
-    const auto rowsShown = [&] { return !browser.rowsPending() && view.tableModel()->rows().set == browser.rows().set; };
+    const auto rowsShown = [&] {
+        return !browser.rowsPending() && view.tableModel()->rows().set == browser.rows().set;
+    };
     stalls.reset();
     browser.open(folder);
     print("open_folder_s", waitUntil(rowsShown));
@@ -179,10 +184,5 @@ int main(int argc, char** argv) {
         print("peak_bytes_per_entry", double(peakResidentKiB()) * 1024 / entries);
     }
 
-    QElapsedTimer clock;
-    clock.start();
-    const ArchiveListing listing = ArchiveEngine::list(archive);
-    const auto root = Node::build(listing.items);
-    print("engine_list_tree_s", double(clock.nsecsElapsed()) / 1e9);
     return 0;
 }

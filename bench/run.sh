@@ -188,17 +188,20 @@ bench_preview() {
 # FLAT_ENTRIES files: opening it, sorting it by each column and one keystroke of a search.
 bench_window() {
   local figures="$WORK/window.txt" flat="$WORK/window-flat.txt"
+  start_table
+  measure "ombrix list+tree" "'$ENGINE' list '$CORPUS/entries.zip'"
   "$WINDOW" "$CORPUS/entries.zip" 2>/dev/null >"$figures"
   "$WINDOW" "$CORPUS/flat.zip" flat 2>/dev/null >"$flat"
   echo
   echo "== archive window on entries.zip ($ZIP_ENTRIES entries), then on flat.zip ($FLAT_ENTRIES files in one folder)"
+  echo "   engine list+tree (ombrix-bench list) ${SECONDS_OF[ombrix list+tree]}"
   sed 's/^/   /' "$figures" "$flat"
   figure() { awk -v key="$2" '$1 == key { print $2 }' "$1"; }
-  verdict "$(ratio "$(figure "$figures" window_table_s)" "$(figure "$figures" engine_list_tree_s)")" 1.2 below \
+  verdict "$(ratio "$(figure "$figures" window_table_s)" "${SECONDS_OF[ombrix list+tree]}")" 1.2 below \
     "time to a browsable table / engine list+tree"
   verdict "$(figure "$figures" peak_bytes_per_entry)" 600 below "peak bytes per entry of the window"
   local key
-  for key in $(awk '$1 ~ /_max_stall_ms$/ { print $1 }' "$figures" "$flat"); do
+  for key in $(awk '$1 ~ /_max_stall_ms$/ { print $1 }' "$figures" "$flat" | sort -u); do
     verdict "$(awk -v key="$key" '$1 == key && $2 > m { m = $2 } END { print m + 0 }' "$figures" "$flat")" 50 below \
       "GUI stall ms, $key"
   done

@@ -82,6 +82,3 @@ protected:
 private:
     QPointer<DragExtraction> extraction_; // not owned: the window keeps it while the drag runs
 };
-
-// Whether `path` has no "." or ".." component, so it may be turned into a path on disk.
-bool isPlainArchivePath(std::string_view path);

@@ -105,12 +105,18 @@ std::shared_ptr<const RowSet> RowSet::matches(NodeRef folder, const QString& que
 int64_t RowSet::key(uint32_t index, ArchiveColumn column) const {
     const Node& node = *nodes_[index];
     switch (column) {
-    case ArchiveColumn::name: return nameRanks_[index];
-    case ArchiveColumn::size: return node.size();
-    case ArchiveColumn::packed: return node.packedSortKey();
-    case ArchiveColumn::ratio: return 0;
-    case ArchiveColumn::kind: return kindRanks_[index];
-    case ArchiveColumn::modified: return node.modifiedSortKey().time_since_epoch().count();
+    case ArchiveColumn::name:
+        return nameRanks_[index];
+    case ArchiveColumn::size:
+        return node.size();
+    case ArchiveColumn::packed:
+        return node.packedSortKey();
+    case ArchiveColumn::ratio:
+        return 0;
+    case ArchiveColumn::kind:
+        return kindRanks_[index];
+    case ArchiveColumn::modified:
+        return node.modifiedSortKey().time_since_epoch().count();
     }
     return 0;
 }

@@ -130,7 +130,8 @@ TEST_F(ArchiveWindowPicturesTest, LoadingErrorDropAndBusyStates) {
     const fs::path broken = fixture.folder() / "broken.zip";
     testsupport::writeFile(broken, "not an archive at all");
     MacArchiveView* failed = show(fixture.session(broken));
-    ASSERT_TRUE(waitFor([&] { return failed->content() != failed->table() && failed->session()->loadError(); }));
+    ASSERT_TRUE(
+        waitFor([&] { return failed->content() != failed->table() && failed->session()->loadError(); }));
     QApplication::processEvents();
     keep(window.window().grab(), "error");
     delete failed;

@@ -93,39 +93,44 @@ TEST_F(MacArchiveViewTest, AnArchiveThatCannotBeReadShowsItsErrorAndTryAgain) {
 }
 
 TEST_F(MacArchiveViewTest, CellsShowSizesKindsLinksLocksAndSearchParentsAsPlainText) {
-    std::vector<Entry> entries = {Entry::file("docs/readme.txt", "read me"), Entry::symlink("link", "docs/readme.txt"),
+    std::vector<Entry> entries = {Entry::file("docs/readme.txt", "read me"),
+                                  Entry::symlink("link", "docs/readme.txt"),
                                   Entry::file("<b>bold & more.txt", "x")};
     const auto session = fixture.loaded(fixture.write("cells.tar", entries, testsupport::spec("pax")));
     ShownView shown(fixture, session);
     MacArchiveView& view = *shown.view;
     const int link = rowOf(view, "link");
     ASSERT_GE(link, 0);
-    EXPECT_EQ(cell(view, link, ArchiveColumn::name, ArchiveTableModel::LinkTargetRole), QStringLiteral("→ docs/readme.txt"));
+    EXPECT_EQ(cell(view, link, ArchiveColumn::name, ArchiveTableModel::LinkTargetRole),
+              QStringLiteral("→ docs/readme.txt"));
     const int bold = rowOf(view, "<b>bold & more.txt");
     EXPECT_EQ(cell(view, bold, ArchiveColumn::name), QStringLiteral("<b>bold & more.txt"));
     EXPECT_EQ(cell(view, bold, ArchiveColumn::packed), QString()) << "a TAR entry has no packed size";
     EXPECT_EQ(cell(view, bold, ArchiveColumn::ratio), QString());
     EXPECT_EQ(cell(view, bold, ArchiveColumn::kind), QStringLiteral("TXT File"));
     EXPECT_EQ(cell(view, bold, ArchiveColumn::size), QStringLiteral("1 byte"));
-    EXPECT_EQ(cell(view, rowOf(view, "docs"), ArchiveColumn::name, ArchiveTableModel::ParentPathRole), QString());
+    EXPECT_EQ(cell(view, rowOf(view, "docs"), ArchiveColumn::name, ArchiveTableModel::ParentPathRole),
+              QString());
 
     view.searchField()->setText(QStringLiteral("READ"));
     ASSERT_EQ(view.tableModel()->rowCount(), 1);
     EXPECT_EQ(cell(view, 0, ArchiveColumn::name, ArchiveTableModel::ParentPathRole), QStringLiteral("docs"));
 
-    const auto encrypted = fixture.loaded(fixture.write("locked.zip", {Entry::file("dir/secret.txt", "s")},
-                                                        testsupport::spec("zip", "", "zip:encryption=aes256", "pw")));
+    const auto encrypted =
+        fixture.loaded(fixture.write("locked.zip", {Entry::file("dir/secret.txt", "s")},
+                                     testsupport::spec("zip", "", "zip:encryption=aes256", "pw")));
     ShownView locked(fixture, encrypted);
-    EXPECT_FALSE(locked.view->tableModel()->index(0, 0).data(ArchiveTableModel::LockedRole).toBool()) << "a folder";
+    EXPECT_FALSE(locked.view->tableModel()->index(0, 0).data(ArchiveTableModel::LockedRole).toBool())
+        << "a folder";
     EXPECT_FALSE(locked.view->statusBar()->encryptedBadge()->isHidden());
     locked.view->browser().open("dir");
     EXPECT_TRUE(locked.view->tableModel()->index(0, 0).data(ArchiveTableModel::LockedRole).toBool());
 }
 
 TEST_F(MacArchiveViewTest, HeadersSortExceptTheRatioColumn) {
-    const auto session = fixture.loaded(fixture.write("sort.zip", {Entry::file("small.txt", "1"),
-                                                                   Entry::file("large.txt", std::string(5000, 'x')),
-                                                                   Entry::dir("folder")}));
+    const auto session = fixture.loaded(
+        fixture.write("sort.zip", {Entry::file("small.txt", "1"),
+                                   Entry::file("large.txt", std::string(5000, 'x')), Entry::dir("folder")}));
     ShownView shown(fixture, session);
     MacArchiveView& view = *shown.view;
     QHeaderView* header = view.table()->header();
@@ -218,7 +223,8 @@ TEST_F(MacArchiveViewTest, AnEditKeepsTheFolderTheScrollPositionAndTheSelection)
     ASSERT_GT(scroll, 0);
     EXPECT_EQ(view.browser().selection(), std::vector<std::string>{"many/file250.txt"});
 
-    [[maybe_unused]] auto edit = session->modify(QStringLiteral("Deleting"), {"many/file3.txt"}, {}, {}, "", {});
+    [[maybe_unused]] auto edit =
+        session->modify(QStringLiteral("Deleting"), {"many/file3.txt"}, {}, {}, "", {});
     ASSERT_TRUE(waitFor([&] { return session->revision() == 2; }, std::chrono::seconds(20)));
     EXPECT_EQ(view.browser().folder(), "many");
     EXPECT_EQ(view.tableModel()->rowCount(), 299);
@@ -230,8 +236,8 @@ TEST_F(MacArchiveViewTest, AnEditKeepsTheFolderTheScrollPositionAndTheSelection)
 }
 
 TEST_F(MacArchiveViewTest, ADragBeingPreparedShowsBusyAndEscapeCancelsIt) {
-    const auto session =
-        fixture.loaded(fixture.write("big.zip", {Entry::file("big.bin", testsupport::randomBytes(16 << 20))}));
+    const auto session = fixture.loaded(
+        fixture.write("big.zip", {Entry::file("big.bin", testsupport::randomBytes(16 << 20))}));
     ShownView shown(fixture, session);
     MacArchiveView& view = *shown.view;
     view.table()->selectAll();
