@@ -250,9 +250,10 @@ void MacArchiveView::makeShortcuts() {
         search_->selectAll();
     });
     addAction(find);
-    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
-    escape->setContext(Qt::WidgetWithChildrenShortcut);
-    connect(escape, &QShortcut::activated, this, &MacArchiveView::cancelDrags);
+    cancelDrags_ = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    cancelDrags_->setContext(Qt::WidgetWithChildrenShortcut);
+    cancelDrags_->setEnabled(false);
+    connect(cancelDrags_, &QShortcut::activated, this, &MacArchiveView::cancelDrags);
 }
 
 void MacArchiveView::updateContent() {
@@ -390,6 +391,7 @@ void MacArchiveView::dragSelection() {
 
 void MacArchiveView::updateBusy() {
     drags_.removeAll(nullptr);
+    cancelDrags_->setEnabled(!drags_.isEmpty());
     statusBar_->setBusy(drags_.isEmpty() ? QString() : tr("Preparing “%1”…").arg(drags_.front()->title()));
 }
 

@@ -20,6 +20,7 @@ class BreadcrumbBar;
 class DragExtraction;
 class DropOverlay;
 class QLineEdit;
+class QShortcut;
 class QStackedWidget;
 class QToolBar;
 
@@ -99,5 +100,6 @@ private:
     ArchiveStatusBar* statusBar_;           // owned (child)
     DropOverlay* dropOverlay_;              // owned (child)
     QList<QPointer<DragExtraction>> drags_; // owned (children) while they run
+    QShortcut* cancelDrags_;               // owned (child); Escape, only while drags are prepared
     bool restoringSelection_ = false;
 };

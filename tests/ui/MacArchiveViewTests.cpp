@@ -1,6 +1,7 @@
 // The archive window as a whole: its states in place of the table, the table's cells, sorting by the
 // headers, keys, drops on the window and what an edit leaves in place.
 
+#include "ArchiveActions.h"
 #include "ArchiveBrowser.h"
 #include "ArchiveCommands.h"
 #include "ArchiveSessionFixture.h"
@@ -161,6 +162,27 @@ TEST_F(MacArchiveViewTest, KeysNavigateFoldersAndFocusTheSearch) {
     EXPECT_TRUE(view.searchField()->hasFocus());
     QTest::keyClicks(view.searchField(), QStringLiteral("a "));
     EXPECT_EQ(view.browser().query(), QStringLiteral("a ")) << "Space types into the search field";
+}
+
+TEST_F(MacArchiveViewTest, SpaceLooksAtTheSelectedFileAndDeleteRemovesTheSelectedRows) {
+    const auto session = fixture.loaded(fixture.write(
+        "space.zip", {Entry::file("a.txt", "a"), Entry::file("b.txt", "b"), Entry::file("c.txt", "c")}));
+    ShownView shown(fixture, session);
+    MacArchiveView& view = *shown.view;
+    view.table()->setFocus();
+    view.table()->selectionModel()->select(view.tableModel()->index(rowOf(view, "a.txt"), 0),
+                                           QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    QTest::keyClick(view.table(), Qt::Key_Space);
+    ASSERT_TRUE(waitFor([&] { return view.actions().previewURL().has_value(); }, std::chrono::seconds(20)));
+    EXPECT_EQ(view.actions().previewURL()->filename(), "a.txt");
+
+    view.table()->selectionModel()->select(view.tableModel()->index(rowOf(view, "b.txt"), 0),
+                                           QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    QTest::keyClick(view.table(), Qt::Key_Delete);
+    ASSERT_TRUE(waitFor([&] { return session->revision() == 2; }, std::chrono::seconds(20)));
+    EXPECT_EQ(view.tableModel()->rowCount(), 1);
+    EXPECT_EQ(cell(view, 0, ArchiveColumn::name), QStringLiteral("c.txt"));
+    EXPECT_TRUE(view.browser().selection().empty()) << "the deleted rows left the selection";
 }
 
 TEST_F(MacArchiveViewTest, FilesDroppedOnTheWindowAreAddedToTheFolderShown) {
