@@ -4,11 +4,12 @@ set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build pkg-config
-  libarchive-dev qt6-base-dev qcoro-qt6-dev adwaita-icon-theme
+  libarchive-dev qt6-base-dev qcoro-qt6-dev adwaita-icon-theme libqt6svg6
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
   libarchive-tools 7zip unzip zip hyperfine time
   xdg-utils fonts-noto-color-emoji
+  desktop-file-utils shared-mime-info xvfb xdotool imagemagick python3
 )
 
 missing=()

@@ -69,6 +69,22 @@ public:
     // "Extract Archive…": an open panel for one file; the chosen file becomes pendingExtract.
     void showExtractPanel();
 
+    // Open routing (OpenRouting.cpp) and the file manager's Extract Here (ExtractHere.cpp).
+    // What opened or dropped files mean: a multi-part set (or one part of it) opens as its first part,
+    // one openable archive opens, anything else goes to the New Archive sheet. Only local files count.
+    void handleOpen(const std::vector<std::filesystem::path>& urls);
+    // The part to start from when every file is a part of one and the same set: the first one named
+    // as a first part, else the first by plain name order; none otherwise. `urls` is not empty.
+    static std::optional<std::filesystem::path> detectMultiPart(const std::vector<std::filesystem::path>& urls);
+    // The first part of the set of `part` to open, or none after the alert "First Part Missing" (the
+    // set on disk does not begin with a first part) or "Missing Parts" (one file selected, no siblings).
+    std::optional<std::filesystem::path> resolveMultiPart(const std::filesystem::path& part, size_t selectedCount);
+    // Extracts each archive (a set once) next to itself: a single top item is moved beside it, several
+    // go into a folder named after the archive, both under a free name. Then the toast "Extracted …"
+    // and the results shown in the file manager. Stops before the next archive once the application
+    // quits.
+    QCoro::Task<void> extractHere(std::vector<std::filesystem::path> urls);
+
 signals:
     void macSessionsChanged();
     void pendingCreateChanged();

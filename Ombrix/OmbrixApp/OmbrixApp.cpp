@@ -1,0 +1,54 @@
+#include "OmbrixApp.h"
+
+#include "AboutDialog.h"
+#include "AppModel.h"
+#include "NewArchiveCommand.h"
+#include "RootView.h"
+
+#include <QApplication>
+#include <QMenuBar>
+
+OmbrixApp::OmbrixApp(AppModel& model, QWidget* parent)
+    : QMainWindow(parent), model_(model), root_(new RootView(model, this)) {
+    setObjectName(QStringLiteral("main"));
+    setCentralWidget(root_);
+    setMinimumSize(minimumWindowSize);
+    resize(defaultWindowSize);
+    addFileMenu();
+    addHelpMenu();
+    connect(root_, &RootView::contentChanged, this, &OmbrixApp::showContentTitle);
+    showContentTitle();
+}
+
+void OmbrixApp::addFileMenu() {
+    QMenu* file = menuBar()->addMenu(tr("&File"));
+    openArchive_ = file->addAction(tr("Open Archive…"), QKeySequence(Qt::CTRL | Qt::Key_O), this,
+                                   [this] { model_.showOpenPanel(); });
+    newArchive_ = file->addAction(tr("New Archive…"), QKeySequence(Qt::CTRL | Qt::Key_N), this,
+                                  [this] { chooseFilesToCompress(model_); });
+    extractArchive_ = file->addAction(tr("Extract Archive…"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_E),
+                                      this, [this] { model_.showExtractPanel(); });
+    file->addSeparator();
+    closeArchive_ = file->addAction(tr("Close Archive"), QKeySequence(Qt::CTRL | Qt::Key_W), this,
+                                    [this] { model_.closeSession(); });
+    const auto followSessions = [this] { closeArchive_->setEnabled(!model_.macSessions().isEmpty()); };
+    connect(&model_, &AppModel::macSessionsChanged, closeArchive_, followSessions);
+    followSessions();
+    file->addSeparator();
+    QAction* quit =
+        file->addAction(tr("Quit"), QKeySequence(Qt::CTRL | Qt::Key_Q), qApp, &QCoreApplication::quit);
+    quit->setMenuRole(QAction::QuitRole);
+}
+
+void OmbrixApp::addHelpMenu() {
+    QMenu* help = menuBar()->addMenu(tr("&Help"));
+    about_ = help->addAction(tr("About %1").arg(QStringLiteral("Ombrix")), this,
+                             [this] { showAboutDialog(this); });
+    about_->setMenuRole(QAction::AboutRole);
+}
+
+void OmbrixApp::showContentTitle() {
+    const QWidget* content = root_->content();
+    const QString title = content ? content->windowTitle() : QString();
+    setWindowTitle(title.isEmpty() ? QStringLiteral("Ombrix") : title);
+}

@@ -1,0 +1,11 @@
+#pragma once
+
+#include "ExternalRequest.h"
+
+class FinderServices;
+
+// Acts on a request from outside, the application's own or one handed over by a later start, with the
+// files that withExistingFilesOnly keeps. An open event brings the application to the front and opens
+// each file the way the window's open handler does (AppModel::handleOpen with that one file); a service
+// request goes to `services`. Main thread only.
+void routeRequest(const ExternalRequest& request, FinderServices& services);

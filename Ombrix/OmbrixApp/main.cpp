@@ -1,0 +1,121 @@
+// The program entry. A start first settles who serves it: when Ombrix already runs for this user, the
+// request (files to open, or a service with its files) goes to that instance and this process exits
+// before it touches anything of the running one, in particular the temporary root, which the serving
+// instance wipes at launch. Otherwise this process becomes the instance and serves its own request.
+
+#include "AppDelegate.h"
+#include "AppModel.h"
+#include "CommandLine.h"
+#include "DesktopWorkspace.h"
+#include "DisplayText.h"
+#include "OmbrixApp.h"
+#include "QtOpenPanel.h"
+#include "RequestRouting.h"
+#include "ShareMenu.h"
+#include "SingleInstance.h"
+#include "TempRoot.h"
+#include "TerminationSignals.h"
+#include "WorkDrain.h"
+#include "Workspace.h"
+
+#include <QApplication>
+#include <QIcon>
+#include <QTimer>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <system_error>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The arguments as raw bytes (QApplication has already taken out the ones it handles), so that file
+// names that are not valid UTF-8 stay intact.
+std::vector<std::string> rawArguments(int argc, char** argv) {
+    return std::vector<std::string>(argv + 1, argv + argc);
+}
+
+fs::path workingFolder() {
+    std::error_code error;
+    const fs::path folder = fs::current_path(error);
+    return error ? fs::path("/") : folder;
+}
+
+// Everything a serving instance does: the launch work, the window, the event loop, and the clean end
+// of whatever still runs when the application quits.
+int serve(QApplication& application, SingleInstance& instance, const ExternalRequest& ownRequest) {
+    tempRoot(); // wipes what an earlier run left there, before any model or window exists
+
+    Platform::QtOpenPanel openPanel;
+    Platform::ShareMenu shareMenu;
+    Platform::DesktopWorkspace workspace;
+    Platform::setOpenPanel(&openPanel);
+    Platform::setSharePicker(&shareMenu);
+    Platform::setWorkspace(&workspace);
+
+    int result = 0;
+    {
+        AppModel model;
+        WorkDrain drain(model);
+        AppDelegate delegate;
+        delegate.applicationWillFinishLaunching();
+        TerminationSignals quitOnSignals;
+
+        OmbrixApp window(model);
+        window.show();
+
+        instance.setReceiver(
+            [&delegate](const ExternalRequest& request) { routeRequest(request, *delegate.services()); });
+        QTimer::singleShot(0, &delegate,
+                           [&delegate, ownRequest] { routeRequest(ownRequest, *delegate.services()); });
+
+        result = application.exec();
+        instance.stopListening();
+        drain.finish();
+    }
+    Platform::setWorkspace(nullptr);
+    Platform::setSharePicker(nullptr);
+    Platform::setOpenPanel(nullptr);
+    return result;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QApplication application(argc, argv);
+    QApplication::setOrganizationName(QStringLiteral("Ombrix"));
+    QApplication::setApplicationName(QStringLiteral("Ombrix"));
+    QApplication::setApplicationVersion(QString::fromStdString(appVersion()));
+    QApplication::setDesktopFileName(QStringLiteral("org.ombrix.Ombrix"));
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/AppIcon.svg")));
+
+    const CommandLine line = CommandLine::parse(rawArguments(argc, argv), workingFolder());
+    switch (line.action) {
+    case CommandLine::Action::help:
+        std::fputs(CommandLine::usage().c_str(), stdout);
+        return 0;
+    case CommandLine::Action::version:
+        std::printf("Ombrix %s\n", appVersion().c_str());
+        return 0;
+    case CommandLine::Action::usageError:
+        std::fprintf(stderr, "Ombrix: %s\n%s", line.error.c_str(), CommandLine::usage().c_str());
+        return 2;
+    case CommandLine::Action::run:
+        break;
+    }
+
+    SingleInstance instance(instanceFolder());
+    switch (instance.start(line.request)) {
+    case SingleInstance::Outcome::handedOff:
+        return 0;
+    case SingleInstance::Outcome::failed:
+        std::fputs("Ombrix: another Ombrix is running but does not answer; try again in a moment.\n", stderr);
+        return 1;
+    case SingleInstance::Outcome::serving:
+        break;
+    }
+    return serve(application, instance, line.request);
+}

@@ -1,0 +1,27 @@
+#include "LibraryVersion.h"
+
+#include "Reader.h"
+
+#include <archive.h>
+
+#include <sstream>
+
+namespace ArchiveEngine {
+
+std::string libraryVersionLine() {
+    localeOnce();
+    return versionLine(archive_version_details());
+}
+
+std::string versionLine(const char* details) {
+    if (details == nullptr)
+        return "libarchive";
+    std::istringstream words{std::string(details)};
+    std::string line;
+    std::string word;
+    for (int kept = 0; kept < 2 && words >> word; ++kept)
+        line += (kept == 0 ? "" : " ") + word;
+    return line;
+}
+
+} // namespace ArchiveEngine

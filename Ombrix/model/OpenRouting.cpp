@@ -1,0 +1,86 @@
+// What files opened from outside or dropped on the home window mean: a multi-part set opens as its
+// first part, one archive opens, anything else is offered to the New Archive sheet.
+
+#include "AppModel.h"
+
+#include "ArchiveNaming.h"
+#include "MultiPart.h"
+#include "PathText.h"
+
+#include <algorithm>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+QString fileName(const fs::path& url) {
+    return Platform::pathText(url.filename());
+}
+
+// The name without its part number, in its own letter case: "Backup.zip.003" gives "Backup.zip",
+// "A.Part2.rar" gives "A.rar".
+QString setBase(const fs::path& url) {
+    return Platform::pathText(fs::path(MultiPart::withoutPartNumber(url.filename().native())));
+}
+
+// MultiPart::parts gives a set headed by "name.rar" only for the "name.rar, name.r00, …" scheme, whose
+// first part carries no number.
+bool startsWithFirstPart(const std::vector<fs::path>& parts) {
+    const fs::path& first = parts.front();
+    return MultiPart::isFirstPart(first) ||
+           (parts.size() > 1 && fileName(first).endsWith(QStringLiteral(".rar"), Qt::CaseInsensitive));
+}
+
+} // namespace
+
+void AppModel::handleOpen(const std::vector<fs::path>& urls) {
+    std::vector<fs::path> files;
+    std::copy_if(urls.begin(), urls.end(), std::back_inserter(files),
+                 [](const fs::path& url) { return url.is_absolute(); });
+    if (files.empty())
+        return;
+    const auto part = detectMultiPart(files);
+    if (!part) {
+        if (files.size() == 1 && isSupportedArchive(files.front()))
+            open(files.front());
+        else
+            setPendingCreate(files);
+        return;
+    }
+    if (const auto first = resolveMultiPart(*part, files.size()))
+        open(*first);
+}
+
+std::optional<fs::path> AppModel::detectMultiPart(const std::vector<fs::path>& urls) {
+    if (!std::all_of(urls.begin(), urls.end(),
+                     [](const fs::path& url) { return MultiPart::isPartName(url); }))
+        return std::nullopt;
+    const QString key = setBase(urls.front()).toLower();
+    if (!std::all_of(urls.begin(), urls.end(),
+                     [&](const fs::path& url) { return setBase(url).toLower() == key; }))
+        return std::nullopt;
+    const auto named = std::find_if(urls.begin(), urls.end(),
+                                    [](const fs::path& url) { return MultiPart::isFirstPart(url); });
+    if (named != urls.end())
+        return *named;
+    return *std::min_element(urls.begin(), urls.end(), [](const fs::path& a, const fs::path& b) {
+        return QString::compare(fileName(a), fileName(b), Qt::CaseSensitive) < 0;
+    });
+}
+
+std::optional<fs::path> AppModel::resolveMultiPart(const fs::path& part, size_t selectedCount) {
+    const std::vector<fs::path> parts = MultiPart::parts(part);
+    const QString base = setBase(part);
+    if (parts.size() > 1 || selectedCount > 1) {
+        if (startsWithFirstPart(parts))
+            return parts.front();
+        bus_.setAlert(UIBus::AlertInfo{QUuid::createUuid(), QStringLiteral("First Part Missing"),
+                                       "The first part of " + base +
+                                           " wasn’t found. Make sure .001 or .part1 is with the others."});
+        return std::nullopt;
+    }
+    bus_.setAlert(
+        UIBus::AlertInfo{QUuid::createUuid(), QStringLiteral("Missing Parts"),
+                         "Put all parts of " + base + " in the same folder, then open the first one."});
+    return std::nullopt;
+}

@@ -1,0 +1,329 @@
+#!/usr/bin/env bash
+# Renders every window, sheet, prompt and alert of Ombrix to a PNG, the way a person reaches them:
+# the real program on its own X server (Xvfb), driven with keys, clicks, file arguments and the
+# single-instance socket, on archives made here, with a private home folder (so the recents are known).
+#
+# Usage: scripts/screenshots.sh [OUTDIR] [SHOT...]
+#   OUTDIR  where the PNGs go (default: build/screenshots)
+#   SHOT    only these shots (default: every one in SHOTS below)
+# OMBRIX_EXECUTABLE names the program to run; without it the script builds build/ first.
+# Fails when a shot is missing or blank (one colour).
+#
+# Adding a shot: write a function shot_NAME that starts the program, drives it and calls `capture
+# NAME`, then add NAME to SHOTS. Each shot starts from a fresh instance over the same fixtures; the
+# recents carry over from shot to shot in the order of SHOTS.
+set -euo pipefail
+
+ROOT=$(cd "$(dirname "$0")/.." && pwd)
+OUT=$(realpath -m "${1:-$ROOT/build/screenshots}")
+[ $# -gt 0 ] && shift
+SCREEN=1280x800x24
+
+SHOTS=(
+  home-empty
+  file-menu
+  about
+  archive
+  password-prompt
+  alert
+  new-archive-sheet
+  home-recents
+  recents-menu
+  extract-sheet
+  overlay
+)
+# Shots that another shot's function takes besides its own (checked like the others).
+EXTRA_SHOTS=(toast)
+
+# ---------------------------------------------------------------------------------------------------
+# Session: the X server, the private folders, the program.
+
+WORK=""
+XVFB_PID=""
+APP_PID=""
+
+cleanup() {
+  stop_app
+  [ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2>/dev/null && wait "$XVFB_PID" 2>/dev/null
+  [ -n "$WORK" ] && rm -rf "$WORK"
+  return 0
+}
+trap cleanup EXIT
+
+fail() {
+  echo "screenshots: $*" >&2
+  exit 1
+}
+
+find_program() {
+  if [ -n "${OMBRIX_EXECUTABLE:-}" ]; then
+    APP=$OMBRIX_EXECUTABLE
+  else
+    cmake -S "$ROOT" -B "$ROOT/build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+    cmake --build "$ROOT/build" -j "$(nproc)" --target Ombrix >/dev/null
+    APP=$ROOT/build/Ombrix/OmbrixApp/Ombrix
+  fi
+  [ -x "$APP" ] || fail "no program at $APP"
+  local tool
+  for tool in Xvfb xdotool import convert bsdtar zip 7zz; do
+    command -v "$tool" >/dev/null || fail "missing $tool (run scripts/install-deps.sh)"
+  done
+}
+
+# A private home, settings, runtime and temporary folder, so that nothing of the user's is read or
+# touched and the recents start empty.
+make_folders() {
+  WORK=$(mktemp -d "${TMPDIR:-/tmp}/ombrix-shots-XXXXXX")
+  mkdir -p "$WORK"/{home/Documents,home/Downloads,config,tmp,runtime,fixtures}
+  chmod 700 "$WORK/runtime"
+  export HOME=$WORK/home XDG_CONFIG_HOME=$WORK/config XDG_RUNTIME_DIR=$WORK/runtime TMPDIR=$WORK/tmp
+  export XDG_DOCUMENTS_DIR=$HOME/Documents XDG_DOWNLOAD_DIR=$HOME/Downloads
+  export QT_QPA_PLATFORM=xcb LC_ALL=C.UTF-8
+  unset APP_SANDBOX_CONTAINER_ID SESSION_MANAGER DBUS_SESSION_BUS_ADDRESS
+}
+
+start_display() {
+  local fifo=$WORK/displayfd
+  mkfifo "$fifo"
+  Xvfb -displayfd 3 -screen 0 "$SCREEN" -nolisten tcp -br 3>"$fifo" >/dev/null 2>&1 &
+  XVFB_PID=$!
+  local number
+  read -r -t 10 number <"$fifo" || fail "Xvfb did not start"
+  export DISPLAY=:$number
+}
+
+# start_app [ARGUMENT...]: a fresh instance; waits for its window.
+start_app() {
+  "$APP" "$@" >>"$WORK/app.log" 2>&1 &
+  APP_PID=$!
+  wait_window '^Ombrix$|\.' >/dev/null || fail "no window appeared (see the log below)$(tail -20 "$WORK/app.log")"
+}
+
+# Hands files to the running instance, as the file manager does (the single-instance socket).
+send_to_app() {
+  "$APP" "$@" >>"$WORK/app.log" 2>&1 || fail "the hand-off to the running instance failed"
+}
+
+stop_app() {
+  [ -n "$APP_PID" ] || return 0
+  kill -TERM "$APP_PID" 2>/dev/null || true
+  local waited=0
+  while kill -0 "$APP_PID" 2>/dev/null && [ $waited -lt 50 ]; do
+    sleep 0.1
+    waited=$((waited + 1))
+  done
+  kill -KILL "$APP_PID" 2>/dev/null || true
+  wait "$APP_PID" 2>/dev/null || true
+  APP_PID=""
+}
+
+# wait_window PATTERN: the id of the first visible window whose title matches PATTERN (a regular
+# expression), waiting up to 10 s.
+wait_window() {
+  local id tries=0
+  while [ $tries -lt 100 ]; do
+    id=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | tail -1 || true)
+    [ -n "$id" ] && echo "$id" && return 0
+    sleep 0.1
+    tries=$((tries + 1))
+  done
+  return 1
+}
+
+main_window() {
+  xdotool search --onlyvisible --pid "$APP_PID" --name '.' 2>/dev/null | head -1
+}
+
+# keys KEY...: presses the keys in the focused window of the program.
+keys() {
+  local window
+  window=$(main_window)
+  xdotool windowactivate --sync "$window" 2>/dev/null || xdotool windowfocus --sync "$window"
+  xdotool key --clearmodifiers "$@"
+}
+
+# click_in WINDOW X Y [BUTTON]: a click at X,Y inside WINDOW.
+click_in() {
+  xdotool mousemove --window "$1" "$2" "$3" && sleep 0.2 && xdotool click "${4:-1}"
+}
+
+window_width() {
+  xdotool getwindowgeometry --shell "$1" | sed -n 's/^WIDTH=//p'
+}
+
+# capture NAME: the whole screen as OUT/NAME.png, once what was asked for has been drawn.
+capture() {
+  sleep 0.6
+  import -window root "$OUT/$1.png"
+  echo "  $1.png"
+}
+
+# ---------------------------------------------------------------------------------------------------
+# Fixtures, made with peer tools.
+
+make_fixtures() {
+  local f=$WORK/fixtures
+  mkdir -p "$f/src/Photos 2024" "$f/src/Notes"
+  head -c 200000 /dev/urandom >"$f/src/Photos 2024/beach.jpg"
+  head -c 50000 /dev/urandom >"$f/src/Photos 2024/sunset.png"
+  printf 'Shopping list\n' >"$f/src/Notes/todo.txt"
+  printf 'Plain notes\n' >"$f/src/readme.md"
+  (cd "$f/src" && zip -qr "$HOME/Documents/Holiday Photos.zip" .)
+  (cd "$f/src" && bsdtar -czf "$HOME/Downloads/project-backup.tar.gz" .)
+  mkdir -p "$HOME/Documents/Work"
+  (cd "$f/src" && 7zz a -bd -bso0 "$HOME/Documents/Work/reports.7z" .)
+  # An encrypted ZIP without its central directory: only reading the entries, which needs the
+  # password, can list it.
+  printf 'classified' | 7zz a -bd -bso0 -tzip -psecret -sisecret.txt "$f/whole.zip"
+  python3 -c 'import sys; d = open(sys.argv[1], "rb").read(); open(sys.argv[2], "wb").write(d[:d.find(b"PK\x01\x02")])' \
+    "$f/whole.zip" "$f/Locked.zip"
+  # A name that looks like markup, which must show as it is.
+  cp "$HOME/Documents/Holiday Photos.zip" "$HOME/Documents/<img src=x> & Tom.zip"
+  # A lone second part of a split set: opening it asks for the rest.
+  head -c 4096 /dev/urandom >"$f/backup.zip.002"
+  # Large enough that extracting it takes a moment: the overlay shows.
+  python3 - "$f/big.zip" <<'PYTHON'
+import sys, zipfile
+chunk = bytes(1 << 20)
+with zipfile.ZipFile(sys.argv[1], "w", zipfile.ZIP_DEFLATED, compresslevel=1) as archive:
+    with archive.open("big.bin", "w", force_zip64=True) as entry:
+        for _ in range(800):
+            entry.write(chunk)
+PYTHON
+}
+
+# ---------------------------------------------------------------------------------------------------
+# The shots.
+
+shot_home-empty() {
+  start_app
+  capture home-empty
+  stop_app
+}
+
+shot_file-menu() {
+  start_app
+  keys alt+f
+  capture file-menu
+  stop_app
+}
+
+shot_about() {
+  start_app
+  keys alt+h Return
+  wait_window '^About Ombrix$' >/dev/null || fail "no About window"
+  capture about
+  stop_app
+}
+
+shot_archive() {
+  start_app "$HOME/Documents/Holiday Photos.zip"
+  wait_window '^Holiday Photos.zip$' >/dev/null || fail "the archive did not open"
+  capture archive
+  stop_app
+}
+
+shot_password-prompt() {
+  start_app "$WORK/fixtures/Locked.zip"
+  sleep 1
+  capture password-prompt
+  stop_app
+}
+
+shot_alert() {
+  start_app "$WORK/fixtures/backup.zip.002"
+  sleep 0.5
+  capture alert
+  stop_app
+}
+
+shot_new-archive-sheet() {
+  start_app "$WORK/fixtures/src/readme.md" "$WORK/fixtures/src/Notes"
+  sleep 0.5
+  capture new-archive-sheet
+  stop_app
+}
+
+# Three archives opened one after another (the first from the command line, the others handed to the
+# running instance), then closed with Ctrl+W: the home window lists them, newest first.
+shot_home-recents() {
+  start_app "$HOME/Documents/<img src=x> & Tom.zip"
+  send_to_app "$HOME/Downloads/project-backup.tar.gz"
+  wait_window '^project-backup.tar.gz$' >/dev/null || fail "the second archive did not open"
+  send_to_app "$HOME/Documents/Work/reports.7z"
+  wait_window '^reports.7z$' >/dev/null || fail "the third archive did not open"
+  keys ctrl+w ctrl+w ctrl+w
+  wait_window '^Ombrix$' >/dev/null || fail "Ctrl+W did not bring the home window back"
+  capture home-recents
+  stop_app
+}
+
+# A right click on the first recent archive (the recents pane is the window's right 290 pixels).
+open_first_recent_menu() {
+  local window
+  window=$(main_window)
+  click_in "$window" $(($(window_width "$window") - 150)) 70 3
+  sleep 0.3
+}
+
+shot_recents-menu() {
+  start_app
+  open_first_recent_menu
+  capture recents-menu
+  stop_app
+}
+
+# "Extract…" in a recent archive's menu.
+shot_extract-sheet() {
+  start_app
+  open_first_recent_menu
+  xdotool key Down Down Return
+  capture extract-sheet
+  stop_app
+}
+
+# Extract Here from the file manager's menu on a large archive: the overlay while it runs, then the
+# toast when it is done.
+shot_overlay() {
+  start_app
+  send_to_app --service extractHere "$WORK/fixtures/big.zip"
+  sleep 0.3
+  import -window root "$OUT/overlay.png" && echo "  overlay.png"
+  sleep 3
+  capture toast
+  stop_app
+}
+
+# ---------------------------------------------------------------------------------------------------
+
+# A shot counts when its PNG exists and shows more than a handful of colours.
+check_shot() {
+  local png=$OUT/$1.png colours
+  [ -s "$png" ] || fail "$1.png is missing"
+  colours=$(convert "$png" -format '%k' info:)
+  [ "$colours" -gt 8 ] || fail "$1.png is blank ($colours colours)"
+}
+
+main() {
+  local selected=("$@")
+  [ ${#selected[@]} -gt 0 ] || selected=("${SHOTS[@]}")
+  find_program
+  make_folders
+  mkdir -p "$OUT"
+  make_fixtures
+  start_display
+  echo "screenshots in $OUT"
+  local name
+  for name in "${selected[@]}"; do
+    declare -F "shot_$name" >/dev/null || fail "no shot named $name"
+    rm -f "$OUT/$name.png"
+    "shot_$name"
+    check_shot "$name"
+  done
+  [ $# -gt 0 ] && return 0
+  for name in "${EXTRA_SHOTS[@]}"; do
+    check_shot "$name"
+  done
+}
+
+main "$@"

@@ -1,0 +1,108 @@
+// The real program on a real X server of its own (Xvfb): started with an archive, it shows that
+// archive's window; a second start hands another archive over the single-instance socket, and the
+// window follows. Driven and observed from outside with xdotool, as a user's desktop would.
+
+#include "TestSupport.h"
+
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QRegularExpression>
+#include <QThread>
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using testsupport::TempDir;
+
+namespace {
+
+class EndToEnd : public testing::Test {
+protected:
+    void SetUp() override {
+        for (const char* tool : {"Xvfb", "xdotool"})
+            ASSERT_TRUE(testsupport::hasTool(tool)) << tool << " is missing: run scripts/install-deps.sh";
+        // Xvfb picks a free display and writes its number to the descriptor given (its output).
+        xvfb.start("Xvfb", {"-displayfd", "1", "-screen", "0", "1280x800x24", "-nolisten", "tcp"});
+        ASSERT_TRUE(xvfb.waitForReadyRead(10000)) << "Xvfb did not start";
+        display = ":" + QString::fromLatin1(xvfb.readLine()).trimmed();
+
+        fs::create_directories(dir / "home");
+        environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("DISPLAY", display);
+        environment.insert("QT_QPA_PLATFORM", "xcb");
+        environment.insert("HOME", QString::fromStdString((dir / "home").string()));
+        environment.insert("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent");
+    }
+
+    void TearDown() override {
+        if (app.state() != QProcess::NotRunning) {
+            app.kill();
+            app.waitForFinished();
+        }
+        xvfb.terminate();
+        xvfb.waitForFinished();
+    }
+
+    fs::path archive(const std::string& name) {
+        const fs::path path = dir / name;
+        testsupport::writeArchive(path, {testsupport::Entry::file("a.txt", "alpha")});
+        return path;
+    }
+
+    QString runTool(const QString& program, const QStringList& arguments) {
+        QProcess process;
+        process.setProcessEnvironment(environment);
+        process.start(program, arguments);
+        process.waitForFinished(10000);
+        return QString::fromLocal8Bit(process.readAllStandardOutput()).trimmed();
+    }
+
+    // The id of a shown window titled exactly `title`, waiting up to 15 s; empty when none came.
+    QString waitForWindow(const QString& title) {
+        const auto end = std::chrono::steady_clock::now() + 15s;
+        while (std::chrono::steady_clock::now() < end) {
+            const QString id = runTool("xdotool", {"search", "--onlyvisible", "--name",
+                                                   "^" + QRegularExpression::escape(title) + "$"});
+            if (!id.isEmpty())
+                return id.split('\n').last();
+            QThread::msleep(100);
+        }
+        return {};
+    }
+
+    TempDir dir;
+    QProcess xvfb;
+    QString display;
+    QProcessEnvironment environment;
+    QProcess app;
+};
+
+} // namespace
+
+TEST_F(EndToEnd, OpensTheArchiveGivenAndOneHandedOverLater) {
+    const fs::path first = archive("first.zip");
+    const fs::path second = archive("second archive.tar.gz");
+    app.setProcessEnvironment(environment);
+    app.setProcessChannelMode(QProcess::ForwardedChannels);
+    app.start(OMBRIX_EXECUTABLE, {QString::fromStdString(first.string())});
+    ASSERT_TRUE(app.waitForStarted());
+
+    const QString window = waitForWindow("first.zip");
+    ASSERT_FALSE(window.isEmpty()) << "no window titled first.zip";
+    const QString geometry = runTool("xdotool", {"getwindowgeometry", window});
+    EXPECT_TRUE(geometry.contains("Geometry: 1080x680")) << geometry.toStdString();
+
+    QProcess handOff;
+    handOff.setProcessEnvironment(environment);
+    handOff.start(OMBRIX_EXECUTABLE, {QString::fromStdString(second.string())});
+    ASSERT_TRUE(handOff.waitForFinished(20000));
+    EXPECT_EQ(handOff.exitCode(), 0) << "the second start hands over and ends";
+    EXPECT_FALSE(waitForWindow("second archive.tar.gz").isEmpty()) << "the handed-over archive shows";
+
+    app.terminate();
+    ASSERT_TRUE(app.waitForFinished(20000));
+    EXPECT_EQ(app.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(app.exitCode(), 0);
+}
