@@ -93,6 +93,42 @@ TEST_F(MacArchiveViewTest, AnArchiveThatCannotBeReadShowsItsErrorAndTryAgain) {
     EXPECT_TRUE(waitFor([&] { return view.session()->isLoading() || view.session()->loadError(); }));
 }
 
+// An encrypted ZIP cut before its central directory can only be listed by reading its entries, which
+// needs the password.
+TEST_F(MacArchiveViewTest, AnArchiveThatNeedsAPasswordToBeListedShowsPasswordRequired) {
+    if (!testsupport::hasTool("7zz"))
+        GTEST_SKIP() << "7zz is not installed";
+    const fs::path whole = fixture.folder() / "whole.zip";
+    ASSERT_EQ(testsupport::run("printf classified | 7zz a -bd -bso0 -tzip -ppw -sisecret.txt " +
+                               testsupport::shellQuoted(whole))
+                  .exitCode,
+              0);
+    const std::string bytes = testsupport::readFile(whole);
+    const fs::path locked = fixture.folder() / "Locked.zip";
+    testsupport::writeFile(locked, bytes.substr(0, bytes.find("PK\x01\x02")));
+    ShownView shown(fixture, fixture.session(locked));
+    MacArchiveView& view = *shown.view;
+    UIBus& bus = fixture.model().bus();
+    const auto answer = [&](std::optional<QString> password) {
+        ASSERT_TRUE(waitFor([&] { return bus.passwordRequest().has_value(); }));
+        auto request = *bus.passwordRequest();
+        bus.setPasswordRequest(std::nullopt);
+        request.reply(std::move(password));
+    };
+    answer(std::nullopt);
+    ASSERT_TRUE(waitFor([&] { return qobject_cast<Placeholder*>(view.content()) != nullptr; }));
+    auto* placeholder = qobject_cast<Placeholder*>(view.content());
+    EXPECT_EQ(placeholder->titleLabel()->text(), QStringLiteral("Password Required"));
+    EXPECT_EQ(placeholder->messageLabel()->text(), QStringLiteral("This archive is encrypted."));
+    EXPECT_EQ(placeholder->actionButton()->text(), QStringLiteral("Enter Password…"));
+
+    // "Enter Password…" loads again, which asks again.
+    placeholder->actionButton()->click();
+    answer(std::nullopt);
+    ASSERT_TRUE(waitFor([&] { return view.session()->needsPassword() && !view.session()->isLoading(); }));
+    EXPECT_TRUE(qobject_cast<Placeholder*>(view.content()));
+}
+
 TEST_F(MacArchiveViewTest, CellsShowSizesKindsLinksLocksAndSearchParentsAsPlainText) {
     std::vector<Entry> entries = {Entry::file("docs/readme.txt", "read me"),
                                   Entry::symlink("link", "docs/readme.txt"),
