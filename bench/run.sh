@@ -4,7 +4,7 @@
 # PASS/MISS line per performance target.
 #
 # Usage: bench/run.sh [--quick] [--runs N] [OPERATION...]
-#   OPERATION  list extract test create delete preview (default: all of them, in that order)
+#   OPERATION  list extract test create delete preview window startup (default: all of them, in that order)
 #   --quick    small corpora for a smoke test (20,000-entry ZIP, 10,000 small files, 64 MiB mixed)
 #   --runs N   timed runs per command after one warm-up run (default 3)
 #
@@ -24,22 +24,23 @@ OPERATIONS=()
 
 source "$BENCH_DIR/lib/measure.sh"
 source "$BENCH_DIR/lib/corpus.sh"
+source "$BENCH_DIR/lib/startup.sh"
 
 parse_arguments() {
   while [ $# -gt 0 ]; do
     case $1 in
     --quick) QUICK=1 ;;
     --runs) RUNS=$2 && shift ;;
-    list | extract | test | create | delete | preview) OPERATIONS+=("$1") ;;
+    list | extract | test | create | delete | preview | window | startup) OPERATIONS+=("$1") ;;
     *) sed -n '2,/^set -euo/p' "$0" | sed '$d; s/^# \{0,1\}//' >&2 && exit 2 ;;
     esac
     shift
   done
-  [ ${#OPERATIONS[@]} -gt 0 ] || OPERATIONS=(list extract test create delete preview)
+  [ ${#OPERATIONS[@]} -gt 0 ] || OPERATIONS=(list extract test create delete preview window startup)
   if [ "$QUICK" = 1 ]; then
-    ZIP_ENTRIES=20000 SMALL_FILES=10000 MIXED_MIB=64 CREATE_MIB=16 CORPUS="$BENCH_DIR/out/quick"
+    ZIP_ENTRIES=20000 FLAT_ENTRIES=20000 SMALL_FILES=10000 MIXED_MIB=64 CREATE_MIB=16 CORPUS="$BENCH_DIR/out/quick"
   else
-    ZIP_ENTRIES=500000 SMALL_FILES=100000 MIXED_MIB=1024 CREATE_MIB=128 CORPUS="$BENCH_DIR/out/full"
+    ZIP_ENTRIES=500000 FLAT_ENTRIES=100000 SMALL_FILES=100000 MIXED_MIB=1024 CREATE_MIB=128 CORPUS="$BENCH_DIR/out/full"
   fi
 }
 
@@ -59,10 +60,13 @@ wants() { [[ " ${OPERATIONS[*]} " == *" $1 "* ]]; }
 build() {
   local targets=(ombrix-bench ombrix-bench-corpus)
   wants preview && targets+=(QuickLookHost)
+  wants window && targets+=(ombrix-bench-window)
+  wants startup && targets+=(Ombrix QuickLookHost OmbrixQuickLook)
   cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DOMBRIX_TESTS=OFF >/dev/null
   cmake --build "$BUILD" -j "$(nproc)" --target "${targets[@]}" >/dev/null
   ENGINE="$BUILD/bench/ombrix-bench"
   GENERATOR="$BUILD/bench/ombrix-bench-corpus"
+  WINDOW="$BUILD/bench/ombrix-bench-window"
 }
 
 # A fresh, empty folder on the tmpfs for one command's output.
@@ -181,13 +185,61 @@ bench_preview() {
   print_table "preview entries.zip ($ZIP_ENTRIES entries)" "QuickLookHost --png"
 }
 
+# The archive window on entries.zip (time to a browsable table against the engine's own list and tree,
+# the GUI thread's longest stall, peak memory per entry), then on flat.zip, whose one folder holds
+# FLAT_ENTRIES files: opening it, sorting it by each column and one keystroke of a search.
+bench_window() {
+  local figures="$WORK/window.txt" flat="$WORK/window-flat.txt"
+  start_table
+  measure "ombrix list+tree" "'$ENGINE' list '$CORPUS/entries.zip'"
+  "$WINDOW" "$CORPUS/entries.zip" 2>/dev/null >"$figures"
+  "$WINDOW" "$CORPUS/flat.zip" flat 2>/dev/null >"$flat"
+  echo
+  echo "== archive window on entries.zip ($ZIP_ENTRIES entries), then on flat.zip ($FLAT_ENTRIES files in one folder)"
+  echo "   engine list+tree (ombrix-bench list) ${SECONDS_OF[ombrix list+tree]}"
+  sed 's/^/   /' "$figures" "$flat"
+  figure() { awk -v key="$2" '$1 == key { print $2 }' "$1"; }
+  verdict "$(ratio "$(figure "$figures" window_table_s)" "${SECONDS_OF[ombrix list+tree]}")" 1.2 below \
+    "time to a browsable table / engine list+tree"
+  verdict "$(figure "$figures" peak_bytes_per_entry)" 600 below "peak bytes per entry of the window"
+  local key
+  for key in $(awk '$1 ~ /_max_stall_ms$/ { print $1 }' "$figures" "$flat" | sort -u); do
+    verdict "$(awk -v key="$key" '$1 == key && $2 > m { m = $2 } END { print m + 0 }' "$figures" "$flat")" 50 below \
+      "GUI stall ms, $key"
+  done
+  for key in $(awk '$1 ~ /^(sort_.*|search)_s$/ { print $1 }' "$flat"); do
+    verdict "$(figure "$flat" "$key")" 0.3 below "seconds to the result, $key"
+  done
+}
+
+# The application's start to a usable home window (its window titled "Ombrix" on the screen), beside the
+# preview host's start to its window on a small archive.
+bench_startup() {
+  local archive="$WORK/tiny.zip" tool
+  for tool in Xvfb xdotool; do
+    command -v "$tool" >/dev/null || { echo "missing: $tool (run scripts/install-deps.sh)" >&2 && return 1; }
+  done
+  printf 'a few bytes\n' >"$WORK/tiny.txt" && (cd "$WORK" && bsdtar --format zip -cf tiny.zip tiny.txt)
+  start_display
+  trap stop_display EXIT
+  start_table
+  startup_row "Ombrix first window" '^Ombrix$' "$BUILD/Ombrix/OmbrixApp/Ombrix"
+  startup_row "QuickLookHost first window" "^$(basename "$archive")\$" "$BUILD/QuickLookHost/QuickLookHost" "$archive"
+  stop_display
+  trap - EXIT
+  print_table "startup to the first window on Xvfb" "Ombrix first window"
+  verdict "${SECONDS_OF[Ombrix first window]}" 0.5 below "Ombrix first window (s)"
+}
+
 main() {
   parse_arguments "$@"
   check_tools
   echo "building Release into $BUILD" >&2
   build
-  echo "corpus in $CORPUS" >&2
-  make_corpus
+  if [ "${OPERATIONS[*]}" != startup ]; then # the start-up needs no corpus
+    echo "corpus in $CORPUS" >&2
+    make_corpus
+  fi
   mkdir -p "$WORK"
   echo "runs: $RUNS per command (median), load average: $(cut -d' ' -f1-3 /proc/loadavg)"
   local operation

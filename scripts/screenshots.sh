@@ -25,6 +25,10 @@ SHOTS=(
   file-menu
   about
   archive
+  archive-selection
+  archive-search
+  archive-context-menu
+  archive-password
   password-prompt
   alert
   new-archive-sheet
@@ -234,6 +238,59 @@ shot_archive() {
   stop_app
 }
 
+# The archive window's first rows lie below the toolbar, the breadcrumb bar and the column headers.
+ARCHIVE_ROW1_Y=108
+ARCHIVE_ROW_HEIGHT=21
+
+open_holiday_photos() {
+  start_app "$HOME/Documents/Holiday Photos.zip"
+  wait_window '^Holiday Photos.zip$' >/dev/null || fail "the archive did not open"
+  sleep 0.3
+}
+
+# Into the folder "Photos 2024" (Return on the selected folder), both pictures selected.
+shot_archive-selection() {
+  open_holiday_photos
+  local window
+  window=$(main_window)
+  click_in "$window" 120 $((ARCHIVE_ROW1_Y + ARCHIVE_ROW_HEIGHT))
+  keys Return
+  sleep 0.3
+  click_in "$window" 120 "$ARCHIVE_ROW1_Y"
+  xdotool keydown shift && click_in "$window" 120 $((ARCHIVE_ROW1_Y + ARCHIVE_ROW_HEIGHT)) && xdotool keyup shift
+  capture archive-selection
+  stop_app
+}
+
+# Ctrl+F and a search below the root: matches show their folder after their name.
+shot_archive-search() {
+  open_holiday_photos
+  keys ctrl+f
+  xdotool type --delay 50 "s"
+  capture archive-search
+  stop_app
+}
+
+# A right click on a file row.
+shot_archive-context-menu() {
+  open_holiday_photos
+  click_in "$(main_window)" 120 $((ARCHIVE_ROW1_Y + 2 * ARCHIVE_ROW_HEIGHT)) 3
+  capture archive-context-menu
+  stop_app
+}
+
+# The password prompt cancelled (its Cancel button, right of the middle of the window): the window
+# shows "Password Required" in place of the table.
+shot_archive-password() {
+  start_app "$WORK/fixtures/Locked.zip"
+  sleep 1
+  local window
+  window=$(main_window)
+  click_in "$window" $(($(window_width "$window") / 2 + 130)) 362
+  capture archive-password
+  stop_app
+}
+
 shot_password-prompt() {
   start_app "$WORK/fixtures/Locked.zip"
   sleep 1
@@ -269,22 +326,25 @@ shot_home-recents() {
   stop_app
 }
 
-# The context menu of the first recent archive (the recents pane is the window's right 290 pixels).
-shot_recents-menu() {
-  start_app
-  local window
-  window=$(main_window)
-  click_in "$window" $(($(window_width "$window") - 150)) 70 3
-  capture recents-menu
-  stop_app
-}
-
-shot_extract-sheet() {
-  start_app
+# A right click on the first recent archive (the recents pane is the window's right 290 pixels).
+open_first_recent_menu() {
   local window
   window=$(main_window)
   click_in "$window" $(($(window_width "$window") - 150)) 70 3
   sleep 0.3
+}
+
+shot_recents-menu() {
+  start_app
+  open_first_recent_menu
+  capture recents-menu
+  stop_app
+}
+
+# "Extract…" in a recent archive's menu.
+shot_extract-sheet() {
+  start_app
+  open_first_recent_menu
   xdotool key Down Down Return
   capture extract-sheet
   stop_app

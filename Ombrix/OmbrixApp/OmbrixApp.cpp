@@ -35,7 +35,8 @@ void OmbrixApp::addFileMenu() {
     connect(&model_, &AppModel::macSessionsChanged, closeArchive_, followSessions);
     followSessions();
     file->addSeparator();
-    QAction* quit = file->addAction(tr("Quit"), QKeySequence(Qt::CTRL | Qt::Key_Q), qApp, &QCoreApplication::quit);
+    QAction* quit =
+        file->addAction(tr("Quit"), QKeySequence(Qt::CTRL | Qt::Key_Q), qApp, &QCoreApplication::quit);
     quit->setMenuRole(QAction::QuitRole);
 }
 

@@ -1,5 +1,6 @@
 #include "ArchiveBrowser.h"
 
+#include "ArchivePath.h"
 #include "ByteFormatter.h"
 #include "DisplayText.h"
 
@@ -15,21 +16,10 @@ constexpr int searchDebounceMs = 120;
 
 FolderRows computeRows(std::shared_ptr<const RowSet> reuse, NodeRef folder, QString query, SortOrder order) {
     FolderRows rows;
-    rows.set = reuse ? std::move(reuse) : (query.isEmpty() ? RowSet::children(folder) : RowSet::matches(folder, query));
+    rows.set = reuse ? std::move(reuse)
+                     : (query.isEmpty() ? RowSet::children(folder) : RowSet::matches(folder, query));
     rows.order = rows.set->sorted(order);
     return rows;
-}
-
-std::vector<std::string_view> components(std::string_view path) {
-    std::vector<std::string_view> parts;
-    size_t start = 0;
-    while (start <= path.size()) {
-        const size_t end = std::min(path.find('/', start), path.size());
-        if (end > start)
-            parts.push_back(path.substr(start, end - start));
-        start = end + 1;
-    }
-    return parts;
 }
 
 } // namespace
@@ -52,7 +42,7 @@ NodeRef ArchiveBrowser::currentNode() const {
 
 QStringList ArchiveBrowser::folderComponents() const {
     QStringList parts;
-    for (const std::string_view part : components(folder_))
+    for (const std::string_view part : pathComponents(folder_))
         parts.append(QString::fromUtf8(part.data(), qsizetype(part.size())));
     return parts;
 }
@@ -156,7 +146,7 @@ void ArchiveBrowser::goToEnclosingFolder() {
 }
 
 void ArchiveBrowser::openBreadcrumb(int index) {
-    const auto parts = components(folder_);
+    const auto parts = pathComponents(folder_);
     std::string path;
     for (int i = 0; i <= index && i < int(parts.size()); ++i) {
         if (i > 0)
@@ -213,14 +203,14 @@ void ArchiveBrowser::startRows(bool sameTable) {
             applyRows(watcher->result(), sameTable);
     });
     // Only allocation can fail in here; a table that could not be made stays as it was.
-    watcher->setFuture(QtConcurrent::run([set = reuse ? rows_.set : nullptr, folder, query = query_,
-                                          order = sortOrder_]() mutable noexcept {
-        try {
-            return computeRows(std::move(set), std::move(folder), std::move(query), std::move(order));
-        } catch (...) {
-            return FolderRows{};
-        }
-    }));
+    watcher->setFuture(QtConcurrent::run(
+        [set = reuse ? rows_.set : nullptr, folder, query = query_, order = sortOrder_]() mutable noexcept {
+            try {
+                return computeRows(std::move(set), std::move(folder), std::move(query), std::move(order));
+            } catch (...) {
+                return FolderRows{};
+            }
+        }));
 }
 
 void ArchiveBrowser::applyRows(FolderRows rows, bool sameTable) {

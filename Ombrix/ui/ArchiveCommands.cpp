@@ -5,6 +5,7 @@
 #include "ArchiveBrowser.h"
 #include "FilePanels.h"
 #include "PlainText.h"
+#include "StartTask.h"
 #include "SymbolImage.h"
 #include "Tint.h"
 #include "Workspace.h"
@@ -17,11 +18,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-// Starts a command's work without waiting for it; the task runs on by itself.
-template <typename T> void start(QCoro::Task<T>&& task) {
-    [[maybe_unused]] QCoro::Task<T> running = std::move(task);
-}
 
 QString withShortcut(const QString& text, const QKeySequence& shortcut) {
     return QStringLiteral("%1 (%2)").arg(text, shortcut.toString(QKeySequence::NativeText));
@@ -58,12 +54,12 @@ ArchiveCommands::ArchiveCommands(ArchiveBrowser& browser, ArchiveActions& action
     connect(extractTo_, &QAction::triggered, this, &ArchiveCommands::extractToSelection);
 
     extractHere_ = action(tr("Extract Here"), {});
-    connect(extractHere_, &QAction::triggered, this, [this] { start(actions_.extractHere()); });
+    connect(extractHere_, &QAction::triggered, this, [this] { startTask(actions_.extractHere()); });
 
     test_ = action(tr("Test"), QStringLiteral("checkmark.shield"));
     test_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_T));
     test_->setToolTip(tr("Test archive integrity"));
-    connect(test_, &QAction::triggered, this, [this] { start(actions_.test()); });
+    connect(test_, &QAction::triggered, this, [this] { startTask(actions_.test()); });
 
     quickLook_ = action(tr("Quick Look"), QStringLiteral("eye"));
     quickLook_->setShortcut(QKeySequence(Qt::Key_Space));
@@ -72,7 +68,7 @@ ArchiveCommands::ArchiveCommands(ArchiveBrowser& browser, ArchiveActions& action
     connect(quickLook_, &QAction::triggered, this, [this] {
         const NodeRefs nodes = browser_.selectedNodes();
         if (!nodes.empty())
-            start(actions_.open(nodes.front()));
+            startTask(actions_.open(nodes.front()));
     });
 
     delete_ = action(tr("Delete"), QStringLiteral("trash"));
@@ -83,20 +79,22 @@ ArchiveCommands::ArchiveCommands(ArchiveBrowser& browser, ArchiveActions& action
 
     newFolder_ = action(tr("New Folder"), {});
     newFolder_->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_N));
-    connect(newFolder_, &QAction::triggered, this, [this] { start(actions_.newFolder(browser_.folder())); });
+    connect(newFolder_, &QAction::triggered, this,
+            [this] { startTask(actions_.newFolder(browser_.folder())); });
 
     rename_ = action(tr("Rename…"), {});
     connect(rename_, &QAction::triggered, this, [this] {
         const NodeRefs nodes = browser_.selectedNodes();
         if (!nodes.empty())
-            start(actions_.rename(nodes.front()));
+            startTask(actions_.rename(nodes.front()));
     });
 
     convert_ = action(tr("Convert…"), {});
     connect(convert_, &QAction::triggered, this, [this] { actions_.setShowConvert(true); });
 
     shareArchive_ = action(tr("Share Archive…"), {});
-    connect(shareArchive_, &QAction::triggered, this, [this] { showSharePicker({actions_.session()->url()}); });
+    connect(shareArchive_, &QAction::triggered, this,
+            [this] { showSharePicker({actions_.session()->url()}); });
 
     showInFileManager_ = action(tr("Show in File Manager"), {});
     connect(showInFileManager_, &QAction::triggered, this, [this] {
@@ -164,7 +162,7 @@ void ArchiveCommands::update() {
 void ArchiveCommands::addFiles() {
     const auto urls = pickFiles(tr("Add to %1").arg(actions_.session()->displayName()), false, true);
     if (!urls.empty())
-        start(actions_.add(urls, browser_.folder()));
+        startTask(actions_.add(urls, browser_.folder()));
 }
 
 void ArchiveCommands::extractAll() {
@@ -186,16 +184,16 @@ void ArchiveCommands::openNode(const NodeRef& node) {
     if (node->isDirectory())
         browser_.open(std::string(node->path()));
     else
-        start(actions_.open(node));
+        startTask(actions_.open(node));
 }
 
 void ArchiveCommands::deleteNodes(const NodeRefs& nodes) {
-    start(actions_.deleteNodes(nodes));
+    startTask(actions_.deleteNodes(nodes));
 }
 
 void ArchiveCommands::share(const NodeRefs& nodes) {
     if (!nodes.empty())
-        start(shareExtracted(actions_.session(), nodes));
+        startTask(shareExtracted(actions_.session(), nodes));
 }
 
 void ArchiveCommands::fillContextMenu(QMenu& menu, const NodeRefs& nodes) {
@@ -203,7 +201,8 @@ void ArchiveCommands::fillContextMenu(QMenu& menu, const NodeRefs& nodes) {
     if (nodes.empty()) {
         if (canEdit) {
             menu.addAction(tr("Add Files…"), this, &ArchiveCommands::addFiles);
-            menu.addAction(tr("New Folder"), this, [this] { start(actions_.newFolder(browser_.folder())); });
+            menu.addAction(tr("New Folder"), this,
+                           [this] { startTask(actions_.newFolder(browser_.folder())); });
             menu.addSeparator();
         }
         menu.addAction(tr("Extract All…"), this, &ArchiveCommands::extractAll);
@@ -211,15 +210,18 @@ void ArchiveCommands::fillContextMenu(QMenu& menu, const NodeRefs& nodes) {
     }
     if (nodes.size() == 1) {
         const NodeRef node = nodes.front();
-        menu.addAction(node->isDirectory() ? tr("Open") : tr("Quick Look"), this, [this, node] { openNode(node); });
+        menu.addAction(node->isDirectory() ? tr("Open") : tr("Quick Look"), this,
+                       [this, node] { openNode(node); });
         if (!node->isDirectory())
-            menu.addAction(tr("Open With Default App"), this, [this, node] { start(actions_.openWithDefaultApp(node)); });
+            menu.addAction(tr("Open With Default App"), this,
+                           [this, node] { startTask(actions_.openWithDefaultApp(node)); });
         menu.addSeparator();
-        menu.addAction(mnemonicSafe(tr("Extract “%1”…").arg(nodeName(node))), this, [this, nodes] { extract(nodes); });
+        menu.addAction(mnemonicSafe(tr("Extract “%1”…").arg(nodeName(node))), this,
+                       [this, nodes] { extract(nodes); });
         menu.addAction(tr("Share…"), this, [this, nodes] { share(nodes); });
         if (canEdit) {
             menu.addSeparator();
-            menu.addAction(tr("Rename…"), this, [this, node] { start(actions_.rename(node)); });
+            menu.addAction(tr("Rename…"), this, [this, node] { startTask(actions_.rename(node)); });
             menu.addAction(tr("Delete"), this, [this, nodes] { deleteNodes(nodes); });
         }
         return;
@@ -240,6 +242,6 @@ void ArchiveCommands::primaryAction(const NodeRefs& nodes) {
 bool ArchiveCommands::handleDrop(const std::vector<fs::path>& urls) {
     if (!browser_.canEdit() && !actions_.session()->listing())
         return false;
-    start(actions_.add(urls, browser_.folder()));
+    startTask(actions_.add(urls, browser_.folder()));
     return true;
 }

@@ -48,6 +48,12 @@ ArchiveSheets::ArchiveSheets(QWidget* host, ArchiveActions& actions)
     followPreview();
 }
 
+ArchiveSheets* ArchiveSheets::attach(QWidget* host, ArchiveActions& actions) {
+    if (auto* attached = host->findChild<ArchiveSheets*>(QString(), Qt::FindDirectChildrenOnly))
+        return attached;
+    return new ArchiveSheets(host, actions);
+}
+
 ArchiveSheets::~ArchiveSheets() {
     // The sheets call back into this object; they go with it.
     for (QPointer<QDialog>* slot : {&extract_, &info_, &test_, &convert_})

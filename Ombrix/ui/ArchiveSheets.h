@@ -33,6 +33,10 @@ public:
     ArchiveSheets(QWidget* host, ArchiveActions& actions);
     ~ArchiveSheets() override;
 
+    // The sheets attached to `host`: the ones it already has (a window attaches them once, whoever
+    // asks), else new ones for `actions`.
+    static ArchiveSheets* attach(QWidget* host, ArchiveActions& actions);
+
     // Whether a sheet is shown: the commands on the archive under it are then to be disabled.
     bool isPresenting() const;
 

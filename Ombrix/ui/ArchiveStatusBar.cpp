@@ -20,7 +20,8 @@ QLabel* plainLabel(QWidget* parent) {
 
 } // namespace
 
-ArchiveStatusBar::ArchiveStatusBar(ArchiveBrowser& browser, QWidget* parent) : QWidget(parent), browser_(browser) {
+ArchiveStatusBar::ArchiveStatusBar(ArchiveBrowser& browser, QWidget* parent)
+    : QWidget(parent), browser_(browser) {
     setTextStyle(this, TextStyle::caption);
     setAutoFillBackground(true);
     setBackgroundRole(QPalette::Window);
@@ -34,8 +35,8 @@ ArchiveStatusBar::ArchiveStatusBar(ArchiveBrowser& browser, QWidget* parent) : Q
     badge->setSpacing(4);
     const int lineHeight = fontMetrics().height();
     auto* lock = new QLabel(encrypted_);
-    lock->setPixmap(symbolPixmap(QStringLiteral("lock.fill"), lineHeight * 3 / 4, tintColor(Tint::orange, palette()),
-                                 devicePixelRatioF()));
+    lock->setPixmap(symbolPixmap(QStringLiteral("lock.fill"), lineHeight * 3 / 4,
+                                 tintColor(Tint::orange, palette()), devicePixelRatioF()));
     badge->addWidget(lock);
     auto* encryptedText = plainLabel(encrypted_);
     encryptedText->setText(tr("Encrypted"));
@@ -81,7 +82,8 @@ void ArchiveStatusBar::update() {
     encrypted_->setVisible(listing && listing->hasEncrypted);
     counts_->setText(browser_.statusText());
     // The format's name stands where the window's subtitle would on other desktops.
-    format_->setText(listing ? QString::fromStdString(formatDisplayName(listing->formatName, listing->filters))
-                             : QString());
+    format_->setText(listing
+                         ? QString::fromStdString(formatDisplayName(listing->formatName, listing->filters))
+                         : QString());
     readOnly_->setVisible(listing && !browser_.canEdit());
 }

@@ -18,9 +18,9 @@ public:
     // Shows `text` with a busy indicator in place of the counts; an empty text ends the busy state.
     void setBusy(const QString& text);
 
-    QLabel* countsLabel() const { return counts_; }     // not owned (child)
-    QLabel* formatLabel() const { return format_; }     // not owned (child)
-    QLabel* readOnlyLabel() const { return readOnly_; } // not owned (child)
+    QLabel* countsLabel() const { return counts_; }        // not owned (child)
+    QLabel* formatLabel() const { return format_; }        // not owned (child)
+    QLabel* readOnlyLabel() const { return readOnly_; }    // not owned (child)
     QWidget* encryptedBadge() const { return encrypted_; } // not owned (child)
 
 private:

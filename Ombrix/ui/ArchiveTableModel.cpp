@@ -70,9 +70,11 @@ QVariant ArchiveTableModel::data(const QModelIndex& index, int role) const {
     const Node& node = *this->node(index.row());
     switch (role) {
     case Qt::DisplayRole:
-    case Qt::ToolTipRole: return texts(index.row())[index.column()];
+    case Qt::ToolTipRole:
+        return texts(index.row())[index.column()];
     case Qt::TextAlignmentRole:
-        if (column == ArchiveColumn::size || column == ArchiveColumn::packed || column == ArchiveColumn::ratio)
+        if (column == ArchiveColumn::size || column == ArchiveColumn::packed ||
+            column == ArchiveColumn::ratio)
             return QVariant(Qt::AlignRight | Qt::AlignVCenter);
         return QVariant(Qt::AlignLeft | Qt::AlignVCenter);
     case Qt::ForegroundRole:
@@ -87,10 +89,14 @@ QVariant ArchiveTableModel::data(const QModelIndex& index, int role) const {
         const auto target = node.symlink();
         return target ? QStringLiteral("→ ") + fromUtf8(*target) : QString();
     }
-    case LockedRole: return node.isEncrypted() && !node.isDirectory();
-    case IsDirectoryRole: return node.isDirectory();
-    case PathRole: return fromUtf8(node.path());
-    default: return {};
+    case LockedRole:
+        return node.isEncrypted() && !node.isDirectory();
+    case IsDirectoryRole:
+        return node.isDirectory();
+    case PathRole:
+        return fromUtf8(node.path());
+    default:
+        return {};
     }
 }
 
@@ -110,12 +116,18 @@ Qt::ItemFlags ArchiveTableModel::flags(const QModelIndex& index) const {
 
 QString ArchiveTableModel::columnTitle(ArchiveColumn column) {
     switch (column) {
-    case ArchiveColumn::name: return tr("Name");
-    case ArchiveColumn::size: return tr("Size");
-    case ArchiveColumn::packed: return tr("Packed");
-    case ArchiveColumn::ratio: return tr("Ratio");
-    case ArchiveColumn::kind: return tr("Kind");
-    case ArchiveColumn::modified: return tr("Date Modified");
+    case ArchiveColumn::name:
+        return tr("Name");
+    case ArchiveColumn::size:
+        return tr("Size");
+    case ArchiveColumn::packed:
+        return tr("Packed");
+    case ArchiveColumn::ratio:
+        return tr("Ratio");
+    case ArchiveColumn::kind:
+        return tr("Kind");
+    case ArchiveColumn::modified:
+        return tr("Date Modified");
     }
     return {};
 }

@@ -29,7 +29,8 @@ void ArchiveTableView::startDrag(Qt::DropActions) {
 }
 
 void ArchiveTableView::contextMenuEvent(QContextMenuEvent* event) {
-    const QModelIndex index = indexAt(event->pos()); // viewport coordinates, as the scroll area passes them on
+    const QModelIndex index =
+        indexAt(event->pos()); // viewport coordinates, as the scroll area passes them on
     QList<int> rows;
     if (index.isValid()) {
         // The click applies to the whole selection when it hits a selected row, else to its row alone.

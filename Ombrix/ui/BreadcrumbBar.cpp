@@ -64,8 +64,9 @@ void BreadcrumbBar::rebuild() {
     }
     const QStringList parts = browser_.folderComponents();
     const QFont chevronFont = textStyleFont(TextStyle::caption2);
-    const QPixmap chevron = symbolPixmap(QStringLiteral("chevron.right"), QFontMetrics(chevronFont).height() * 3 / 4,
-                                         tintColor(Tint::tertiary, palette()), devicePixelRatioF());
+    const QPixmap chevron =
+        symbolPixmap(QStringLiteral("chevron.right"), QFontMetrics(chevronFont).height() * 3 / 4,
+                     tintColor(Tint::tertiary, palette()), devicePixelRatioF());
     for (int index = 0; index < parts.size(); ++index) {
         auto* separator = new QLabel(this);
         separator->setPixmap(chevron);

@@ -1,6 +1,7 @@
 #include "DragExtraction.h"
 
 #include "ArchiveError.h"
+#include "ArchivePath.h"
 #include "Extract.h"
 #include "TempRoot.h"
 
@@ -30,18 +31,6 @@ std::optional<fs::path> existingItem(const fs::path& folder, const std::string& 
 
 } // namespace
 
-bool isPlainArchivePath(std::string_view path) {
-    size_t start = 0;
-    while (start <= path.size()) {
-        const size_t end = std::min(path.find('/', start), path.size());
-        const std::string_view part = path.substr(start, end - start);
-        if (part == "." || part == "..")
-            return false;
-        start = end + 1;
-    }
-    return true;
-}
-
 DragExtraction::DragExtraction(fs::path archive, std::optional<std::string> password, const NodeRefs& nodes,
                                QObject* parent)
     : QObject(parent) {
@@ -61,9 +50,12 @@ DragExtraction::DragExtraction(fs::path archive, std::optional<std::string> pass
     title_ = nodes.size() == 1 ? QString::fromUtf8(firstName.data(), qsizetype(firstName.size()))
                                : tr("%1 Items").arg(nodes.size());
     auto* watcher = new QFutureWatcher<Outcome>(this);
-    connect(watcher, &QFutureWatcher<Outcome>::finished, this, &DragExtraction::finished);
-    future_ = QtConcurrent::run(&DragExtraction::run, std::move(archive), std::move(password), std::move(groups),
-                                stop_.get_token());
+    connect(watcher, &QFutureWatcher<Outcome>::finished, this, [this] {
+        finished_ = true;
+        emit finished();
+    });
+    future_ = QtConcurrent::run(&DragExtraction::run, std::move(archive), std::move(password),
+                                std::move(groups), stop_.get_token());
     watcher->setFuture(future_);
 }
 
@@ -77,17 +69,21 @@ void DragExtraction::cancel() {
 }
 
 QList<QUrl> DragExtraction::waitForUrls() {
-    if (!future_.isFinished()) {
+    // Only local copies are used after the wait: the window (and this extraction with it) may be
+    // closed while the event loop turns.
+    const QFuture<Outcome> future = future_;
+    if (!finished_) {
+        // The user's keys still count here: Escape cancels a drop that takes too long.
         QEventLoop loop;
         connect(this, &DragExtraction::finished, &loop, &QEventLoop::quit);
-        if (!future_.isFinished())
-            loop.exec(QEventLoop::ExcludeUserInputEvents);
+        connect(this, &QObject::destroyed, &loop, &QEventLoop::quit);
+        loop.exec();
     }
-    return future_.result().urls;
+    return future.isFinished() ? future.result().urls : QList<QUrl>();
 }
 
 QString DragExtraction::error() const {
-    return future_.isFinished() ? future_.result().error : QString();
+    return finished_ ? future_.result().error : QString();
 }
 
 DragExtraction::Outcome DragExtraction::run(fs::path archive, std::optional<std::string> password,
@@ -96,8 +92,8 @@ DragExtraction::Outcome DragExtraction::run(fs::path archive, std::optional<std:
     try {
         for (const Group& group : groups) {
             const fs::path folder = makeWorkFolder(QStringLiteral("drag"));
-            ArchiveEngine::extract(archive, folder, password, group.paths, group.parent, OverwriteMode::replace, {},
-                                   stop);
+            ArchiveEngine::extract(archive, folder, password, group.paths, group.parent,
+                                   OverwriteMode::replace, {}, stop);
             for (const std::string& name : group.names) {
                 if (const auto item = existingItem(folder, name))
                     outcome.urls.append(QUrl::fromLocalFile(QString::fromStdString(item->string())));

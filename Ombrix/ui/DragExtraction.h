@@ -34,7 +34,8 @@ public:
 
     // The display name of what is dragged: the entry's name, or "N Items".
     const QString& title() const { return title_; }
-    bool isFinished() const { return future_.isFinished(); }
+    // Whether the extraction has ended (and `finished` was emitted).
+    bool isFinished() const { return finished_; }
     // Stops the extraction; it then finishes with nothing to hand out.
     void cancel();
 
@@ -63,6 +64,7 @@ private:
     QString title_;
     std::stop_source stop_;
     QFuture<Outcome> future_;
+    bool finished_ = false;
 };
 
 // The drag's data: "text/uri-list" of the extracted items, made when the drop target asks for it.
@@ -80,6 +82,3 @@ protected:
 private:
     QPointer<DragExtraction> extraction_; // not owned: the window keeps it while the drag runs
 };
-
-// Whether `path` has no "." or ".." component, so it may be turned into a path on disk.
-bool isPlainArchivePath(std::string_view path);

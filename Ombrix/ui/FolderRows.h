@@ -2,7 +2,6 @@
 
 #include "NodeRef.h"
 
-#include <QCollatorSortKey>
 #include <QString>
 
 #include <cstdint>
@@ -29,9 +28,9 @@ struct SortKey {
 using SortOrder = std::vector<SortKey>;
 
 // The nodes of one table (a folder's children or the matches of a search below a folder) with their
-// sort keys, computed once: the name keys of the natural, case-insensitive order of the user's locale
-// ("file2" before "file10") and the kind texts. Immutable once made, so it may be read from any thread;
-// it keeps its tree alive.
+// sort keys, computed once: each node's rank in the natural, case-insensitive name order of the user's
+// locale ("file2" before "file10") and the rank of its kind text. Sorting then compares integers only.
+// Immutable once made, so it may be read from any thread; it keeps its tree alive.
 class RowSet {
 public:
     // The direct children of `folder`.
@@ -50,13 +49,15 @@ public:
 
 private:
     RowSet(NodeRef folder, QString query, std::vector<const Node*> nodes);
-    int compare(uint32_t a, uint32_t b, const SortKey& key) const;
+    void rankNames();
+    void rankKinds();
+    int64_t key(uint32_t index, ArchiveColumn column) const;
 
     NodeRef folder_;
     QString query_;
     std::vector<const Node*> nodes_; // not owned: nodes of folder_'s tree
-    std::vector<QCollatorSortKey> nameKeys_;
-    std::vector<std::string> kinds_;
+    std::vector<uint32_t> nameRanks_;
+    std::vector<uint32_t> kindRanks_;
 };
 
 // A table's rows: the set and the order they are shown in.

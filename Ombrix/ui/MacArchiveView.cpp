@@ -13,6 +13,7 @@
 #include "FileIcon.h"
 #include "NameCellDelegate.h"
 #include "Placeholder.h"
+#include "StartTask.h"
 #include "SymbolImage.h"
 
 #include <QAction>
@@ -43,13 +44,10 @@ struct ColumnWidths {
     int minimum;
     int ideal;
 };
-constexpr ColumnWidths columnWidths[archiveColumnCount] = {{200, 340}, {60, 80}, {60, 80},
+constexpr ColumnWidths columnWidths[archiveColumnCount] = {{200, 340}, {60, 80},  {60, 80},
                                                            {40, 50},   {70, 110}, {100, 150}};
 constexpr int searchFieldWidth = 200;
-
-template <typename T> void start(QCoro::Task<T>&& task) {
-    [[maybe_unused]] QCoro::Task<T> running = std::move(task);
-}
+constexpr int toolbarIconSize = 16;
 
 QFrame* divider(QWidget* parent) {
     auto* line = new QFrame(parent);
@@ -110,7 +108,9 @@ MacArchiveView::MacArchiveView(std::shared_ptr<ArchiveSession> session, AppModel
     layout->setSpacing(0);
 
     toolbar_ = new QToolBar(this);
-    toolbar_->setToolButtonStyle(Qt::ToolButtonFollowStyle);
+    toolbar_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    toolbar_->setIconSize(QSize(toolbarIconSize, toolbarIconSize));
+    toolbar_->setMovable(false);
     toolbar_->addAction(commands_->close());
     auto* gap = new QWidget(toolbar_);
     gap->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
@@ -121,7 +121,7 @@ MacArchiveView::MacArchiveView(std::shared_ptr<ArchiveSession> session, AppModel
     extract->setText(tr("Extract"));
     extract->setIcon(commands_->extractTo()->icon());
     extract->setToolTip(commands_->extractTo()->toolTip());
-    extract->setToolButtonStyle(Qt::ToolButtonFollowStyle);
+    extract->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     extract->setPopupMode(QToolButton::MenuButtonPopup);
     extract->setMenu(commands_->extractMenu());
     connect(extract, &QToolButton::clicked, commands_->extractTo(), &QAction::trigger);
@@ -133,7 +133,7 @@ MacArchiveView::MacArchiveView(std::shared_ptr<ArchiveSession> session, AppModel
     more->setObjectName(QStringLiteral("moreButton"));
     more->setText(tr("More"));
     more->setIcon(symbolIcon(QStringLiteral("ellipsis.circle"), palette().color(QPalette::ButtonText)));
-    more->setToolButtonStyle(Qt::ToolButtonFollowStyle);
+    more->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     more->setPopupMode(QToolButton::InstantPopup);
     more->setMenu(commands_->moreMenu());
     toolbar_->addWidget(more);
@@ -154,12 +154,9 @@ MacArchiveView::MacArchiveView(std::shared_ptr<ArchiveSession> session, AppModel
     stack_->addWidget(loading_);
     spinner_ = spinnerPage({}, stack_);
     stack_->addWidget(spinner_);
-    passwordPlaceholder_ = new Placeholder(QStringLiteral("lock.fill"), tr("Password Required"),
-                                           tr("This archive is encrypted."),
-                                           Placeholder::Action{tr("Enter Password…"), [this] {
-                                                                   start(this->session()->load());
-                                                               }},
-                                           stack_);
+    passwordPlaceholder_ = new Placeholder(
+        QStringLiteral("lock.fill"), tr("Password Required"), tr("This archive is encrypted."),
+        Placeholder::Action{tr("Enter Password…"), [this] { startTask(this->session()->load()); }}, stack_);
     stack_->addWidget(passwordPlaceholder_);
     layout->addWidget(stack_, 1);
 
@@ -177,7 +174,8 @@ MacArchiveView::MacArchiveView(std::shared_ptr<ArchiveSession> session, AppModel
     });
     connect(browser_, &ArchiveBrowser::rowsChanged, this, &MacArchiveView::showRows);
     connect(browser_, &ArchiveBrowser::selectionChanged, this, [this] {
-        if (!restoringSelection_ && browser_->selection().empty() && table_->selectionModel()->hasSelection()) {
+        if (!restoringSelection_ && browser_->selection().empty() &&
+            table_->selectionModel()->hasSelection()) {
             restoringSelection_ = true;
             table_->clearSelection();
             restoringSelection_ = false;
@@ -239,8 +237,8 @@ QWidget* MacArchiveView::makeTable() {
 }
 
 void MacArchiveView::makeShortcuts() {
-    for (QAction* action : {commands_->extractTo(), commands_->test(), commands_->newFolder(), commands_->info(),
-                            commands_->enclosingFolder()}) {
+    for (QAction* action : {commands_->extractTo(), commands_->test(), commands_->newFolder(),
+                            commands_->info(), commands_->enclosingFolder()}) {
         action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
         addAction(action);
     }
@@ -252,9 +250,10 @@ void MacArchiveView::makeShortcuts() {
         search_->selectAll();
     });
     addAction(find);
-    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
-    escape->setContext(Qt::WidgetWithChildrenShortcut);
-    connect(escape, &QShortcut::activated, this, &MacArchiveView::cancelDrags);
+    cancelDrags_ = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    cancelDrags_->setContext(Qt::WidgetWithChildrenShortcut);
+    cancelDrags_->setEnabled(false);
+    connect(cancelDrags_, &QShortcut::activated, this, &MacArchiveView::cancelDrags);
 }
 
 void MacArchiveView::updateContent() {
@@ -268,12 +267,9 @@ void MacArchiveView::updateContent() {
         stack_->setCurrentWidget(passwordPlaceholder_);
     } else if (session.loadError()) {
         delete errorPlaceholder_;
-        errorPlaceholder_ = new Placeholder(QStringLiteral("exclamationmark.triangle"), tr("Can’t Open Archive"),
-                                            *session.loadError(),
-                                            Placeholder::Action{tr("Try Again"), [this] {
-                                                                    start(this->session()->load());
-                                                                }},
-                                            stack_);
+        errorPlaceholder_ = new Placeholder(
+            QStringLiteral("exclamationmark.triangle"), tr("Can’t Open Archive"), *session.loadError(),
+            Placeholder::Action{tr("Try Again"), [this] { startTask(this->session()->load()); }}, stack_);
         stack_->addWidget(errorPlaceholder_);
         stack_->setCurrentWidget(errorPlaceholder_);
     } else {
@@ -284,7 +280,7 @@ void MacArchiveView::updateContent() {
 void MacArchiveView::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     if (!session()->listing())
-        start(session()->load());
+        startTask(session()->load());
 }
 
 void MacArchiveView::resizeEvent(QResizeEvent* event) {
@@ -318,7 +314,8 @@ void MacArchiveView::restoreSelection() {
         if (isSelected && first < 0)
             first = row;
         if (!isSelected && first >= 0) {
-            selected.select(tableModel_->index(first, 0), tableModel_->index(row - 1, archiveColumnCount - 1));
+            selected.select(tableModel_->index(first, 0),
+                            tableModel_->index(row - 1, archiveColumnCount - 1));
             first = -1;
         }
     }
@@ -394,6 +391,7 @@ void MacArchiveView::dragSelection() {
 
 void MacArchiveView::updateBusy() {
     drags_.removeAll(nullptr);
+    cancelDrags_->setEnabled(!drags_.isEmpty());
     statusBar_->setBusy(drags_.isEmpty() ? QString() : tr("Preparing “%1”…").arg(drags_.front()->title()));
 }
 

@@ -24,7 +24,8 @@ QString iconKey(const QString& name, bool isDirectory) {
 
 NameCellDelegate::NameCellDelegate(QObject* parent) : QStyledItemDelegate(parent) {}
 
-const QPixmap& NameCellDelegate::icon(const QString& name, bool isDirectory, const QStyleOptionViewItem& option) const {
+const QPixmap& NameCellDelegate::icon(const QString& name, bool isDirectory,
+                                      const QStyleOptionViewItem& option) const {
     const qreal ratio = option.widget ? option.widget->devicePixelRatioF() : qApp->devicePixelRatio();
     if (ratio != devicePixelRatio_) {
         icons_.clear();
@@ -47,7 +48,8 @@ const QPixmap& NameCellDelegate::lock(const QStyleOptionViewItem& option) const 
     return lock_;
 }
 
-void NameCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
+void NameCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                             const QModelIndex& index) const {
     QStyleOptionViewItem panel = option;
     initStyleOption(&panel, index);
     panel.text.clear();

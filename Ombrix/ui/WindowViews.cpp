@@ -1,24 +1,18 @@
-// The archive window is a stand-in until it exists; the sheets are the real ones.
+// The archive window with its sheets, and the two application-level sheets.
 
 #include "WindowViews.h"
 
 #include "ArchiveSession.h"
+#include "ArchiveSheets.h"
 #include "CreateArchiveView.h"
 #include "ExtractView.h"
-#include "Placeholder.h"
-
-#include <QTimer>
+#include "MacArchiveView.h"
 
 namespace fs = std::filesystem;
 
-QWidget* makeArchiveView(AppModel&, std::shared_ptr<ArchiveSession> session, QWidget* parent) {
-    auto* view = new Placeholder(QStringLiteral("doc.zipper"), session->displayName(), std::nullopt,
-                                 std::nullopt, parent);
-    view->setWindowTitle(session->displayName());
-    QTimer::singleShot(0, view, [session] {
-        if (!session->listing())
-            session->load();
-    });
+QWidget* makeArchiveView(AppModel& model, std::shared_ptr<ArchiveSession> session, QWidget* parent) {
+    auto* view = new MacArchiveView(std::move(session), model, parent);
+    ArchiveSheets::attach(view, view->actions());
     return view;
 }
 

@@ -1,5 +1,5 @@
 # shellcheck shell=bash
-# Corpus generation of bench/run.sh (sourced; expects CORPUS, GENERATOR, ZIP_ENTRIES, SMALL_FILES,
+# Corpus generation of bench/run.sh (sourced; expects CORPUS, GENERATOR, ZIP_ENTRIES, FLAT_ENTRIES, SMALL_FILES,
 # MIXED_MIB and CREATE_MIB to be set).
 #
 # Every file is made once, under a temporary name that is renamed when complete, so an interrupted
@@ -8,6 +8,7 @@
 #
 #   entries.zip      ZIP_ENTRIES small text files, written with libarchive (deflate)
 #   entries.tar.gz   SMALL_FILES small text files, written with libarchive (gzip)
+#   flat.zip         FLAT_ENTRIES small text files in one folder, written with libarchive (deflate)
 #   small/           the same SMALL_FILES files as a tree on disk, and small.7z packed by 7zz
 #   mixed/           MIXED_MIB MiB, half compressible text and half random data, 4 KiB to 48 MiB a file,
 #                    packed as mixed.zip, mixed.tar.gz, mixed.tar.xz and mixed.7z
@@ -35,6 +36,7 @@ tree_bytes() {
 make_corpus() {
   mkdir -p "$CORPUS"
   make_file "$CORPUS/entries.zip" "$GENERATOR" entries zip "$ZIP_ENTRIES" "$CORPUS/entries.zip.part"
+  make_file "$CORPUS/flat.zip" "$GENERATOR" entries-flat zip "$FLAT_ENTRIES" "$CORPUS/flat.zip.part"
   make_file "$CORPUS/entries.tar.gz" "$GENERATOR" entries tar.gz "$SMALL_FILES" "$CORPUS/entries.tar.gz.part"
   make_file "$CORPUS/small" "$GENERATOR" small-tree "$SMALL_FILES" "$CORPUS/small.part"
   make_file "$CORPUS/mixed" "$GENERATOR" mixed-tree "$MIXED_MIB" "$CORPUS/mixed.part"

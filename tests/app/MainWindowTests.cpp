@@ -42,7 +42,8 @@ protected:
             if (menu->text() != menuTitle)
                 continue;
             for (QAction* action : menu->menu()->actions())
-                items << (action->isSeparator() ? "-" : action->text() + "\t" + action->shortcut().toString());
+                items << (action->isSeparator() ? "-"
+                                                : action->text() + "\t" + action->shortcut().toString());
         }
         return items;
     }
@@ -63,9 +64,9 @@ TEST_F(MainWindowTest, OpensAtItsDefaultSizeAndCannotBeMadeSmaller) {
 }
 
 TEST_F(MainWindowTest, MenusHoldTheCommandsWithTheirShortcuts) {
-    EXPECT_EQ(menuItems("&File"), QStringList({"Open Archive…\tCtrl+O", "New Archive…\tCtrl+N",
-                                               "Extract Archive…\tCtrl+Shift+E", "-", "Close Archive\tCtrl+W",
-                                               "-", "Quit\tCtrl+Q"}));
+    EXPECT_EQ(menuItems("&File"),
+              QStringList({"Open Archive…\tCtrl+O", "New Archive…\tCtrl+N", "Extract Archive…\tCtrl+Shift+E",
+                           "-", "Close Archive\tCtrl+W", "-", "Quit\tCtrl+Q"}));
     EXPECT_EQ(menuItems("&Help"), QStringList({"About Ombrix\t"}));
 }
 

@@ -27,14 +27,15 @@ protected:
     uitest::ArchiveFixture fixture;
 
     std::shared_ptr<ArchiveSession> sampleSession() {
-        return fixture.loaded(fixture.write("sample.zip", {
-                                                              Entry::file("docs/readme.txt", "read me"),
-                                                              Entry::file("docs/img/a.png", std::string(300, 'a')),
-                                                              Entry::file("docs/img/b.png", "b"),
-                                                              Entry::file("file10.txt", "ten"),
-                                                              Entry::file("file2.txt", "two"),
-                                                              Entry::file("Readers.md", "r"),
-                                                          }));
+        return fixture.loaded(
+            fixture.write("sample.zip", {
+                                            Entry::file("docs/readme.txt", "read me"),
+                                            Entry::file("docs/img/a.png", std::string(300, 'a')),
+                                            Entry::file("docs/img/b.png", "b"),
+                                            Entry::file("file10.txt", "ten"),
+                                            Entry::file("file2.txt", "two"),
+                                            Entry::file("Readers.md", "r"),
+                                        }));
     }
 };
 
@@ -44,7 +45,8 @@ TEST_F(ArchiveBrowserTest, StartsAtTheRootSortedByNameWithNothingSelected) {
     EXPECT_EQ(browser.sortOrder(), (SortOrder{{ArchiveColumn::name, true}}));
     EXPECT_TRUE(browser.selection().empty());
     EXPECT_TRUE(browser.query().isEmpty());
-    EXPECT_EQ(shownNames(browser), (std::vector<std::string>{"docs", "file2.txt", "file10.txt", "Readers.md"}));
+    EXPECT_EQ(shownNames(browser),
+              (std::vector<std::string>{"docs", "file2.txt", "file10.txt", "Readers.md"}));
 }
 
 TEST_F(ArchiveBrowserTest, NavigationClearsSelectionAndSearch) {
@@ -96,7 +98,8 @@ TEST_F(ArchiveBrowserTest, StatusTextCountsTheArchiveOrTheSelection) {
     ArchiveBrowser browser(session);
     const auto& bytes = Platform::byteFormatter();
     const QString archiveSize = bytes.string(session->listing()->archiveSize);
-    EXPECT_EQ(browser.statusText(), QStringLiteral("6 files, %1 → %2").arg(bytes.string(7 + 300 + 1 + 3 + 3 + 1), archiveSize));
+    EXPECT_EQ(browser.statusText(),
+              QStringLiteral("6 files, %1 → %2").arg(bytes.string(7 + 300 + 1 + 3 + 3 + 1), archiveSize));
     browser.setSelection({"docs"});
     EXPECT_EQ(browser.statusText(), QStringLiteral("1 of 4 selected, %1").arg(bytes.string(308)));
     browser.setQuery(QStringLiteral("a"));
@@ -130,7 +133,8 @@ TEST_F(ArchiveBrowserTest, OnlyZip7zAndTarFormatsAreEditable) {
         {"a.cpio", testsupport::spec("cpio"), false},
     };
     for (const Case& testCase : cases) {
-        ArchiveBrowser browser(fixture.loaded(fixture.write(testCase.name, {Entry::file("a.txt", "a")}, testCase.spec)));
+        ArchiveBrowser browser(
+            fixture.loaded(fixture.write(testCase.name, {Entry::file("a.txt", "a")}, testCase.spec)));
         EXPECT_EQ(browser.canEdit(), testCase.editable) << testCase.name;
     }
     ArchiveBrowser unloaded(fixture.session(fixture.write("b.zip", {Entry::file("a.txt", "a")})));
@@ -142,7 +146,8 @@ TEST_F(ArchiveBrowserTest, AReloadDropsVanishedPathsAndAVanishedFolder) {
     ArchiveBrowser browser(session);
     browser.open("docs/img");
     browser.setSelection({"docs/img/a.png", "docs/img/b.png"});
-    [[maybe_unused]] auto edit = session->modify(QStringLiteral("Deleting"), {"docs/img/a.png"}, {}, {}, "", {});
+    [[maybe_unused]] auto edit =
+        session->modify(QStringLiteral("Deleting"), {"docs/img/a.png"}, {}, {}, "", {});
     ASSERT_TRUE(waitFor([&] { return session->revision() == 2; }, std::chrono::seconds(20)));
     EXPECT_EQ(browser.folder(), "docs/img");
     EXPECT_EQ(browser.selection(), std::vector<std::string>{"docs/img/b.png"});
@@ -158,7 +163,8 @@ TEST_F(ArchiveBrowserTest, LargeFoldersAreSortedOffTheGuiThreadAndOnlyTheLatestO
     std::vector<Entry> entries;
     const int count = int(ArchiveBrowser::backgroundThreshold) + 1000;
     for (int index = 0; index < count; ++index)
-        entries.push_back(Entry::file("big/file" + std::to_string(index) + ".txt", std::string(size_t(index % 97), 'x')));
+        entries.push_back(
+            Entry::file("big/file" + std::to_string(index) + ".txt", std::string(size_t(index % 97), 'x')));
     ArchiveBrowser browser(fixture.loaded(fixture.write("big.zip", entries)));
     QSignalSpy rowsChanged(&browser, &ArchiveBrowser::rowsChanged);
     browser.open("big");

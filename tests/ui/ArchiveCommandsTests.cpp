@@ -20,8 +20,10 @@ using testsupport::Entry;
 using uitest::waitFor;
 
 const std::vector<Entry> sampleEntries = {
-    Entry::file("docs/readme.txt", "read me"), Entry::file("docs/img/a.png", "a"),
-    Entry::file("docs/img/b.png", "b"),        Entry::file("one.txt", "1"),
+    Entry::file("docs/readme.txt", "read me"),
+    Entry::file("docs/img/a.png", "a"),
+    Entry::file("docs/img/b.png", "b"),
+    Entry::file("one.txt", "1"),
     Entry::file("two.txt", "2"),
 };
 
@@ -67,9 +69,12 @@ TEST_F(ArchiveCommandsTest, EnablingFollowsTheSelectionAndTheFormat) {
     Commands window(fixture, zip);
     ArchiveCommands& commands = window.commands;
     const auto enabled = [&] {
-        return std::vector<bool>{commands.add()->isEnabled(),       commands.quickLook()->isEnabled(),
-                                 commands.deleteSelection()->isEnabled(), commands.newFolder()->isEnabled(),
-                                 commands.rename()->isEnabled(),    commands.enclosingFolder()->isEnabled()};
+        return std::vector<bool>{commands.add()->isEnabled(),
+                                 commands.quickLook()->isEnabled(),
+                                 commands.deleteSelection()->isEnabled(),
+                                 commands.newFolder()->isEnabled(),
+                                 commands.rename()->isEnabled(),
+                                 commands.enclosingFolder()->isEnabled()};
     };
     //                                  add   look   delete newFolder rename  up
     EXPECT_EQ(enabled(), (std::vector<bool>{true, false, false, true, false, false}));
@@ -89,10 +94,11 @@ TEST_F(ArchiveCommandsTest, EnablingFollowsTheSelectionAndTheFormat) {
 
     Commands other(fixture, readOnly);
     other.browser.setSelection({"one.txt"});
-    EXPECT_EQ(std::vector<bool>({other.commands.add()->isEnabled(), other.commands.quickLook()->isEnabled(),
-                                 other.commands.deleteSelection()->isEnabled(), other.commands.newFolder()->isEnabled(),
-                                 other.commands.rename()->isEnabled()}),
-              (std::vector<bool>{false, true, false, false, false}));
+    EXPECT_EQ(
+        std::vector<bool>({other.commands.add()->isEnabled(), other.commands.quickLook()->isEnabled(),
+                           other.commands.deleteSelection()->isEnabled(),
+                           other.commands.newFolder()->isEnabled(), other.commands.rename()->isEnabled()}),
+        (std::vector<bool>{false, true, false, false, false}));
 }
 
 TEST_F(ArchiveCommandsTest, MenusOfAnArchiveOpenedFromInsideAnotherLeaveOutExtractHereAndShowInFileManager) {
@@ -101,25 +107,28 @@ TEST_F(ArchiveCommandsTest, MenusOfAnArchiveOpenedFromInsideAnotherLeaveOutExtra
     testsupport::writeArchive(nested, sampleEntries);
     Commands window(fixture, fixture.loaded(nested));
     EXPECT_EQ(entries(*window.commands.extractMenu()), std::vector<QString>{"Extract To…"});
-    EXPECT_EQ(entries(*window.commands.moreMenu()),
-              (std::vector<QString>{"New Folder", "Rename…", "-", "Convert…", "Share Archive…", "-", "Info"}));
+    EXPECT_EQ(
+        entries(*window.commands.moreMenu()),
+        (std::vector<QString>{"New Folder", "Rename…", "-", "Convert…", "Share Archive…", "-", "Info"}));
 }
 
 TEST_F(ArchiveCommandsTest, ContextMenusOfferWhatTheRowsAndTheFormatAllow) {
     Commands editable(fixture, zip);
-    EXPECT_EQ(editable.contextMenu({}), (std::vector<QString>{"Add Files…", "New Folder", "-", "Extract All…"}));
+    EXPECT_EQ(editable.contextMenu({}),
+              (std::vector<QString>{"Add Files…", "New Folder", "-", "Extract All…"}));
     EXPECT_EQ(editable.contextMenu({editable.node("docs")}),
               (std::vector<QString>{"Open", "-", "Extract “docs”…", "Share…", "-", "Rename…", "Delete"}));
     EXPECT_EQ(editable.contextMenu({editable.node("one.txt")}),
-              (std::vector<QString>{"Quick Look", "Open With Default App", "-", "Extract “one.txt”…", "Share…", "-",
-                                    "Rename…", "Delete"}));
+              (std::vector<QString>{"Quick Look", "Open With Default App", "-", "Extract “one.txt”…",
+                                    "Share…", "-", "Rename…", "Delete"}));
     EXPECT_EQ(editable.contextMenu({editable.node("one.txt"), editable.node("two.txt")}),
               (std::vector<QString>{"Extract 2 Items…", "Share…", "-", "Delete"}));
 
     Commands other(fixture, readOnly);
     EXPECT_EQ(other.contextMenu({}), std::vector<QString>{"Extract All…"});
-    EXPECT_EQ(other.contextMenu({other.node("one.txt")}),
-              (std::vector<QString>{"Quick Look", "Open With Default App", "-", "Extract “one.txt”…", "Share…"}));
+    EXPECT_EQ(
+        other.contextMenu({other.node("one.txt")}),
+        (std::vector<QString>{"Quick Look", "Open With Default App", "-", "Extract “one.txt”…", "Share…"}));
 }
 
 TEST_F(ArchiveCommandsTest, ExtractRequestsCarryTheNodesAndTheFolderShown) {
@@ -154,7 +163,8 @@ TEST_F(ArchiveCommandsTest, DropsAreRefusedOnlyWithoutAListing) {
     Commands window(fixture, zip);
     window.browser.open("docs");
     EXPECT_TRUE(window.commands.handleDrop({dropped}));
-    ASSERT_TRUE(waitFor([&] { return zip->root()->find("docs/dropped.txt") != nullptr; }, std::chrono::seconds(20)));
+    ASSERT_TRUE(
+        waitFor([&] { return zip->root()->find("docs/dropped.txt") != nullptr; }, std::chrono::seconds(20)));
 }
 
 TEST_F(ArchiveCommandsTest, ThePrimaryActionOpensAFolderAndClearsTheSearch) {

@@ -61,6 +61,12 @@ protected:
     ArchiveSheets* sheets = new ArchiveSheets(window.content(), *actions);
 };
 
+TEST_F(ArchiveSheetsTest, AWindowGetsOneSetOfSheets) {
+    EXPECT_EQ(ArchiveSheets::attach(window.content(), *actions), sheets);
+    actions->setShowInfo(true);
+    EXPECT_EQ(window.content()->findChildren<ArchiveInfoView*>().size(), 1);
+}
+
 TEST_F(ArchiveSheetsTest, TheExtractSheetShowsForTheTargetAndCancelOnlyClearsIt) {
     QSignalSpy presenting(sheets, &ArchiveSheets::presentingChanged);
     actions->setExtractTarget(target(NodeRefs{node("index.html"), node("css")}));

@@ -2,6 +2,7 @@
 // work folders off the GUI thread, and nothing leaves those folders whatever the archive holds.
 
 #include "ArchiveSessionFixture.h"
+#include "ArchivePath.h"
 #include "DragExtraction.h"
 #include "TempRoot.h"
 #include "UiTestSupport.h"
@@ -32,8 +33,8 @@ protected:
 };
 
 TEST_F(DragExtractionTest, AFileArrivesUnderItsOwnNameInAFreshDragFolder) {
-    const auto session = fixture.loaded(fixture.write("a.zip", {Entry::file("notes/list.TXT", "milk, bread"),
-                                                                Entry::file("notes/other.txt", "other")}));
+    const auto session = fixture.loaded(fixture.write(
+        "a.zip", {Entry::file("notes/list.TXT", "milk, bread"), Entry::file("notes/other.txt", "other")}));
     DragExtraction extraction(session->url(), session->password(), {find(session, "notes/list.TXT")});
     DraggedEntriesMimeData data(&extraction);
     EXPECT_EQ(data.formats(), QStringList{"text/uri-list"});
@@ -49,9 +50,9 @@ TEST_F(DragExtractionTest, AFileArrivesUnderItsOwnNameInAFreshDragFolder) {
 }
 
 TEST_F(DragExtractionTest, AFolderArrivesWithEverythingBelowIt) {
-    const auto session = fixture.loaded(fixture.write("a.zip", {Entry::file("top/docs/a.txt", "a"),
-                                                                Entry::file("top/docs/sub/b.txt", "b"),
-                                                                Entry::file("top/c.txt", "c")}));
+    const auto session = fixture.loaded(
+        fixture.write("a.zip", {Entry::file("top/docs/a.txt", "a"), Entry::file("top/docs/sub/b.txt", "b"),
+                                Entry::file("top/c.txt", "c")}));
     DragExtraction extraction(session->url(), session->password(),
                               {find(session, "top/docs"), find(session, "top/c.txt")});
     DraggedEntriesMimeData data(&extraction);
@@ -65,8 +66,8 @@ TEST_F(DragExtractionTest, AFolderArrivesWithEverythingBelowIt) {
 }
 
 TEST_F(DragExtractionTest, EntriesWithDotDotComponentsAreNeverHandedOut) {
-    const auto session = fixture.loaded(fixture.write("evil.zip", {Entry::file("a/../../escaped.txt", "evil"),
-                                                                   Entry::file("a/fine.txt", "fine")}));
+    const auto session = fixture.loaded(fixture.write(
+        "evil.zip", {Entry::file("a/../../escaped.txt", "evil"), Entry::file("a/fine.txt", "fine")}));
     const Node* escaped = nullptr;
     std::vector<const Node*> all;
     session->root()->collectMatches("escaped", all);
@@ -88,8 +89,8 @@ TEST_F(DragExtractionTest, EntriesWithDotDotComponentsAreNeverHandedOut) {
 }
 
 TEST_F(DragExtractionTest, EncryptedEntriesNeedThePasswordOfTheSession) {
-    const fs::path archive =
-        fixture.write("secret.zip", {Entry::file("secret.txt", "hidden")}, testsupport::spec("zip", "", "zip:encryption=aes256", "pw"));
+    const fs::path archive = fixture.write("secret.zip", {Entry::file("secret.txt", "hidden")},
+                                           testsupport::spec("zip", "", "zip:encryption=aes256", "pw"));
     const auto session = fixture.loaded(archive);
     DragExtraction without(session->url(), std::nullopt, {find(session, "secret.txt")});
     EXPECT_TRUE(DraggedEntriesMimeData(&without).urls().isEmpty());
@@ -102,8 +103,8 @@ TEST_F(DragExtractionTest, EncryptedEntriesNeedThePasswordOfTheSession) {
 }
 
 TEST_F(DragExtractionTest, WaitingKeepsTheEventLoopTurningAndCancelStopsIt) {
-    const auto session =
-        fixture.loaded(fixture.write("big.zip", {Entry::file("big.bin", testsupport::randomBytes(16 << 20))}));
+    const auto session = fixture.loaded(
+        fixture.write("big.zip", {Entry::file("big.bin", testsupport::randomBytes(16 << 20))}));
     DragExtraction extraction(session->url(), session->password(), {find(session, "big.bin")});
     int ticks = 0;
     QTimer ticker;

@@ -57,9 +57,11 @@ protected:
 
 TEST_F(FolderRowsTest, NamesSortNaturallyIgnoringCaseWithFoldersFirstInBothDirections) {
     EXPECT_EQ(sortedNames({{ArchiveColumn::name, true}}),
-              (std::vector<std::string>{"alpha", "Zeta", "b.zip", "file2.txt", "File3.png", "file10.txt", "notes"}));
+              (std::vector<std::string>{"alpha", "Zeta", "b.zip", "file2.txt", "File3.png", "file10.txt",
+                                        "notes"}));
     EXPECT_EQ(sortedNames({{ArchiveColumn::name, false}}),
-              (std::vector<std::string>{"Zeta", "alpha", "notes", "file10.txt", "File3.png", "file2.txt", "b.zip"}));
+              (std::vector<std::string>{"Zeta", "alpha", "notes", "file10.txt", "File3.png", "file2.txt",
+                                        "b.zip"}));
 }
 
 TEST_F(FolderRowsTest, EverySortableColumnOrdersFilesWhileFoldersStayFirst) {
@@ -84,7 +86,8 @@ TEST_F(FolderRowsTest, EverySortableColumnOrdersFilesWhileFoldersStayFirst) {
         EXPECT_TRUE(shown[0] == "alpha" || shown[0] == "Zeta") << int(testCase.key.column);
         EXPECT_TRUE(shown[1] == "alpha" || shown[1] == "Zeta") << int(testCase.key.column);
         EXPECT_EQ(std::vector<std::string>(shown.begin() + 2, shown.end()), testCase.files)
-            << "column " << int(testCase.key.column) << (testCase.key.ascending ? " ascending" : " descending");
+            << "column " << int(testCase.key.column)
+            << (testCase.key.ascending ? " ascending" : " descending");
     }
 }
 
@@ -93,7 +96,8 @@ TEST_F(FolderRowsTest, LaterKeysBreakTiesOfTheFirst) {
     const auto set = RowSet::children(tied);
     EXPECT_EQ(names(*set, set->sorted({{ArchiveColumn::size, true}, {ArchiveColumn::packed, false}})),
               (std::vector<std::string>{"a", "c", "b"}));
-    EXPECT_EQ(names(*set, set->sorted({{ArchiveColumn::size, true}})), (std::vector<std::string>{"a", "c", "b"}));
+    EXPECT_EQ(names(*set, set->sorted({{ArchiveColumn::size, true}})),
+              (std::vector<std::string>{"a", "c", "b"}));
 }
 
 TEST_F(FolderRowsTest, SearchFindsNodesAtAnyDepthBelowTheFolderIgnoringCase) {
