@@ -46,6 +46,8 @@ SHOTS=(
   preview-image
   preview-text
   preview-other
+  archive-info-sheet
+  archive-test-sheet
 )
 # Shots that another shot's function takes besides its own (checked like the others).
 EXTRA_SHOTS=(toast)
@@ -359,6 +361,32 @@ shot_overlay() {
   import -window root "$OUT/overlay.png" && echo "  overlay.png"
   sleep 3
   capture toast
+  stop_app
+}
+
+# The archive window's Info sheet (Ctrl+I). While it shows, Close Archive (Ctrl+W) must not reach the
+# archive under it.
+shot_archive-info-sheet() {
+  start_app "$HOME/Documents/Holiday Photos.zip"
+  wait_window '^Holiday Photos.zip$' >/dev/null || fail "the archive did not open"
+  sleep 0.5
+  keys ctrl+i
+  wait_window '^Info$' >/dev/null || fail "no Info sheet"
+  capture archive-info-sheet
+  xdotool key --clearmodifiers ctrl+w
+  sleep 0.5
+  wait_window '^Holiday Photos.zip$' >/dev/null || fail "Ctrl+W closed the archive under the Info sheet"
+  stop_app
+}
+
+# The integrity test (Ctrl+T) and its result sheet.
+shot_archive-test-sheet() {
+  start_app "$HOME/Documents/Holiday Photos.zip"
+  wait_window '^Holiday Photos.zip$' >/dev/null || fail "the archive did not open"
+  sleep 0.5
+  keys ctrl+t
+  wait_window '^Test Result$' >/dev/null || fail "no test result sheet"
+  capture archive-test-sheet
   stop_app
 }
 
