@@ -148,6 +148,16 @@ TEST_F(ArchiveSheetsTest, TheConvertSheetClosesBeforeTheConversionRuns) {
     EXPECT_TRUE(fixture.model().bus().toast()->text.startsWith("Saved site.tar.gz ("));
 }
 
+TEST_F(ArchiveSheetsTest, TheConversionOutlivesTheWindowThatStartedIt) {
+    actions->setShowConvert(true);
+    ASSERT_TRUE(sheets->convertSheet());
+    QTest::mouseClick(sheets->convertSheet()->confirmButton(), Qt::LeftButton);
+    delete window.content();
+    ASSERT_TRUE(waitFor([&] { return fixture.model().bus().toast().has_value(); }, 20s));
+    EXPECT_TRUE(fixture.model().bus().toast()->text.startsWith("Saved site.7z ("));
+    EXPECT_EQ(testsupport::readArchive(fixture.folder() / "site.7z").size(), 3u);
+}
+
 TEST_F(ArchiveSheetsTest, InfoAndTestResultSheetsCloseThroughDone) {
     actions->setShowInfo(true);
     ArchiveInfoView* info = sheets->infoSheet();
