@@ -150,7 +150,13 @@ void ArchiveInfoView::showFacts(const Facts& facts) {
     addRow(properties, tr("Opened with"),
            tr("Ombrix ") + QString::fromStdString(appVersion()) + tr(" by ") + QStringLiteral("Ruvelko"));
     const QString location = Platform::pathText(url_.parent_path());
-    properties->addRow(tr("Location"), locationText(location, properties));
+    // The label stands at the first of the value's two lines.
+    QPlainTextEdit* locationValue = locationText(location, properties);
+    auto* locationLabel = new QLabel(tr("Location"), properties);
+    locationLabel->setTextFormat(Qt::PlainText);
+    locationLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    locationLabel->setFixedHeight(locationValue->height());
+    properties->addRow(locationLabel, locationValue);
     values_.insert(tr("Location"), location);
     formColumn->addWidget(properties);
     formColumn->addStretch(1);

@@ -52,6 +52,11 @@ void FormSection::addRow(const QString& label, QWidget* field) {
     updateFrame();
 }
 
+void FormSection::addRow(QLabel* label, QWidget* field) {
+    rows_->addRow(label, field);
+    updateFrame();
+}
+
 void FormSection::addRow(QWidget* field) {
     rows_->addRow(field);
     updateFrame();

@@ -19,6 +19,8 @@ public:
 
     // A row of `label` and `field` (which becomes a child of the section).
     void addRow(const QString& label, QWidget* field);
+    // A row of `label` (a label widget of the caller's, as for a field taller than one line) and `field`.
+    void addRow(QLabel* label, QWidget* field);
     // A row of `field` alone, across the whole width.
     void addRow(QWidget* field);
     // Shows or hides the row that holds `field`.
