@@ -96,6 +96,9 @@ make_folders() {
   export HOME=$WORK/home XDG_CONFIG_HOME=$WORK/config XDG_RUNTIME_DIR=$WORK/runtime TMPDIR=$WORK/tmp
   export XDG_DOCUMENTS_DIR=$HOME/Documents XDG_DOWNLOAD_DIR=$HOME/Downloads
   export QT_QPA_PLATFORM=xcb LC_ALL=C.UTF-8
+  # Under the sanitizers: the X keyboard library reads its map with strndup past a text that has no
+  # terminator, which strict string checks take for an overflow.
+  [ -z "${ASAN_OPTIONS:-}" ] || export ASAN_OPTIONS="$ASAN_OPTIONS:strict_string_checks=0"
   unset APP_SANDBOX_CONTAINER_ID SESSION_MANAGER DBUS_SESSION_BUS_ADDRESS
 }
 

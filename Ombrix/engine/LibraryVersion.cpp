@@ -9,8 +9,12 @@
 namespace ArchiveEngine {
 
 std::string libraryVersionLine() {
-    localeOnce();
-    return versionLine(archive_version_details());
+    // Read once: each call of archive_version_details drops the text it built the time before.
+    static const std::string line = [] {
+        localeOnce();
+        return versionLine(archive_version_details());
+    }();
+    return line;
 }
 
 std::string versionLine(const char* details) {

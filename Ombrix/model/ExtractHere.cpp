@@ -46,7 +46,8 @@ std::optional<fs::path> moveToFreeName(const fs::path& item, const fs::path& wan
 // The extracted result placed beside the archive: a single item by itself, else the whole work folder
 // renamed after the archive. None when it could not be moved (the work folder then stays, with the
 // files) or when nothing was extracted because every entry was refused (the empty work folder goes).
-std::optional<fs::path> placeBesideArchive(const fs::path& work, const fs::path& firstPart, const ExtractResult& result) {
+std::optional<fs::path> placeBesideArchive(const fs::path& work, const fs::path& firstPart,
+                                           const ExtractResult& result) {
     const fs::path parent = firstPart.parent_path();
     const std::vector<fs::path> items = folderItems(work);
     if (items.empty() && !result.warnings.empty()) {

@@ -1,18 +1,18 @@
 #pragma once
 
 #include "FileSymbol.h"
+#include "SymbolView.h"
 
 #include <QPixmap>
-#include <QWidget>
 
 // The icon of a file or folder: the symbol that fileSymbol gives for its name, in its tint, `size`
 // pixels high and centred in a frame 1.35 × `size` wide (a 15-pixel icon is 20.25 pixels wide).
-class FileIcon : public QWidget {
+class FileIcon : public SymbolView {
     Q_OBJECT
 public:
     FileIcon(const QString& name, bool isDirectory, qreal size, QWidget* parent = nullptr);
 
-    const FileSymbol& symbol() const { return symbol_; }
+    FileSymbol fileSymbol() const { return {symbol(), tint()}; }
     void setFile(const QString& name, bool isDirectory);
 
     // The same picture for item views and other painted places, on a screen of `devicePixelRatio`.
@@ -20,13 +20,4 @@ public:
                           qreal devicePixelRatio);
     // The frame width of an icon of `size`.
     static qreal frameWidth(qreal size) { return size * 1.35; }
-
-    QSize sizeHint() const override;
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-
-private:
-    FileSymbol symbol_;
-    qreal size_;
 };

@@ -2,7 +2,7 @@
 
 #include "PasswordField.h"
 #include "PasswordReveal.h"
-#include "SymbolImage.h"
+#include "SymbolView.h"
 #include "TextStyle.h"
 #include "Tint.h"
 
@@ -22,8 +22,8 @@ constexpr int margin = 20;
 } // namespace
 
 PasswordPrompt::PasswordPrompt(QWidget* parent)
-    : QDialog(parent), headerIcon_(new QLabel(this)), header_(new QLabel(this)),
-      field_(new PasswordField(tr("Password"), nullptr, true, this)),
+    : QDialog(parent), headerIcon_(new SymbolView("lock.fill", Tint::secondary, headerSymbolSize, this)),
+      header_(new QLabel(this)), field_(new PasswordField(tr("Password"), nullptr, true, this)),
       cancel_(new QPushButton(tr("Cancel"), this)), unlock_(new QPushButton(tr("Unlock"), this)),
       busy_(new QProgressBar(this)) {
     setWindowModality(Qt::WindowModal);
@@ -70,8 +70,7 @@ void PasswordPrompt::showRequest(const QString& name, bool wrong, bool checking)
     checking_ = checking;
     setWindowTitle(wrong ? tr("Incorrect Password") : tr("Password Required"));
     const Tint tint = wrong ? Tint::red : Tint::secondary;
-    headerIcon_->setPixmap(symbolPixmap(wrong ? "exclamationmark.lock.fill" : "lock.fill", headerSymbolSize,
-                                        tintColor(tint, palette()), devicePixelRatioF()));
+    headerIcon_->setSymbol(wrong ? "exclamationmark.lock.fill" : "lock.fill", tint);
     header_->setText(wrong ? tr("Incorrect password — try again") : tr("“%1” is encrypted").arg(name));
     setTextTint(header_, tint);
     field_->setEnabled(!checking);

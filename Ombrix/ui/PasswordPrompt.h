@@ -3,6 +3,7 @@
 #include <QDialog>
 
 class PasswordField;
+class SymbolView;
 class QLabel;
 class QProgressBar;
 class QPushButton;
@@ -48,10 +49,10 @@ private:
     void updateUnlock();
 
     bool checking_ = false;
-    QLabel* headerIcon_;   // not owned (child)
-    QLabel* header_;       // not owned (child)
-    PasswordField* field_; // not owned (child)
-    QPushButton* cancel_;  // not owned (child)
-    QPushButton* unlock_;  // not owned (child)
-    QProgressBar* busy_;   // not owned (child)
+    SymbolView* headerIcon_; // not owned (child)
+    QLabel* header_;         // not owned (child)
+    PasswordField* field_;   // not owned (child)
+    QPushButton* cancel_;    // not owned (child)
+    QPushButton* unlock_;    // not owned (child)
+    QProgressBar* busy_;     // not owned (child)
 };

@@ -2,7 +2,7 @@
 
 #include "ButtonStyle.h"
 #include "PlainText.h"
-#include "SymbolImage.h"
+#include "SymbolView.h"
 #include "TextStyle.h"
 #include "Tint.h"
 
@@ -36,11 +36,7 @@ Placeholder::Placeholder(const QString& symbol, const QString& title, const std:
     layout->setSpacing(spacing);
     layout->addStretch(1);
 
-    auto* image = new QLabel(this);
-    image->setPixmap(
-        symbolPixmap(symbol, symbolSize, tintColor(Tint::secondary, palette()), devicePixelRatioF()));
-    image->setAlignment(Qt::AlignHCenter);
-    layout->addWidget(image);
+    layout->addWidget(new SymbolView(symbol, Tint::secondary, symbolSize, this), 0, Qt::AlignHCenter);
 
     title_ = plainLabel(title, this);
     setTextStyle(title_, TextStyle::title3, QFont::DemiBold);

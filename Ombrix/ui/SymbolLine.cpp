@@ -1,6 +1,6 @@
 #include "SymbolLine.h"
 
-#include "SymbolImage.h"
+#include "SymbolView.h"
 
 #include <QFontMetrics>
 #include <QHBoxLayout>
@@ -10,10 +10,7 @@ SymbolLine::SymbolLine(const QString& symbol, const QString& text, TextStyle sty
                        QWidget* parent)
     : QWidget(parent), text_(new QLabel(text, this)) {
     const QFont font = textStyleFont(style);
-    auto* image = new QLabel(this);
-    const int size = QFontMetrics(font).height();
-    image->setPixmap(symbolPixmap(symbol, size, tintColor(tint, palette()), devicePixelRatioF()));
-    image->setFixedSize(size, size);
+    auto* image = new SymbolView(symbol, tint, QFontMetrics(font).height(), this);
     text_->setTextFormat(Qt::PlainText);
     text_->setFont(font);
     setTextTint(text_, tint);

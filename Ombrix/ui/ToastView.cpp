@@ -2,12 +2,11 @@
 
 #include "ElidedLabel.h"
 #include "SoftShadow.h"
-#include "SymbolImage.h"
+#include "SymbolView.h"
 #include "TextStyle.h"
 #include "Tint.h"
 
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QPainter>
 #include <QToolButton>
 
@@ -35,11 +34,8 @@ ToastView::ToastView(const UIBus::Toast& toast, QWidget* parent)
                                shadowRoom + horizontalPadding, shadowRoom + verticalPadding);
     layout->setSpacing(spacing);
 
-    auto* check = new QLabel(this);
     const int symbolSize = QFontMetrics(textStyleFont(TextStyle::subheadline)).height();
-    check->setPixmap(symbolPixmap("checkmark.circle.fill", symbolSize, tintColor(Tint::green, palette()),
-                                  devicePixelRatioF()));
-    layout->addWidget(check);
+    layout->addWidget(new SymbolView("checkmark.circle.fill", Tint::green, symbolSize, this));
 
     setTextStyle(text_, TextStyle::subheadline);
     text_->setMaximumLines(2);

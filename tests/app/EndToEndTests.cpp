@@ -34,6 +34,10 @@ protected:
         environment.insert("QT_QPA_PLATFORM", "xcb");
         environment.insert("HOME", QString::fromStdString((dir / "home").string()));
         environment.insert("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent");
+        // Under the sanitizers: the X keyboard library reads its map with strndup past a text that has
+        // no terminator, which strict string checks take for an overflow.
+        if (environment.contains("ASAN_OPTIONS"))
+            environment.insert("ASAN_OPTIONS", environment.value("ASAN_OPTIONS") + ":strict_string_checks=0");
     }
 
     void TearDown() override {

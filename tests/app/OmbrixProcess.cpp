@@ -4,6 +4,7 @@
 
 #include <QProcessEnvironment>
 
+#include <algorithm>
 #include <csignal>
 #include <unistd.h>
 
@@ -55,6 +56,12 @@ int OmbrixEnvironment::run(const QStringList& arguments, std::chrono::millisecon
         process->exitStatus() != QProcess::NormalExit)
         return -1;
     return process->exitCode();
+}
+
+bool hasHiddenWorkFolder(const fs::path& folder) {
+    const auto names = testsupport::sortedNamesIn(folder);
+    return std::any_of(names.begin(), names.end(),
+                       [](const std::string& name) { return name.starts_with(".ombrix-extract-"); });
 }
 
 bool eventually(const std::function<bool()>& condition, std::chrono::milliseconds timeout) {

@@ -39,6 +39,9 @@ private:
     fs::path runtime_;
 };
 
+// Whether `folder` holds a hidden extraction folder of Extract Here (".ombrix-extract-…").
+bool hasHiddenWorkFolder(const fs::path& folder);
+
 // Waits up to `timeout` for `condition`, turning the event loop meanwhile.
 bool eventually(const std::function<bool()>& condition, std::chrono::milliseconds timeout = 20s);
 

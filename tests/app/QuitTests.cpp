@@ -10,38 +10,22 @@ using apptest::eventually;
 using apptest::OmbrixEnvironment;
 using testsupport::TempDir;
 
-namespace {
-
-std::vector<std::string> folderNames(const fs::path& folder) {
-    std::vector<std::string> names;
-    for (const auto& item : fs::directory_iterator(folder))
-        names.push_back(item.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
-bool hasHiddenWorkFolder(const fs::path& folder) {
-    const auto names = folderNames(folder);
-    return std::any_of(names.begin(), names.end(),
-                       [](const std::string& name) { return name.starts_with(".ombrix-extract-"); });
-}
-
-} // namespace
-
 TEST(QuitTest, QuittingDuringExtractHereCancelsItAndRemovesTheHiddenFolder) {
     TempDir files;
-    // 400 MB of zeros: small to store, long enough to extract that the quit comes in the middle.
-    ASSERT_EQ(testsupport::run("head -c 400000000 /dev/zero | gzip -1 > " +
-                               testsupport::shellQuoted(files / "big.gz"))
+    // 200 MB of one repeated byte in bzip2: a few bytes to store, long enough to extract that the quit
+    // comes in the middle (zeros would read as an empty tar, and gzip is far faster).
+    ASSERT_EQ(testsupport::run("head -c 200000000 /dev/zero | tr '\\0' '\\1' | bzip2 -1 > " +
+                               testsupport::shellQuoted(files / "big.bz2"))
                   .exitCode,
               0);
     OmbrixEnvironment environment;
     const auto instance =
-        environment.start({"--service", "extractHere", QString::fromStdString((files / "big.gz").string())});
-    ASSERT_TRUE(eventually([&] { return hasHiddenWorkFolder(files.path()); }, std::chrono::seconds(30)));
+        environment.start({"--service", "extractHere", QString::fromStdString((files / "big.bz2").string())});
+    ASSERT_TRUE(
+        eventually([&] { return apptest::hasHiddenWorkFolder(files.path()); }, std::chrono::seconds(30)));
 
     EXPECT_EQ(apptest::terminate(*instance), 0);
-    EXPECT_EQ(folderNames(files.path()), std::vector<std::string>{"big.gz"});
+    EXPECT_EQ(testsupport::sortedNamesIn(files.path()), std::vector<std::string>{"big.bz2"});
 }
 
 TEST(QuitTest, QuittingWhileAPasswordIsAskedForCancelsThePromptAndEnds) {
@@ -56,5 +40,5 @@ TEST(QuitTest, QuittingWhileAPasswordIsAskedForCancelsThePromptAndEnds) {
     ASSERT_EQ(instance->state(), QProcess::Running);
 
     EXPECT_EQ(apptest::terminate(*instance), 0);
-    EXPECT_EQ(folderNames(files.path()), std::vector<std::string>{"locked.zip"});
+    EXPECT_EQ(testsupport::sortedNamesIn(files.path()), std::vector<std::string>{"locked.zip"});
 }

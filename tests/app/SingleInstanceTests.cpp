@@ -51,14 +51,6 @@ void makeArchive(const fs::path& path) {
         path, {testsupport::Entry::file("a.txt", "alpha"), testsupport::Entry::file("b.txt", "beta")});
 }
 
-bool hasHiddenWorkFolder(const fs::path& folder) {
-    for (const auto& item : fs::directory_iterator(folder)) {
-        if (item.path().filename().string().starts_with(".ombrix-extract-"))
-            return true;
-    }
-    return false;
-}
-
 } // namespace
 
 TEST(InstanceFolderTest, TheRuntimeFolderIsUsedOnlyWhenNobodyElseCanEnterIt) {
@@ -125,7 +117,7 @@ TEST(RunningInstanceTest, ASecondStartHandsItsRequestOverAndLeavesTheTemporaryRo
     // The running instance did the work: the two files went into a folder named after the archive.
     ASSERT_TRUE(eventually([&] { return fs::exists(files / "pack" / "b.txt"); }));
     EXPECT_EQ(testsupport::readFile(files / "pack" / "a.txt"), "alpha");
-    EXPECT_TRUE(eventually([&] { return !hasHiddenWorkFolder(files.path()); }));
+    EXPECT_TRUE(eventually([&] { return !apptest::hasHiddenWorkFolder(files.path()); }));
     EXPECT_TRUE(fs::exists(environment.tempRoot() / "view-1234ABCD" / "nested.zip"));
     EXPECT_EQ(first->state(), QProcess::Running);
 
@@ -192,7 +184,8 @@ TEST(RunningInstanceTest, AStartAfterAnInstanceWasKilledBecomesTheInstance) {
 
     TempDir files;
     makeArchive(files / "pack.zip");
-    const auto next = environment.start({"--service", "extractHere", QString::fromStdString((files / "pack.zip").string())});
+    const auto next = environment.start(
+        {"--service", "extractHere", QString::fromStdString((files / "pack.zip").string())});
     EXPECT_TRUE(eventually([&] { return fs::exists(files / "pack" / "a.txt"); }));
     EXPECT_EQ(next->state(), QProcess::Running);
     EXPECT_EQ(apptest::terminate(*next), 0);

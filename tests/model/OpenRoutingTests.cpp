@@ -67,7 +67,8 @@ Outcome outcomeOf(AppModel& model) {
 }
 
 std::string firstPartMissing(const char* base) {
-    return std::string("The first part of ") + base + " wasn’t found. Make sure .001 or .part1 is with the others.";
+    return std::string("The first part of ") + base +
+           " wasn’t found. Make sure .001 or .part1 is with the others.";
 }
 
 std::string missingParts(const char* base) {
@@ -79,14 +80,23 @@ std::string missingParts(const char* base) {
 TEST(OpenRoutingTest, DroppedFilesOpenOfferOrAlert) {
     const Drop drops[] = {
         {"a whole numbered set", {"x.zip.001", "x.zip.002"}, {"x.zip.001", "x.zip.002"}, Opened{"x.zip.001"}},
-        {"a later part whose first lies beside it", {"x.zip.001", "x.zip.002"}, {"x.zip.002"}, Opened{"x.zip.001"}},
-        {"a later part alone on disk", {"x.zip.002"}, {"x.zip.002"}, Alerted{"Missing Parts", missingParts("x.zip")}},
+        {"a later part whose first lies beside it",
+         {"x.zip.001", "x.zip.002"},
+         {"x.zip.002"},
+         Opened{"x.zip.001"}},
+        {"a later part alone on disk",
+         {"x.zip.002"},
+         {"x.zip.002"},
+         Alerted{"Missing Parts", missingParts("x.zip")}},
         {"later parts without the first",
          {"x.zip.002", "x.zip.003"},
          {"x.zip.002", "x.zip.003"},
          Alerted{"First Part Missing", firstPartMissing("x.zip")}},
         {"a first part alone", {"x.zip.001"}, {"x.zip.001"}, Alerted{"Missing Parts", missingParts("x.zip")}},
-        {"a RAR volume whose first lies beside it", {"a.part1.rar", "a.part2.rar"}, {"a.part2.rar"}, Opened{"a.part1.rar"}},
+        {"a RAR volume whose first lies beside it",
+         {"a.part1.rar", "a.part2.rar"},
+         {"a.part2.rar"},
+         Opened{"a.part1.rar"}},
         {"a RAR volume alone keeps its letter case in the base",
          {"A.Part2.rar"},
          {"A.Part2.rar"},
@@ -95,18 +105,30 @@ TEST(OpenRoutingTest, DroppedFilesOpenOfferOrAlert) {
          {"A.Part2.rar", "A.Part3.rar"},
          {"A.Part2.rar", "A.Part3.rar"},
          Alerted{"First Part Missing", firstPartMissing("A.rar")}},
-        {"the first of each of two sets", {"a.zip.001", "b.zip.001"}, {"a.zip.001", "b.zip.001"}, Offered{{"a.zip.001", "b.zip.001"}}},
+        {"the first of each of two sets",
+         {"a.zip.001", "b.zip.001"},
+         {"a.zip.001", "b.zip.001"},
+         Offered{{"a.zip.001", "b.zip.001"}}},
         {"a set and a text file",
          {"x.zip.001", "x.zip.002", "readme.txt"},
          {"x.zip.001", "x.zip.002", "readme.txt"},
          Offered{{"x.zip.001", "x.zip.002", "readme.txt"}}},
         {"the .rar head of a .r00 set", {"x.rar", "x.r00", "x.r01"}, {"x.rar"}, Opened{"x.rar"}},
-        {"a .r00 volume whose .rar head lies beside it", {"x.rar", "x.r00", "x.r01"}, {"x.r01"}, Opened{"x.rar"}},
-        {"two .rNN volumes never form a set", {"x.rar", "x.r00", "x.r01"}, {"x.r00", "x.r01"}, Offered{{"x.r00", "x.r01"}}},
+        {"a .r00 volume whose .rar head lies beside it",
+         {"x.rar", "x.r00", "x.r01"},
+         {"x.r01"},
+         Opened{"x.rar"}},
+        {"two .rNN volumes never form a set",
+         {"x.rar", "x.r00", "x.r01"},
+         {"x.r00", "x.r01"},
+         Offered{{"x.r00", "x.r01"}}},
         {"a text file", {"notes.txt"}, {"notes.txt"}, Offered{{"notes.txt"}}},
         {"a ZIP file", {"photo.zip"}, {"photo.zip"}, Opened{"photo.zip"}},
         {"a compressed tar", {"src.TAR.GZ"}, {"src.TAR.GZ"}, Opened{"src.TAR.GZ"}},
-        {"two ZIP files are compressed, not opened", {"a.zip", "b.zip"}, {"a.zip", "b.zip"}, Offered{{"a.zip", "b.zip"}}},
+        {"two ZIP files are compressed, not opened",
+         {"a.zip", "b.zip"},
+         {"a.zip", "b.zip"},
+         Offered{{"a.zip", "b.zip"}}},
         {"a folder", {"folder/inside.txt"}, {"folder"}, Offered{{"folder"}}},
         {"nothing", {}, {}, Nothing{}},
     };

@@ -30,6 +30,8 @@ private:
 
 void writeFile(const fs::path& path, const std::string& contents); // creates parent folders
 std::string readFile(const fs::path& path);
+// The names of the items directly inside `folder`, hidden ones too, sorted.
+std::vector<std::string> sortedNamesIn(const fs::path& folder);
 // Deterministic pseudo-random bytes (poorly compressible), the same for the same seed.
 std::string randomBytes(size_t count, uint32_t seed = 1);
 

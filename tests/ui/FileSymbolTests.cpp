@@ -117,11 +117,11 @@ TEST(SymbolImage, EverySymbolIsDrawnInItsTint) {
 
 TEST(FileIcon, IsAsWideAsItsFrameAndShowsTheNamesSymbol) {
     FileIcon icon("Report.PDF", false, 15);
-    EXPECT_EQ(icon.symbol(), (FileSymbol{"doc.richtext", Tint::red}));
+    EXPECT_EQ(icon.fileSymbol(), (FileSymbol{"doc.richtext", Tint::red}));
     EXPECT_DOUBLE_EQ(FileIcon::frameWidth(15), 20.25);
     EXPECT_EQ(icon.sizeHint(), QSize(21, 15));
     icon.setFile("Report", true);
-    EXPECT_EQ(icon.symbol().symbol, "folder.fill");
+    EXPECT_EQ(icon.symbol(), "folder.fill");
     const QImage drawn = FileIcon::pixmap("a.zip", false, 26, icon.palette(), 1.0).toImage();
     EXPECT_EQ(strongestColour(drawn).rgb(), tintColor(Tint::purple, icon.palette()).rgb());
 }

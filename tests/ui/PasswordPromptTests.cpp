@@ -1,6 +1,7 @@
 #include "BusPresentations.h"
 #include "PasswordField.h"
 #include "PasswordPrompt.h"
+#include "SymbolView.h"
 #include "UiTestSupport.h"
 
 #include <QLabel>
@@ -44,6 +45,8 @@ TEST_F(PasswordPromptTest, ARightPasswordIsAnsweredOnceAndClosesTheSheetAfterThe
     EXPECT_EQ(sheet()->windowTitle(), "Password Required");
     EXPECT_EQ(sheet()->headerLabel()->text(), "“Secret <b>Docs</b>.zip” is encrypted");
     EXPECT_EQ(sheet()->headerLabel()->textFormat(), Qt::PlainText);
+    ASSERT_TRUE(sheet()->findChild<SymbolView*>());
+    EXPECT_EQ(sheet()->findChild<SymbolView*>()->symbol(), "lock.fill");
     EXPECT_EQ(sheet()->windowModality(), Qt::WindowModal);
     EXPECT_FALSE(sheet()->unlockButton()->isEnabled());
 
@@ -81,6 +84,9 @@ TEST_F(PasswordPromptTest, AWrongPasswordKeepsTheSheetOpenWithTheWrongPasswordFo
     ASSERT_TRUE(sheet());
     EXPECT_EQ(sheet()->windowTitle(), "Incorrect Password");
     EXPECT_EQ(sheet()->headerLabel()->text(), "Incorrect password — try again");
+    ASSERT_TRUE(sheet()->findChild<SymbolView*>());
+    EXPECT_EQ(sheet()->findChild<SymbolView*>()->symbol(), "exclamationmark.lock.fill");
+    EXPECT_EQ(sheet()->findChild<SymbolView*>()->tint(), Tint::red);
     EXPECT_EQ(sheet()->password(), "");
     EXPECT_TRUE(field()->isEnabled());
     EXPECT_TRUE(field()->hasFocus());
