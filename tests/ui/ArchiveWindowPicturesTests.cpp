@@ -9,7 +9,7 @@
 #include "ArchiveTableView.h"
 #include "DragExtraction.h"
 #include "MacArchiveView.h"
-#include "UiTestWindow.h"
+#include "UiTestSupport.h"
 
 #include <gtest/gtest.h>
 

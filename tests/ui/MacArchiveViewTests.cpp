@@ -13,7 +13,7 @@
 #include "DropOverlay.h"
 #include "MacArchiveView.h"
 #include "Placeholder.h"
-#include "UiTestWindow.h"
+#include "UiTestSupport.h"
 
 #include <gtest/gtest.h>
 
