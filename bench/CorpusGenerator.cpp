@@ -3,6 +3,7 @@
 //
 //   ombrix-bench-corpus entries zip|tar.gz COUNT OUT  an archive of COUNT small text files, written with
 //                                                     libarchive (deflate / gzip at their default levels)
+//   ombrix-bench-corpus entries-flat zip COUNT OUT  the same files, all in the one folder "flat/"
 //   ombrix-bench-corpus small-tree COUNT DIR          the same COUNT small files as a folder tree on disk
 //   ombrix-bench-corpus mixed-tree MIB DIR            about MIB MiB of files on disk, half compressible
 //                                                     text and half random bytes, from 4 KiB to 48 MiB
@@ -79,8 +80,12 @@ void appendRandomBytes(std::mt19937_64& rng, std::string& out, size_t size) {
     }
 }
 
-std::string smallEntryPath(int64_t index) {
+std::string smallEntryPath(int64_t index, bool flat = false) {
     char path[64];
+    if (flat) {
+        std::snprintf(path, sizeof path, "flat/file%07d.txt", int(index));
+        return path;
+    }
     std::snprintf(path, sizeof path, "folder%03d/sub%03d/file%07d.txt", int(index / 10000),
                   int(index / 100 % 100), int(index));
     return path;
@@ -107,7 +112,7 @@ void check(archive* a, int result, std::string_view step) {
     }
 }
 
-void writeEntriesArchive(std::string_view format, int64_t count, const fs::path& out) {
+void writeEntriesArchive(std::string_view format, int64_t count, const fs::path& out, bool flat = false) {
     std::unique_ptr<archive, ArchiveDeleter> a(archive_write_new());
     if (format == "zip") {
         check(a.get(), archive_write_set_format_zip(a.get()), "zip");
@@ -125,7 +130,7 @@ void writeEntriesArchive(std::string_view format, int64_t count, const fs::path&
     for (int64_t i = 0; i < count; ++i) {
         const std::string contents = smallEntryContents(rng, text);
         archive_entry_clear(entry.get());
-        archive_entry_set_pathname_utf8(entry.get(), smallEntryPath(i).c_str());
+        archive_entry_set_pathname_utf8(entry.get(), smallEntryPath(i, flat).c_str());
         archive_entry_set_filetype(entry.get(), AE_IFREG);
         archive_entry_set_perm(entry.get(), 0644);
         archive_entry_set_size(entry.get(), int64_t(contents.size()));
@@ -205,6 +210,7 @@ int64_t parseCount(const char* text) {
 
 int usage() {
     std::cerr << "usage: ombrix-bench-corpus entries zip|tar.gz COUNT OUT\n"
+                 "       ombrix-bench-corpus entries-flat zip|tar.gz COUNT OUT\n"
                  "       ombrix-bench-corpus small-tree COUNT DIR\n"
                  "       ombrix-bench-corpus mixed-tree MIB DIR\n";
     return 2;
@@ -220,6 +226,8 @@ int main(int argc, char** argv) {
     try {
         if (args.size() == 4 && args[0] == "entries") {
             writeEntriesArchive(args[1], parseCount(argv[3]), argv[4]);
+        } else if (args.size() == 4 && args[0] == "entries-flat") {
+            writeEntriesArchive(args[1], parseCount(argv[3]), argv[4], true);
         } else if (args.size() == 3 && args[0] == "small-tree") {
             writeSmallTree(parseCount(argv[2]), argv[3]);
         } else if (args.size() == 3 && args[0] == "mixed-tree") {

@@ -4,7 +4,7 @@
 # PASS/MISS line per performance target.
 #
 # Usage: bench/run.sh [--quick] [--runs N] [OPERATION...]
-#   OPERATION  list model extract test create delete preview startup (default: all of them, in that order)
+#   OPERATION  list model extract test create delete preview window startup (default: all of them, in that order)
 #   --quick    small corpora for a smoke test (20,000-entry ZIP, 10,000 small files, 64 MiB mixed)
 #   --runs N   timed runs per command after one warm-up run (default 3)
 #
@@ -31,16 +31,16 @@ parse_arguments() {
     case $1 in
     --quick) QUICK=1 ;;
     --runs) RUNS=$2 && shift ;;
-    list | model | extract | test | create | delete | preview | startup) OPERATIONS+=("$1") ;;
+    list | model | extract | test | create | delete | preview | window | startup) OPERATIONS+=("$1") ;;
     *) sed -n '2,/^set -euo/p' "$0" | sed '$d; s/^# \{0,1\}//' >&2 && exit 2 ;;
     esac
     shift
   done
-  [ ${#OPERATIONS[@]} -gt 0 ] || OPERATIONS=(list model extract test create delete preview startup)
+  [ ${#OPERATIONS[@]} -gt 0 ] || OPERATIONS=(list model extract test create delete preview window startup)
   if [ "$QUICK" = 1 ]; then
-    ZIP_ENTRIES=20000 SMALL_FILES=10000 MIXED_MIB=64 CREATE_MIB=16 CORPUS="$BENCH_DIR/out/quick"
+    ZIP_ENTRIES=20000 FLAT_ENTRIES=20000 SMALL_FILES=10000 MIXED_MIB=64 CREATE_MIB=16 CORPUS="$BENCH_DIR/out/quick"
   else
-    ZIP_ENTRIES=500000 SMALL_FILES=100000 MIXED_MIB=1024 CREATE_MIB=128 CORPUS="$BENCH_DIR/out/full"
+    ZIP_ENTRIES=500000 FLAT_ENTRIES=100000 SMALL_FILES=100000 MIXED_MIB=1024 CREATE_MIB=128 CORPUS="$BENCH_DIR/out/full"
   fi
 }
 
@@ -61,11 +61,13 @@ build() {
   local targets=(ombrix-bench ombrix-bench-corpus)
   wants preview && targets+=(QuickLookHost)
   wants model && targets+=(ombrix-bench-model)
+  wants window && targets+=(ombrix-bench-window)
   wants startup && targets+=(Ombrix QuickLookHost OmbrixQuickLook)
   cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DOMBRIX_TESTS=OFF >/dev/null
   cmake --build "$BUILD" -j "$(nproc)" --target "${targets[@]}" >/dev/null
   ENGINE="$BUILD/bench/ombrix-bench"
   GENERATOR="$BUILD/bench/ombrix-bench-corpus"
+  WINDOW="$BUILD/bench/ombrix-bench-window"
 }
 
 # A fresh, empty folder on the tmpfs for one command's output.
@@ -196,6 +198,33 @@ bench_preview() {
   print_table "preview entries.zip ($ZIP_ENTRIES entries) against entries-100.zip" "preview entries.zip"
   target_time "preview entries.zip" "preview entries-100.zip" 1.5
   target_peak_mib "preview entries.zip" 40
+}
+
+# The archive window on entries.zip (time to a browsable table against the engine's own list and tree,
+# the GUI thread's longest stall, peak memory per entry), then on flat.zip, whose one folder holds
+# FLAT_ENTRIES files: opening it, sorting it by each column and one keystroke of a search.
+bench_window() {
+  local figures="$WORK/window.txt" flat="$WORK/window-flat.txt"
+  start_table
+  measure "ombrix list+tree" "'$ENGINE' list '$CORPUS/entries.zip'"
+  "$WINDOW" "$CORPUS/entries.zip" 2>/dev/null >"$figures"
+  "$WINDOW" "$CORPUS/flat.zip" flat 2>/dev/null >"$flat"
+  echo
+  echo "== archive window on entries.zip ($ZIP_ENTRIES entries), then on flat.zip ($FLAT_ENTRIES files in one folder)"
+  echo "   engine list+tree (ombrix-bench list) ${SECONDS_OF[ombrix list+tree]}"
+  sed 's/^/   /' "$figures" "$flat"
+  figure() { awk -v key="$2" '$1 == key { print $2 }' "$1"; }
+  verdict "$(ratio "$(figure "$figures" window_table_s)" "${SECONDS_OF[ombrix list+tree]}")" 1.2 below \
+    "time to a browsable table / engine list+tree"
+  verdict "$(figure "$figures" peak_bytes_per_entry)" 600 below "peak bytes per entry of the window"
+  local key
+  for key in $(awk '$1 ~ /_max_stall_ms$/ { print $1 }' "$figures" "$flat" | sort -u); do
+    verdict "$(awk -v key="$key" '$1 == key && $2 > m { m = $2 } END { print m + 0 }' "$figures" "$flat")" 50 below \
+      "GUI stall ms, $key"
+  done
+  for key in $(awk '$1 ~ /^(sort_.*|search)_s$/ { print $1 }' "$flat"); do
+    verdict "$(figure "$flat" "$key")" 0.3 below "seconds to the result, $key"
+  done
 }
 
 # The application's start to a usable home window (its window titled "Ombrix" on the screen), beside the

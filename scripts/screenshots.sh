@@ -6,7 +6,8 @@
 # Usage: scripts/screenshots.sh [OUTDIR] [SHOT...]
 #   OUTDIR  where the PNGs go (default: build/screenshots)
 #   SHOT    only these shots (default: every one in SHOTS below)
-# OMBRIX_EXECUTABLE names the program to run; without it the script builds build/ first.
+# OMBRIX_EXECUTABLE names the program to run, OMBRIX_SHEET_SHOTS the renderer of the filled-in sheets;
+# without them the script builds build/ first.
 # Fails when a shot is missing or blank (one colour).
 #
 # Adding a shot: write a function shot_NAME that starts the program, drives it and calls `capture
@@ -24,6 +25,10 @@ SHOTS=(
   file-menu
   about
   archive
+  archive-selection
+  archive-search
+  archive-context-menu
+  archive-password
   password-prompt
   alert
   new-archive-sheet
@@ -31,6 +36,18 @@ SHOTS=(
   recents-menu
   extract-sheet
   overlay
+  sheet-new-archive
+  sheet-new-archive-error
+  sheet-convert
+  sheet-extract
+  sheet-info
+  sheet-test-result
+  sheet-test-result-problems
+  preview-image
+  preview-text
+  preview-other
+  archive-info-sheet
+  archive-test-sheet
 )
 # Shots that another shot's function takes besides its own (checked like the others).
 EXTRA_SHOTS=(toast)
@@ -226,6 +243,59 @@ shot_archive() {
   stop_app
 }
 
+# The archive window's first rows lie below the toolbar, the breadcrumb bar and the column headers.
+ARCHIVE_ROW1_Y=108
+ARCHIVE_ROW_HEIGHT=21
+
+open_holiday_photos() {
+  start_app "$HOME/Documents/Holiday Photos.zip"
+  wait_window '^Holiday Photos.zip$' >/dev/null || fail "the archive did not open"
+  sleep 0.3
+}
+
+# Into the folder "Photos 2024" (Return on the selected folder), both pictures selected.
+shot_archive-selection() {
+  open_holiday_photos
+  local window
+  window=$(main_window)
+  click_in "$window" 120 $((ARCHIVE_ROW1_Y + ARCHIVE_ROW_HEIGHT))
+  keys Return
+  sleep 0.3
+  click_in "$window" 120 "$ARCHIVE_ROW1_Y"
+  xdotool keydown shift && click_in "$window" 120 $((ARCHIVE_ROW1_Y + ARCHIVE_ROW_HEIGHT)) && xdotool keyup shift
+  capture archive-selection
+  stop_app
+}
+
+# Ctrl+F and a search below the root: matches show their folder after their name.
+shot_archive-search() {
+  open_holiday_photos
+  keys ctrl+f
+  xdotool type --delay 50 "s"
+  capture archive-search
+  stop_app
+}
+
+# A right click on a file row.
+shot_archive-context-menu() {
+  open_holiday_photos
+  click_in "$(main_window)" 120 $((ARCHIVE_ROW1_Y + 2 * ARCHIVE_ROW_HEIGHT)) 3
+  capture archive-context-menu
+  stop_app
+}
+
+# The password prompt cancelled (its Cancel button, right of the middle of the window): the window
+# shows "Password Required" in place of the table.
+shot_archive-password() {
+  start_app "$WORK/fixtures/Locked.zip"
+  sleep 1
+  local window
+  window=$(main_window)
+  click_in "$window" $(($(window_width "$window") / 2 + 130)) 362
+  capture archive-password
+  stop_app
+}
+
 shot_password-prompt() {
   start_app "$WORK/fixtures/Locked.zip"
   sleep 1
@@ -296,6 +366,49 @@ shot_overlay() {
   capture toast
   stop_app
 }
+
+# The archive window's Info sheet (Ctrl+I). While it shows, Close Archive (Ctrl+W) must not reach the
+# archive under it.
+shot_archive-info-sheet() {
+  start_app "$HOME/Documents/Holiday Photos.zip"
+  wait_window '^Holiday Photos.zip$' >/dev/null || fail "the archive did not open"
+  sleep 0.5
+  keys ctrl+i
+  wait_window '^Info$' >/dev/null || fail "no Info sheet"
+  capture archive-info-sheet
+  xdotool key --clearmodifiers ctrl+w
+  sleep 0.5
+  wait_window '^Holiday Photos.zip$' >/dev/null || fail "Ctrl+W closed the archive under the Info sheet"
+  stop_app
+}
+
+# The integrity test (Ctrl+T) and its result sheet.
+shot_archive-test-sheet() {
+  start_app "$HOME/Documents/Holiday Photos.zip"
+  wait_window '^Holiday Photos.zip$' >/dev/null || fail "the archive did not open"
+  sleep 0.5
+  keys ctrl+t
+  wait_window '^Test Result$' >/dev/null || fail "no test result sheet"
+  capture archive-test-sheet
+  stop_app
+}
+
+# The sheets filled in as a user leaves them before confirming, and the preview window, over real
+# archives: rendered offscreen by a helper of the tests (tests/ui/shots/SheetShots.cpp).
+render_sheet() {
+  local renderer=${OMBRIX_SHEET_SHOTS:-}
+  if [ -z "$renderer" ]; then
+    cmake --build "$ROOT/build" -j "$(nproc)" --target ui_sheet_shots >/dev/null
+    renderer=$ROOT/build/tests/ui/ui_sheet_shots
+  fi
+  [ -x "$renderer" ] || fail "no sheet renderer at $renderer"
+  QT_QPA_PLATFORM=offscreen "$renderer" "$OUT" "$1" 2>>"$WORK/app.log" || fail "the sheet renderer failed"
+}
+
+for sheet in sheet-new-archive sheet-new-archive-error sheet-convert sheet-extract sheet-info sheet-test-result \
+  sheet-test-result-problems preview-image preview-text preview-other; do
+  eval "shot_$sheet() { render_sheet $sheet; }"
+done
 
 # ---------------------------------------------------------------------------------------------------
 

@@ -1,6 +1,5 @@
 #include "RootView.h"
 
-#include "AppFolders.h"
 #include "AppModel.h"
 #include "BusPresentations.h"
 #include "MacHomeView.h"
@@ -103,8 +102,7 @@ void RootView::followPendingExtract() {
         if (request)
             model_.extract(archive, *request); // runs on; nothing waits for it
     };
-    ExtractSheetStart start{std::nullopt, documentsFolder(), QString(), OverwriteMode::keepBoth, true};
-    presentSheet(extractSheet_, makeExtractSheet(*pending, start, completion, this),
+    presentSheet(extractSheet_, makeExtractSheet(*pending, completion, this),
                  [this] { model_.setPendingExtract(std::nullopt); });
 }
 

@@ -1,59 +1,26 @@
-// Stand-ins until the archive window and the two sheets exist: each shows what it stands for and lets
-// the user leave it; none of them builds a request.
+// The archive window with its sheets, and the two application-level sheets.
 
 #include "WindowViews.h"
 
 #include "ArchiveSession.h"
-#include "PathText.h"
-#include "Placeholder.h"
-
-#include <QDialog>
-#include <QDialogButtonBox>
-#include <QLabel>
-#include <QTimer>
-#include <QVBoxLayout>
+#include "ArchiveSheets.h"
+#include "CreateArchiveView.h"
+#include "ExtractView.h"
+#include "MacArchiveView.h"
 
 namespace fs = std::filesystem;
 
-namespace {
-
-QDialog* makeStandInSheet(const QString& title, const QString& subject, std::function<void()> cancel,
-                          QWidget* parent) {
-    auto* sheet = new QDialog(parent);
-    sheet->setWindowTitle(title);
-    auto* label = new QLabel(subject, sheet);
-    label->setTextFormat(Qt::PlainText);
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Cancel, sheet);
-    QObject::connect(buttons, &QDialogButtonBox::rejected, sheet, std::move(cancel));
-    auto* column = new QVBoxLayout(sheet);
-    column->addWidget(new QLabel(title, sheet));
-    column->addWidget(label);
-    column->addWidget(buttons);
-    return sheet;
-}
-
-} // namespace
-
-QWidget* makeArchiveView(AppModel&, std::shared_ptr<ArchiveSession> session, QWidget* parent) {
-    auto* view = new Placeholder(QStringLiteral("doc.zipper"), session->displayName(), std::nullopt,
-                                 std::nullopt, parent);
-    view->setWindowTitle(session->displayName());
-    QTimer::singleShot(0, view, [session] {
-        if (!session->listing())
-            session->load();
-    });
+QWidget* makeArchiveView(AppModel& model, std::shared_ptr<ArchiveSession> session, QWidget* parent) {
+    auto* view = new MacArchiveView(std::move(session), model, parent);
+    ArchiveSheets::attach(view, view->actions());
     return view;
 }
 
 QDialog* makeNewArchiveSheet(std::vector<fs::path> sources, CreateCompletion completion, QWidget* parent) {
-    const QString subject = QObject::tr("%n item(s)", nullptr, int(sources.size()));
-    return makeStandInSheet(
-        QObject::tr("New Archive"), subject, [completion] { completion(std::nullopt); }, parent);
+    return new CreateArchiveView(CreateArchiveView::Create{std::move(sources)}, std::move(completion),
+                                 parent);
 }
 
-QDialog* makeExtractSheet(fs::path archive, ExtractSheetStart, ExtractCompletion completion,
-                          QWidget* parent) {
-    return makeStandInSheet(
-        QObject::tr("Extract"), Platform::pathText(archive.filename()),
-        [completion] { completion(std::nullopt); }, parent);
+QDialog* makeExtractSheet(fs::path archive, ExtractCompletion completion, QWidget* parent) {
+    return new ExtractView(std::move(archive), std::nullopt, std::move(completion), parent);
 }

@@ -6,9 +6,6 @@
 
 #include "CreateRequest.h"
 #include "ExtractRequest.h"
-#include "OutFormat.h"
-
-#include <QString>
 
 #include <filesystem>
 #include <functional>
@@ -34,15 +31,5 @@ using ExtractCompletion = std::function<void(std::optional<ExtractRequest>)>;
 QDialog* makeNewArchiveSheet(std::vector<std::filesystem::path> sources, CreateCompletion completion,
                              QWidget* parent);
 
-// What the Extract sheet starts with.
-struct ExtractSheetStart {
-    std::optional<int64_t> itemCount;  // none: the whole archive
-    std::filesystem::path destination; // the folder the destination starts in
-    QString folderName;                // the subfolder name, "" for the sheet's own proposal
-    OverwriteMode overwrite = OverwriteMode::keepBoth;
-    bool reveal = true; // show the destination in the file manager when done
-};
-
-// The Extract sheet for the archive `archive`, not yet shown.
-QDialog* makeExtractSheet(std::filesystem::path archive, ExtractSheetStart start,
-                          ExtractCompletion completion, QWidget* parent);
+// The Extract sheet for the whole archive `archive`, not yet shown.
+QDialog* makeExtractSheet(std::filesystem::path archive, ExtractCompletion completion, QWidget* parent);

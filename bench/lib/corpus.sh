@@ -1,5 +1,5 @@
 # shellcheck shell=bash
-# Corpus generation of bench/run.sh (sourced; expects CORPUS, GENERATOR, ZIP_ENTRIES, SMALL_FILES,
+# Corpus generation of bench/run.sh (sourced; expects CORPUS, GENERATOR, ZIP_ENTRIES, FLAT_ENTRIES, SMALL_FILES,
 # MIXED_MIB and CREATE_MIB to be set).
 #
 # Every file is made once, under a temporary name that is renamed when complete, so an interrupted
@@ -9,6 +9,7 @@
 #   entries.zip      ZIP_ENTRIES small text files, written with libarchive (deflate)
 #   entries-100.zip  100 of the same files: the small archive the preview is measured against
 #   entries.tar.gz   SMALL_FILES small text files, written with libarchive (gzip)
+#   flat.zip         FLAT_ENTRIES small text files in one folder, written with libarchive (deflate)
 #   small/           the same SMALL_FILES files as a tree on disk, and small.7z packed by 7zz
 #   mixed/           MIXED_MIB MiB, half compressible text and half random data, 4 KiB to 48 MiB a file,
 #                    packed as mixed.zip, mixed.tar.gz, mixed.tar.xz and mixed.7z
@@ -37,6 +38,7 @@ make_corpus() {
   mkdir -p "$CORPUS"
   make_file "$CORPUS/entries.zip" "$GENERATOR" entries zip "$ZIP_ENTRIES" "$CORPUS/entries.zip.part"
   make_file "$CORPUS/entries-100.zip" "$GENERATOR" entries zip 100 "$CORPUS/entries-100.zip.part"
+  make_file "$CORPUS/flat.zip" "$GENERATOR" entries-flat zip "$FLAT_ENTRIES" "$CORPUS/flat.zip.part"
   # The preview reads nothing else: a run of its rows alone skips the rest (about 5 GB).
   [ "${OPERATIONS[*]}" = preview ] && return 0
   make_file "$CORPUS/entries.tar.gz" "$GENERATOR" entries tar.gz "$SMALL_FILES" "$CORPUS/entries.tar.gz.part"

@@ -1,0 +1,84 @@
+#pragma once
+
+#include "NodeRef.h"
+
+#include <QFuture>
+#include <QList>
+#include <QMimeData>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QUrl>
+
+#include <filesystem>
+#include <optional>
+#include <stop_token>
+#include <string>
+#include <vector>
+
+// The entries of a drag out of the archive, extracted on the thread pool as soon as the drag starts:
+// each group of entries that share a parent folder goes into a new work folder ("drag-…" in the
+// temporary root), with that parent as the base, so every entry lands there under its own name. Only
+// the values given here are used (never the window or the session), so several drags may run at once.
+//
+// An entry whose path holds a "." or ".." component is never turned into a path on disk, and only
+// items that exist inside their work folder after the extraction are handed out. A failed or cancelled
+// extraction hands out nothing (a password the archive wants and the drag does not have fails it).
+class DragExtraction : public QObject {
+    Q_OBJECT
+public:
+    // Starts extracting `nodes` of `archive` with `password`.
+    DragExtraction(std::filesystem::path archive, std::optional<std::string> password, const NodeRefs& nodes,
+                   QObject* parent = nullptr);
+    ~DragExtraction() override;
+
+    // The display name of what is dragged: the entry's name, or "N Items".
+    const QString& title() const { return title_; }
+    // Whether the extraction has ended (and `finished` was emitted).
+    bool isFinished() const { return finished_; }
+    // Stops the extraction; it then finishes with nothing to hand out.
+    void cancel();
+
+    // The extracted items, in the order of the nodes; waits for the extraction while the event loop
+    // keeps turning (the window stays usable and can cancel it).
+    QList<QUrl> waitForUrls();
+    // Why nothing was handed out; empty after success or before the end.
+    QString error() const;
+
+signals:
+    void finished();
+
+private:
+    struct Outcome {
+        QList<QUrl> urls;
+        QString error;
+    };
+    struct Group {
+        std::string parent;             // archive path of the entries' folder, "" for the root
+        std::vector<std::string> paths; // archive paths of the entries
+        std::vector<std::string> names; // their names, in the same order
+    };
+    static Outcome run(std::filesystem::path archive, std::optional<std::string> password,
+                       std::vector<Group> groups, std::stop_token stop);
+
+    QString title_;
+    std::stop_source stop_;
+    QFuture<Outcome> future_;
+    bool finished_ = false;
+};
+
+// The drag's data: "text/uri-list" of the extracted items, made when the drop target asks for it.
+class DraggedEntriesMimeData : public QMimeData {
+    Q_OBJECT
+public:
+    explicit DraggedEntriesMimeData(DragExtraction* extraction);
+
+    QStringList formats() const override;
+    bool hasFormat(const QString& mimeType) const override;
+
+protected:
+    QVariant retrieveData(const QString& mimeType, QMetaType type) const override;
+
+private:
+    QPointer<DragExtraction> extraction_; // not owned: the window keeps it while the drag runs
+};

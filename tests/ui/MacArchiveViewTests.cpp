@@ -1,0 +1,311 @@
+// The archive window as a whole: its states in place of the table, the table's cells, sorting by the
+// headers, keys, drops on the window and what an edit leaves in place.
+
+#include "ArchiveActions.h"
+#include "ArchiveBrowser.h"
+#include "ArchiveCommands.h"
+#include "ArchiveSessionFixture.h"
+#include "ArchiveStatusBar.h"
+#include "ArchiveTableModel.h"
+#include "ArchiveTableView.h"
+#include "BreadcrumbBar.h"
+#include "DragExtraction.h"
+#include "DropOverlay.h"
+#include "MacArchiveView.h"
+#include "Placeholder.h"
+#include "UiTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDragEnterEvent>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTest>
+#include <QVBoxLayout>
+
+namespace {
+
+namespace fs = std::filesystem;
+using testsupport::Entry;
+using uitest::waitFor;
+
+// An archive window shown in a test window.
+class ShownView {
+public:
+    ShownView(uitest::ArchiveFixture& fixture, std::shared_ptr<ArchiveSession> session)
+        : view(new MacArchiveView(std::move(session), fixture.model(), window.content())) {
+        window.content()->setLayout(new QVBoxLayout);
+        window.content()->layout()->setContentsMargins(0, 0, 0, 0);
+        window.content()->layout()->addWidget(view);
+        view->show();
+    }
+
+    uitest::TestWindow window;
+    MacArchiveView* view; // not owned (child of the window)
+};
+
+QString cell(const MacArchiveView& view, int row, ArchiveColumn column, int role = Qt::DisplayRole) {
+    return view.tableModel()->index(row, int(column)).data(role).toString();
+}
+
+int rowOf(const MacArchiveView& view, std::string_view path) {
+    return view.tableModel()->rowOf(path);
+}
+
+class MacArchiveViewTest : public testing::Test {
+protected:
+    uitest::ArchiveFixture fixture;
+};
+
+TEST_F(MacArchiveViewTest, LoadsWhenShownAndShowsTheTableOnceListed) {
+    const auto session = fixture.session(fixture.write("a.zip", {Entry::file("docs/readme.txt", "r")}));
+    ShownView shown(fixture, session);
+    MacArchiveView& view = *shown.view;
+    EXPECT_EQ(view.windowTitle(), QStringLiteral("a.zip"));
+    if (session->isLoading()) {
+        const auto labels = view.content()->findChildren<QLabel*>();
+        ASSERT_FALSE(labels.isEmpty());
+        EXPECT_EQ(labels.front()->text(), QStringLiteral("Opening a.zip…"));
+    }
+    ASSERT_TRUE(waitFor([&] { return view.content() == view.table(); }));
+    EXPECT_EQ(view.tableModel()->rowCount(), 1);
+    EXPECT_EQ(view.statusBar()->formatLabel()->text(), QStringLiteral("ZIP"));
+    EXPECT_TRUE(view.statusBar()->readOnlyLabel()->isHidden());
+}
+
+TEST_F(MacArchiveViewTest, AnArchiveThatCannotBeReadShowsItsErrorAndTryAgain) {
+    const fs::path broken = fixture.folder() / "broken.zip";
+    testsupport::writeFile(broken, "PK\x03\x04 this is not really an archive");
+    ShownView shown(fixture, fixture.session(broken));
+    MacArchiveView& view = *shown.view;
+    ASSERT_TRUE(waitFor([&] { return qobject_cast<Placeholder*>(view.content()) != nullptr; }));
+    auto* placeholder = qobject_cast<Placeholder*>(view.content());
+    EXPECT_EQ(placeholder->titleLabel()->text(), QStringLiteral("Can’t Open Archive"));
+    EXPECT_EQ(placeholder->messageLabel()->text(), *view.session()->loadError());
+    EXPECT_EQ(placeholder->messageLabel()->textFormat(), Qt::PlainText);
+    EXPECT_EQ(placeholder->actionButton()->text(), QStringLiteral("Try Again"));
+    placeholder->actionButton()->click();
+    EXPECT_TRUE(waitFor([&] { return view.session()->isLoading() || view.session()->loadError(); }));
+}
+
+// An encrypted ZIP cut before its central directory can only be listed by reading its entries, which
+// needs the password.
+TEST_F(MacArchiveViewTest, AnArchiveThatNeedsAPasswordToBeListedShowsPasswordRequired) {
+    if (!testsupport::hasTool("7zz"))
+        GTEST_SKIP() << "7zz is not installed";
+    const fs::path whole = fixture.folder() / "whole.zip";
+    ASSERT_EQ(testsupport::run("printf classified | 7zz a -bd -bso0 -tzip -ppw -sisecret.txt " +
+                               testsupport::shellQuoted(whole))
+                  .exitCode,
+              0);
+    const std::string bytes = testsupport::readFile(whole);
+    const fs::path locked = fixture.folder() / "Locked.zip";
+    testsupport::writeFile(locked, bytes.substr(0, bytes.find("PK\x01\x02")));
+    ShownView shown(fixture, fixture.session(locked));
+    MacArchiveView& view = *shown.view;
+    UIBus& bus = fixture.model().bus();
+    const auto answer = [&](std::optional<QString> password) {
+        ASSERT_TRUE(waitFor([&] { return bus.passwordRequest().has_value(); }));
+        auto request = *bus.passwordRequest();
+        bus.setPasswordRequest(std::nullopt);
+        request.reply(std::move(password));
+    };
+    answer(std::nullopt);
+    ASSERT_TRUE(waitFor([&] { return qobject_cast<Placeholder*>(view.content()) != nullptr; }));
+    auto* placeholder = qobject_cast<Placeholder*>(view.content());
+    EXPECT_EQ(placeholder->titleLabel()->text(), QStringLiteral("Password Required"));
+    EXPECT_EQ(placeholder->messageLabel()->text(), QStringLiteral("This archive is encrypted."));
+    EXPECT_EQ(placeholder->actionButton()->text(), QStringLiteral("Enter Password…"));
+
+    // "Enter Password…" loads again, which asks again.
+    placeholder->actionButton()->click();
+    answer(std::nullopt);
+    ASSERT_TRUE(waitFor([&] { return view.session()->needsPassword() && !view.session()->isLoading(); }));
+    EXPECT_TRUE(qobject_cast<Placeholder*>(view.content()));
+}
+
+TEST_F(MacArchiveViewTest, CellsShowSizesKindsLinksLocksAndSearchParentsAsPlainText) {
+    std::vector<Entry> entries = {Entry::file("docs/readme.txt", "read me"),
+                                  Entry::symlink("link", "docs/readme.txt"),
+                                  Entry::file("<b>bold & more.txt", "x")};
+    const auto session = fixture.loaded(fixture.write("cells.tar", entries, testsupport::spec("pax")));
+    ShownView shown(fixture, session);
+    MacArchiveView& view = *shown.view;
+    const int link = rowOf(view, "link");
+    ASSERT_GE(link, 0);
+    EXPECT_EQ(cell(view, link, ArchiveColumn::name, ArchiveTableModel::LinkTargetRole),
+              QStringLiteral("→ docs/readme.txt"));
+    const int bold = rowOf(view, "<b>bold & more.txt");
+    EXPECT_EQ(cell(view, bold, ArchiveColumn::name), QStringLiteral("<b>bold & more.txt"));
+    EXPECT_EQ(cell(view, bold, ArchiveColumn::packed), QString()) << "a TAR entry has no packed size";
+    EXPECT_EQ(cell(view, bold, ArchiveColumn::ratio), QString());
+    EXPECT_EQ(cell(view, bold, ArchiveColumn::kind), QStringLiteral("TXT File"));
+    EXPECT_EQ(cell(view, bold, ArchiveColumn::size), QStringLiteral("1 byte"));
+    EXPECT_EQ(cell(view, rowOf(view, "docs"), ArchiveColumn::name, ArchiveTableModel::ParentPathRole),
+              QString());
+
+    view.searchField()->setText(QStringLiteral("READ"));
+    ASSERT_EQ(view.tableModel()->rowCount(), 1);
+    EXPECT_EQ(cell(view, 0, ArchiveColumn::name, ArchiveTableModel::ParentPathRole), QStringLiteral("docs"));
+
+    const auto encrypted =
+        fixture.loaded(fixture.write("locked.zip", {Entry::file("dir/secret.txt", "s")},
+                                     testsupport::spec("zip", "", "zip:encryption=aes256", "pw")));
+    ShownView locked(fixture, encrypted);
+    EXPECT_FALSE(locked.view->tableModel()->index(0, 0).data(ArchiveTableModel::LockedRole).toBool())
+        << "a folder";
+    EXPECT_FALSE(locked.view->statusBar()->encryptedBadge()->isHidden());
+    locked.view->browser().open("dir");
+    EXPECT_TRUE(locked.view->tableModel()->index(0, 0).data(ArchiveTableModel::LockedRole).toBool());
+}
+
+TEST_F(MacArchiveViewTest, HeadersSortExceptTheRatioColumn) {
+    const auto session = fixture.loaded(
+        fixture.write("sort.zip", {Entry::file("small.txt", "1"),
+                                   Entry::file("large.txt", std::string(5000, 'x')), Entry::dir("folder")}));
+    ShownView shown(fixture, session);
+    MacArchiveView& view = *shown.view;
+    QHeaderView* header = view.table()->header();
+    header->setSortIndicator(int(ArchiveColumn::size), Qt::DescendingOrder);
+    EXPECT_EQ(view.browser().sortOrder().front(), (SortKey{ArchiveColumn::size, false}));
+    EXPECT_EQ(cell(view, 0, ArchiveColumn::name), QStringLiteral("folder"));
+    EXPECT_EQ(cell(view, 1, ArchiveColumn::name), QStringLiteral("large.txt"));
+    header->setSortIndicator(int(ArchiveColumn::ratio), Qt::AscendingOrder);
+    EXPECT_EQ(header->sortIndicatorSection(), int(ArchiveColumn::size));
+    EXPECT_EQ(view.browser().sortOrder().front(), (SortKey{ArchiveColumn::size, false}));
+}
+
+TEST_F(MacArchiveViewTest, KeysNavigateFoldersAndFocusTheSearch) {
+    const auto session = fixture.loaded(fixture.write("keys.zip", {Entry::file("docs/img/a.png", "a")}));
+    ShownView shown(fixture, session);
+    MacArchiveView& view = *shown.view;
+    view.table()->setFocus();
+    view.table()->setCurrentIndex(view.tableModel()->index(0, 0));
+    QTest::keyClick(view.table(), Qt::Key_Return);
+    EXPECT_EQ(view.browser().folder(), "docs");
+    view.table()->setCurrentIndex(view.tableModel()->index(0, 0));
+    QTest::keyClick(view.table(), Qt::Key_Return);
+    EXPECT_EQ(view.browser().folder(), "docs/img");
+    EXPECT_EQ(view.breadcrumbBar()->componentTitles(), (QStringList{"docs", "img"}));
+    QTest::keyClick(view.table(), Qt::Key_Up, Qt::AltModifier);
+    EXPECT_EQ(view.browser().folder(), "docs");
+    QTest::keyClick(view.table(), Qt::Key_F, Qt::ControlModifier);
+    EXPECT_TRUE(view.searchField()->hasFocus());
+    QTest::keyClicks(view.searchField(), QStringLiteral("a "));
+    EXPECT_EQ(view.browser().query(), QStringLiteral("a ")) << "Space types into the search field";
+}
+
+TEST_F(MacArchiveViewTest, SpaceLooksAtTheSelectedFileAndDeleteRemovesTheSelectedRows) {
+    const auto session = fixture.loaded(fixture.write(
+        "space.zip", {Entry::file("a.txt", "a"), Entry::file("b.txt", "b"), Entry::file("c.txt", "c")}));
+    ShownView shown(fixture, session);
+    MacArchiveView& view = *shown.view;
+    view.table()->setFocus();
+    view.table()->selectionModel()->select(view.tableModel()->index(rowOf(view, "a.txt"), 0),
+                                           QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    QTest::keyClick(view.table(), Qt::Key_Space);
+    ASSERT_TRUE(waitFor([&] { return view.actions().previewURL().has_value(); }, std::chrono::seconds(20)));
+    EXPECT_EQ(view.actions().previewURL()->filename(), "a.txt");
+
+    view.table()->selectionModel()->select(view.tableModel()->index(rowOf(view, "b.txt"), 0),
+                                           QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    QTest::keyClick(view.table(), Qt::Key_Delete);
+    ASSERT_TRUE(waitFor([&] { return session->revision() == 2; }, std::chrono::seconds(20)));
+    EXPECT_EQ(view.tableModel()->rowCount(), 1);
+    EXPECT_EQ(cell(view, 0, ArchiveColumn::name), QStringLiteral("c.txt"));
+    EXPECT_TRUE(view.browser().selection().empty()) << "the deleted rows left the selection";
+}
+
+TEST_F(MacArchiveViewTest, FilesDroppedOnTheWindowAreAddedToTheFolderShown) {
+    const auto session = fixture.loaded(fixture.write("drop.zip", {Entry::file("docs/img/a.png", "a")}));
+    ShownView shown(fixture, session);
+    MacArchiveView& view = *shown.view;
+    view.browser().open("docs/img");
+    const fs::path dropped = fixture.folder() / "added.txt";
+    testsupport::writeFile(dropped, "added");
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(QString::fromStdString(dropped.string()))});
+    const QPoint middle = view.rect().center();
+
+    QDragEnterEvent enter(middle, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&view, &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    EXPECT_TRUE(view.dropTargeted());
+    EXPECT_EQ(view.dropOverlay()->text(), QStringLiteral("Add to docs/img"));
+    QDropEvent drop(middle, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&view, &drop);
+    EXPECT_TRUE(drop.isAccepted());
+    EXPECT_FALSE(view.dropTargeted());
+    ASSERT_TRUE(waitFor([&] { return rowOf(view, "docs/img/added.txt") >= 0; }, std::chrono::seconds(20)));
+    EXPECT_EQ(view.browser().folder(), "docs/img");
+}
+
+TEST_F(MacArchiveViewTest, TheOverlayNamesTheArchiveAtTheRootAndDropsOfNonFilesAreRefused) {
+    ShownView shown(fixture, fixture.loaded(fixture.write("root.zip", {Entry::file("a.txt", "a")})));
+    MacArchiveView& view = *shown.view;
+    QMimeData files;
+    files.setUrls({QUrl::fromLocalFile(QStringLiteral("/etc/hostname"))});
+    QDragEnterEvent enter(view.rect().center(), Qt::CopyAction, &files, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&view, &enter);
+    EXPECT_EQ(view.dropOverlay()->text(), QStringLiteral("Add to root.zip"));
+    QDragLeaveEvent leave;
+    QApplication::sendEvent(&view, &leave);
+    EXPECT_FALSE(view.dropTargeted());
+
+    QMimeData web;
+    web.setUrls({QUrl(QStringLiteral("https://example.org/a.txt"))});
+    QDragEnterEvent remote(view.rect().center(), Qt::CopyAction, &web, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&view, &remote);
+    EXPECT_FALSE(remote.isAccepted());
+    EXPECT_FALSE(view.dropTargeted());
+}
+
+TEST_F(MacArchiveViewTest, AnEditKeepsTheFolderTheScrollPositionAndTheSelection) {
+    std::vector<Entry> entries;
+    for (int index = 0; index < 300; ++index)
+        entries.push_back(Entry::file("many/file" + std::to_string(index) + ".txt", "x"));
+    const auto session = fixture.loaded(fixture.write("many.zip", entries));
+    ShownView shown(fixture, session);
+    MacArchiveView& view = *shown.view;
+    view.browser().open("many");
+    const int selected = rowOf(view, "many/file250.txt");
+    view.table()->selectionModel()->select(view.tableModel()->index(selected, 0),
+                                           QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    view.table()->scrollTo(view.tableModel()->index(selected, 0), QAbstractItemView::PositionAtTop);
+    const int scroll = view.table()->verticalScrollBar()->value();
+    ASSERT_GT(scroll, 0);
+    EXPECT_EQ(view.browser().selection(), std::vector<std::string>{"many/file250.txt"});
+
+    [[maybe_unused]] auto edit =
+        session->modify(QStringLiteral("Deleting"), {"many/file3.txt"}, {}, {}, "", {});
+    ASSERT_TRUE(waitFor([&] { return session->revision() == 2; }, std::chrono::seconds(20)));
+    EXPECT_EQ(view.browser().folder(), "many");
+    EXPECT_EQ(view.tableModel()->rowCount(), 299);
+    EXPECT_EQ(view.table()->verticalScrollBar()->value(), scroll);
+    EXPECT_EQ(view.browser().selection(), std::vector<std::string>{"many/file250.txt"});
+    const QList<int> rows = selectedRows(*view.table());
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(cell(view, rows.front(), ArchiveColumn::name), QStringLiteral("file250.txt"));
+}
+
+TEST_F(MacArchiveViewTest, ADragBeingPreparedShowsBusyAndEscapeCancelsIt) {
+    const auto session = fixture.loaded(
+        fixture.write("big.zip", {Entry::file("big.bin", testsupport::randomBytes(16 << 20))}));
+    ShownView shown(fixture, session);
+    MacArchiveView& view = *shown.view;
+    view.table()->selectAll();
+    QPointer<DragExtraction> extraction = view.startDragExtraction(view.browser().selectedNodes());
+    EXPECT_TRUE(view.statusBar()->countsLabel()->isHidden()) << "the busy state stands in for the counts";
+    view.table()->setFocus();
+    QTest::keyClick(view.table(), Qt::Key_Escape);
+    ASSERT_TRUE(waitFor([&] { return extraction->isFinished(); }));
+    EXPECT_TRUE(DraggedEntriesMimeData(extraction).urls().isEmpty());
+    EXPECT_FALSE(view.statusBar()->countsLabel()->isHidden());
+}
+
+} // namespace

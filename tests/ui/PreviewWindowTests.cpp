@@ -1,0 +1,99 @@
+// The in-application preview: images, the start of text files, the icon and "Open With Default App"
+// for anything else, and the keys that close it and page through its items.
+
+#include "ArchiveSessionFixture.h"
+#include "PreviewWindow.h"
+#include "RecordingWorkspace.h"
+#include "TestSupport.h"
+#include "UiTestSupport.h"
+
+#include <QImage>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+using Kind = PreviewWindow::Content::Kind;
+
+class PreviewWindowTest : public testing::Test {
+protected:
+    PreviewWindowTest() {
+        QImage image(320, 200, QImage::Format_RGB32);
+        image.fill(Qt::darkCyan);
+        image.save(QString::fromStdString((dir / "photo.png").string()));
+        testsupport::writeFile(dir / "notes.txt", "line one\n<b>not bold</b>\n");
+        testsupport::writeFile(dir / "data.bin", std::string("\x00\x01\x02\xff", 4));
+        items = {dir / "photo.png", dir / "notes.txt", dir / "data.bin"};
+    }
+    // Shows `file` and waits until it is read.
+    void show(const fs::path& file) {
+        preview.showItem(file, items);
+        ASSERT_TRUE(uitest::waitFor([&] { return preview.isLoaded(); }));
+    }
+
+    uitest::TestWindow window;
+    testsupport::TempDir dir;
+    std::vector<fs::path> items;
+    PreviewWindow preview{&window.window()};
+};
+
+TEST_F(PreviewWindowTest, ImagesTextAndOtherFilesEachShowTheirWay) {
+    show(dir / "photo.png");
+    EXPECT_EQ(preview.kind(), Kind::image);
+    EXPECT_EQ(preview.windowTitle(), "photo.png");
+    EXPECT_TRUE(preview.imageLabel()->isVisible());
+    EXPECT_EQ(preview.imageLabel()->pixmap().size(), QSize(320, 200)) << "small images are not enlarged";
+
+    show(dir / "notes.txt");
+    EXPECT_EQ(preview.kind(), Kind::text);
+    EXPECT_TRUE(preview.textView()->isVisible());
+    EXPECT_EQ(preview.textView()->toPlainText(), "line one\n<b>not bold</b>\n");
+
+    modeltest::RecordingWorkspace workspace;
+    show(dir / "data.bin");
+    EXPECT_EQ(preview.kind(), Kind::other);
+    EXPECT_TRUE(preview.openButton()->isVisible());
+    EXPECT_EQ(preview.openButton()->text(), "Open With Default App");
+    EXPECT_EQ(preview.fileNameLabel()->text(), "data.bin");
+    QTest::mouseClick(preview.openButton(), Qt::LeftButton);
+    EXPECT_EQ(workspace.opened, std::vector<fs::path>{dir / "data.bin"});
+}
+
+TEST_F(PreviewWindowTest, TextStopsAfterOneMebibyteWithoutACutCharacter) {
+    std::string text(static_cast<size_t>(PreviewWindow::textLimit) - 1, 'a');
+    text += "é and more after the limit";
+    testsupport::writeFile(dir / "long.txt", text);
+    const auto content = PreviewWindow::load(dir / "long.txt");
+    ASSERT_EQ(content.kind, Kind::text);
+    EXPECT_EQ(content.text.size(), PreviewWindow::textLimit - 1);
+    EXPECT_FALSE(content.text.contains(QChar::ReplacementCharacter));
+    EXPECT_EQ(PreviewWindow::load(dir / "missing.txt").text, "") << "a vanished file shows nothing";
+}
+
+TEST_F(PreviewWindowTest, SpaceAndEscapeAskToCloseAndTheArrowsPage) {
+    show(dir / "notes.txt");
+    QSignalSpy closing(&preview, &PreviewWindow::closeRequested);
+    QSignalSpy paging(&preview, &PreviewWindow::navigateRequested);
+    QTest::keyClick(&preview, Qt::Key_Space);
+    QTest::keyClick(&preview, Qt::Key_Escape);
+    EXPECT_EQ(closing.count(), 2);
+    EXPECT_TRUE(preview.isVisible()) << "its presenter closes it";
+    QTest::keyClick(&preview, Qt::Key_Right);
+    QTest::keyClick(&preview, Qt::Key_Left);
+    ASSERT_EQ(paging.count(), 2);
+    EXPECT_EQ(paging[0][0].value<fs::path>(), dir / "data.bin");
+    EXPECT_EQ(paging[1][0].value<fs::path>(), dir / "photo.png");
+
+    show(dir / "data.bin");
+    QTest::keyClick(&preview, Qt::Key_Right);
+    EXPECT_EQ(paging.count(), 2) << "nothing after the last item";
+    preview.close();
+    EXPECT_EQ(closing.count(), 3) << "the window's close button asks as well";
+}
+
+} // namespace

@@ -1,0 +1,88 @@
+// The test-result sheet: its title, tested line, size and error list, from real integrity tests and
+// from results with several errors.
+
+#include "ArchiveSessionFixture.h"
+#include "ByteFormatter.h"
+#include "TestResultView.h"
+#include "UiTestSupport.h"
+
+#include <QFontInfo>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+using testsupport::Entry;
+
+TestResult tested(uitest::ArchiveFixture& fixture, const fs::path& archive) {
+    const auto session = fixture.loaded(archive);
+    std::optional<TestResult> result;
+    [](std::shared_ptr<ArchiveSession> s, std::optional<TestResult>& out) -> QCoro::Task<void> {
+        out = co_await s->test();
+    }(session, result);
+    EXPECT_TRUE(uitest::waitFor([&] { return result.has_value(); }, std::chrono::seconds(20)));
+    return result.value_or(TestResult{});
+}
+
+TEST(TestResultViewTest, ASoundArchiveShowsTheGreenSealAndTheTestedLine) {
+    uitest::ArchiveFixture fixture;
+    const TestResult result = tested(fixture, fixture.write("one.zip", {Entry::file("a.txt", "hello")}));
+    ASSERT_TRUE(result.errors.empty());
+    int dismissed = 0;
+    TestResultView view(result, [&] { ++dismissed; });
+    EXPECT_EQ(view.titleLabel()->text(), "No Errors Found");
+    EXPECT_EQ(view.testedLabel()->text(), "Tested 1 files (" + Platform::byteFormatter().string(5) + ").");
+    EXPECT_EQ(view.size(), TestResultView::initialSizeWithoutErrors);
+    EXPECT_FALSE(view.errorList());
+    EXPECT_EQ(view.symbolLabel()->accessibleName(), "No errors");
+    QTest::mouseClick(view.doneButton(), Qt::LeftButton);
+    EXPECT_EQ(dismissed, 1);
+}
+
+TEST(TestResultViewTest, ADamagedArchiveListsItsProblemsInMonospace) {
+    uitest::ArchiveFixture fixture;
+    const fs::path zip = fixture.write("damaged.zip",
+                                       {Entry::file("a.txt", testsupport::randomBytes(4000)),
+                                        Entry::file("b.txt", testsupport::randomBytes(4000, 2))},
+                                       testsupport::spec("zip", "", "zip:compression=store"));
+    // Damage the stored data of the first entry, which its CRC then refuses.
+    std::string bytes = testsupport::readFile(zip);
+    bytes[200] = static_cast<char>(bytes[200] ^ 0xff);
+    testsupport::writeFile(zip, bytes);
+    const TestResult result = tested(fixture, zip);
+    ASSERT_EQ(result.errors.size(), 1u);
+    TestResultView view(result, {});
+    EXPECT_EQ(view.titleLabel()->text(), "1 Problem Found");
+    EXPECT_EQ(view.size(), TestResultView::initialSizeWithErrors);
+    ASSERT_TRUE(view.errorList());
+    ASSERT_EQ(view.errorList()->count(), 1);
+    EXPECT_EQ(view.errorList()->item(0)->text(), QString::fromStdString(result.errors[0]));
+    EXPECT_TRUE(QFontInfo(view.errorList()->font()).fixedPitch());
+    EXPECT_GE(view.errorList()->minimumHeight(), TestResultView::minimumErrorListHeight);
+}
+
+TEST(TestResultViewTest, TitlesCountProblemsAndTheTestedLineNeverChangesItsWord) {
+    struct Case {
+        int errors;
+        QString title;
+    };
+    for (const Case& c : std::vector<Case>{{0, "No Errors Found"},
+                                           {1, "1 Problem Found"},
+                                           {2, "2 Problems Found"},
+                                           {3, "3 Problems Found"}}) {
+        TestResult result{1, 0, std::vector<std::string>(static_cast<size_t>(c.errors), "<b>bad</b> entry")};
+        EXPECT_EQ(TestResultView::title(result), c.title);
+        EXPECT_EQ(TestResultView::testedLine(result), "Tested 1 files (Zero KB).");
+        TestResultView view(result, {});
+        EXPECT_EQ(view.titleLabel()->textFormat(), Qt::PlainText);
+        if (c.errors > 0) {
+            EXPECT_EQ(view.errorList()->item(0)->text(), "<b>bad</b> entry");
+        }
+    }
+}
+
+} // namespace
