@@ -4,7 +4,7 @@
 # PASS/MISS line per performance target.
 #
 # Usage: bench/run.sh [--quick] [--runs N] [OPERATION...]
-#   OPERATION  list extract test create delete preview window startup (default: all of them, in that order)
+#   OPERATION  list model extract test create delete preview window startup (default: all of them, in that order)
 #   --quick    small corpora for a smoke test (20,000-entry ZIP, 10,000 small files, 64 MiB mixed)
 #   --runs N   timed runs per command after one warm-up run (default 3)
 #
@@ -31,12 +31,12 @@ parse_arguments() {
     case $1 in
     --quick) QUICK=1 ;;
     --runs) RUNS=$2 && shift ;;
-    list | extract | test | create | delete | preview | window | startup) OPERATIONS+=("$1") ;;
+    list | model | extract | test | create | delete | preview | window | startup) OPERATIONS+=("$1") ;;
     *) sed -n '2,/^set -euo/p' "$0" | sed '$d; s/^# \{0,1\}//' >&2 && exit 2 ;;
     esac
     shift
   done
-  [ ${#OPERATIONS[@]} -gt 0 ] || OPERATIONS=(list extract test create delete preview window startup)
+  [ ${#OPERATIONS[@]} -gt 0 ] || OPERATIONS=(list model extract test create delete preview window startup)
   if [ "$QUICK" = 1 ]; then
     ZIP_ENTRIES=20000 FLAT_ENTRIES=20000 SMALL_FILES=10000 MIXED_MIB=64 CREATE_MIB=16 CORPUS="$BENCH_DIR/out/quick"
   else
@@ -62,6 +62,7 @@ build() {
   wants preview && targets+=(QuickLookHost)
   wants window && targets+=(ombrix-bench-window)
   wants startup && targets+=(Ombrix QuickLookHost OmbrixQuickLook)
+  wants model && targets+=(ombrix-bench-model)
   cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DOMBRIX_TESTS=OFF >/dev/null
   cmake --build "$BUILD" -j "$(nproc)" --target "${targets[@]}" >/dev/null
   ENGINE="$BUILD/bench/ombrix-bench"
@@ -91,6 +92,14 @@ bench_list() {
     target_time "ombrix list+tree" "bsdtar -tf" 1.30
     target_bytes_per_entry "ombrix list+tree" "$entries" 400
   done
+}
+
+# Opening the big ZIP through the application model: the tree is built off the main thread, so the
+# load costs little over the engine alone and the event loop keeps turning.
+bench_model() {
+  echo
+  echo "== open entries.zip in the model ($ZIP_ENTRIES entries, median of $RUNS runs)"
+  "$BUILD/bench/ombrix-bench-model" "$CORPUS/entries.zip" "$RUNS"
 }
 
 # The archives that extraction and testing read, with the uncompressed bytes they hold.

@@ -1,10 +1,7 @@
 #include "AppModel.h"
 
-#include "ByteFormatter.h"
-#include "ErrorText.h"
 #include "ExtractReport.h"
 #include "FilePanels.h"
-#include "SecurityScope.h"
 #include "Workspace.h"
 #include "WriteAccessAlert.h"
 

@@ -34,6 +34,9 @@
 // been tried. A password typed at the prompt of an extraction, test, conversion or edit is stored only
 // when that operation then succeeds. Passwords stay in memory, never stored anywhere.
 //
+// Calling from a coroutine: when an operation's arguments are temporaries, start it in a statement of
+// its own and then co_await the task (GCC 12 destroys temporaries of a co_await expression twice).
+//
 // Operations that fail report it themselves: cancellation (overlay or prompt) is silent, every other
 // error becomes the alert "Error" with the error's description (file errors in plain words, with the
 // path); they then return none (false for modify).

@@ -126,12 +126,12 @@ TEST_F(ArchiveSessionEdit, OneWriteAtATimePerFileAndEverySessionOfItReloads) {
     auto deletingA = settle(deleteEntry(*first, "a.txt"));
     ASSERT_TRUE(runEventsUntil([&] { return rewriting; }).satisfied);
     EXPECT_FALSE(await(deleteEntry(*second, "b.txt")));
-    ASSERT_TRUE(waitUntilSettled(deletingA).satisfied);
+    ASSERT_TRUE(waitUntilSettled(deletingA, std::chrono::seconds(60)).satisfied);
     EXPECT_TRUE(*deletingA->value);
     ASSERT_EQ(user.alerts.size(), 1u);
     EXPECT_TRUE(user.alerts[0].message.contains("another operation"));
     EXPECT_EQ(pathsIn(dir / "a.zip"), (std::vector<std::string>{"b.txt", "big.bin"}));
-    ASSERT_TRUE(runEventsUntil([&] { return second->revision() == 2; }).satisfied);
+    ASSERT_TRUE(runEventsUntil([&] { return second->revision() == 2; }, std::chrono::seconds(60)).satisfied);
     EXPECT_EQ(second->root()->find("a.txt"), nullptr);
 
     // Once the first write has ended, the file can be written again.

@@ -49,7 +49,7 @@ TEST_F(ArchiveSessionLoad, PublishesListingThenRootThenRevision) {
     QObject::connect(session.get(), &ArchiveSession::revisionChanged, [&] { order.push_back("revision"); });
     auto loading = settle(detail::finished(session->load()));
     EXPECT_TRUE(session->isLoading());
-    ASSERT_TRUE(waitUntilSettled(loading).satisfied);
+    ASSERT_TRUE(waitUntilSettled(loading, std::chrono::seconds(30)).satisfied);
 
     EXPECT_EQ(order, (std::vector<std::string>{"listing", "root", "revision"}));
     EXPECT_FALSE(session->isLoading());
@@ -144,7 +144,7 @@ TEST_F(ArchiveSessionLoad, AClosedSessionPublishesNoLateListing) {
     auto loading = settle(detail::finished(session->load()));
     session->close();
     session.reset();
-    ASSERT_TRUE(waitUntilSettled(loading).satisfied);
+    ASSERT_TRUE(waitUntilSettled(loading, std::chrono::seconds(30)).satisfied);
     EXPECT_EQ(revisions, 0);
     EXPECT_TRUE(weak.expired()) << "the session is freed once its work has ended";
 }

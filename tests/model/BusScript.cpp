@@ -20,17 +20,26 @@ BusScript::BusScript(UIBus& bus) : bus_(bus) {
     });
 }
 
+namespace {
+// The next scripted answer; none (Cancel) when the script has run out.
+std::optional<QString> nextAnswer(std::deque<std::optional<QString>>& answers) {
+    std::optional<QString> answer;
+    if (!answers.empty()) {
+        answer = answers.front();
+        answers.pop_front();
+    }
+    return answer;
+}
+} // namespace
+
+// Each prompt is answered on the next turn of the event loop, as the presenter does: clear the field,
+// then reply.
 void BusScript::onPassword() {
     const auto request = bus_.passwordRequest();
     if (!request)
         return;
     passwordPrompts.push_back({request->name, request->wrong});
-    std::optional<QString> answer;
-    if (!passwords_.empty()) {
-        answer = passwords_.front();
-        passwords_.pop_front();
-    }
-    QTimer::singleShot(0, this, [this, id = request->id, answer] {
+    QTimer::singleShot(0, this, [this, id = request->id, answer = nextAnswer(passwords_)] {
         const auto shown = bus_.passwordRequest();
         if (!shown || shown->id != id)
             return;
@@ -44,12 +53,7 @@ void BusScript::onText() {
     if (!request)
         return;
     textPrompts.push_back(*request);
-    std::optional<QString> answer;
-    if (!texts_.empty()) {
-        answer = texts_.front();
-        texts_.pop_front();
-    }
-    QTimer::singleShot(0, this, [this, id = request->id, answer] {
+    QTimer::singleShot(0, this, [this, id = request->id, answer = nextAnswer(texts_)] {
         const auto shown = bus_.textRequest();
         if (!shown || shown->id != id)
             return;

@@ -4,6 +4,7 @@
 
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
 #include <QDesktopServices>
 #include <QStringList>
 #include <QUrl>
@@ -16,11 +17,20 @@ QUrl fileUrl(const std::filesystem::path& path) {
     return QUrl::fromLocalFile(pathText(path));
 }
 
-// Asks the session's file manager to select the items; false when none answers.
-bool showItemsOverDBus(const std::vector<std::filesystem::path>& urls) {
+void openContainingFolder(const std::filesystem::path& item) {
+    QDesktopServices::openUrl(fileUrl(item.parent_path()));
+}
+
+} // namespace
+
+void DesktopWorkspace::revealInFileManager(const std::vector<std::filesystem::path>& urls) {
+    if (urls.empty())
+        return;
     QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!bus.isConnected())
-        return false;
+    if (!bus.isConnected()) {
+        openContainingFolder(urls.front());
+        return;
+    }
     QStringList uris;
     for (const auto& url : urls)
         uris.append(fileUrl(url).toString());
@@ -28,17 +38,14 @@ bool showItemsOverDBus(const std::vector<std::filesystem::path>& urls) {
         QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("/org/freedesktop/FileManager1"),
         QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
     call << uris << QUuid::createUuid().toString(QUuid::WithoutBraces);
-    // A short wait: the file manager answers at once or not at all.
-    const QDBusMessage reply = bus.call(call, QDBus::Block, 2000);
-    return reply.type() == QDBusMessage::ReplyMessage;
-}
-
-} // namespace
-
-void DesktopWorkspace::revealInFileManager(const std::vector<std::filesystem::path>& urls) {
-    if (urls.empty() || showItemsOverDBus(urls))
-        return;
-    QDesktopServices::openUrl(fileUrl(urls.front().parent_path()));
+    // Asynchronous, so that a slow or absent file manager never holds up the window.
+    auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call)); // deletes itself when answered
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished,
+                     [first = urls.front()](QDBusPendingCallWatcher* done) {
+                         if (done->isError())
+                             openContainingFolder(first);
+                         done->deleteLater();
+                     });
 }
 
 void DesktopWorkspace::openWithDefaultApplication(const std::filesystem::path& url) {

@@ -1,0 +1,119 @@
+#include "DesktopWorkspace.h"
+#include "TestSupport.h"
+
+#include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDesktopServices>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QObject>
+#include <QStringList>
+#include <QUrl>
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+namespace fs = std::filesystem;
+using Platform::DesktopWorkspace;
+using testsupport::TempDir;
+
+// What the desktop was asked to open.
+class OpenedUrls : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> urls;
+public slots:
+    void open(const QUrl& url) { urls.append(url); }
+};
+
+// A file manager on the session bus, answering ShowItems.
+class FakeFileManager : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.FileManager1")
+public:
+    QStringList shown;
+public slots:
+    void ShowItems(const QStringList& uris, const QString&) { shown = uris; }
+};
+
+namespace {
+
+// A private session bus for this program, so that no desktop's own file manager is ever called.
+class PrivateSessionBus : public testing::Environment {
+public:
+    void SetUp() override {
+        const auto started = testsupport::run("dbus-daemon --session --fork --print-address=1 --print-pid=1");
+        const QStringList lines = QString::fromStdString(started.output).split('\n', Qt::SkipEmptyParts);
+        if (started.exitCode != 0 || lines.size() < 2)
+            return;
+        qputenv("DBUS_SESSION_BUS_ADDRESS", lines[0].toUtf8());
+        pid_ = lines[1].toInt();
+    }
+    void TearDown() override {
+        if (pid_ > 0)
+            ::kill(pid_, SIGTERM);
+    }
+    static bool running() { return pid_ > 0; }
+
+private:
+    static inline int pid_ = 0;
+};
+
+const auto* const privateBus = testing::AddGlobalTestEnvironment(new PrivateSessionBus);
+
+bool waitFor(const std::function<bool()>& condition) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!condition() && clock.elapsed() < 5000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    return condition();
+}
+
+class DesktopWorkspaceTest : public testing::Test {
+protected:
+    void SetUp() override {
+        if (!PrivateSessionBus::running())
+            GTEST_SKIP() << "no dbus-daemon";
+        QDesktopServices::setUrlHandler("file", &opened, "open");
+    }
+    void TearDown() override { QDesktopServices::unsetUrlHandler("file"); }
+
+    TempDir dir;
+    OpenedUrls opened;
+    DesktopWorkspace workspace;
+};
+
+} // namespace
+
+TEST_F(DesktopWorkspaceTest, OpensAFileWithItsDefaultApplication) {
+    workspace.openWithDefaultApplication(dir / "notes.txt");
+    ASSERT_EQ(opened.urls.size(), 1);
+    EXPECT_EQ(opened.urls[0], QUrl::fromLocalFile(QString::fromStdString((dir / "notes.txt").string())));
+}
+
+// No file manager on the bus: the folder that holds the first item opens instead.
+TEST_F(DesktopWorkspaceTest, WithoutAFileManagerTheContainingFolderOpens) {
+    workspace.revealInFileManager({dir / "a.txt", dir / "b.txt"});
+    ASSERT_TRUE(waitFor([&] { return !opened.urls.isEmpty(); }));
+    EXPECT_EQ(opened.urls[0], QUrl::fromLocalFile(QString::fromStdString(dir.path().string())));
+}
+
+TEST_F(DesktopWorkspaceTest, AFileManagerOnTheBusSelectsTheItems) {
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    FakeFileManager fileManager;
+    ASSERT_TRUE(
+        bus.registerObject("/org/freedesktop/FileManager1", &fileManager, QDBusConnection::ExportAllSlots));
+    ASSERT_TRUE(bus.registerService("org.freedesktop.FileManager1"));
+    workspace.revealInFileManager({dir / "a.txt", dir / "b b.txt"});
+    ASSERT_TRUE(waitFor([&] { return !fileManager.shown.isEmpty(); }));
+    EXPECT_EQ(
+        fileManager.shown,
+        (QStringList{QUrl::fromLocalFile(QString::fromStdString((dir / "a.txt").string())).toString(),
+                     QUrl::fromLocalFile(QString::fromStdString((dir / "b b.txt").string())).toString()}));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(opened.urls.isEmpty()) << "no fallback when the file manager answered";
+    bus.unregisterService("org.freedesktop.FileManager1");
+    bus.unregisterObject("/org/freedesktop/FileManager1");
+}
+
+#include "DesktopWorkspaceTests.moc"
