@@ -172,8 +172,15 @@ int main(int argc, char** argv) {
         waitUntil([&] {
             if (!listed && session->listing())
                 listed = double(clock.nsecsElapsed()) / 1e9;
-            return view.content() == view.table() && view.tableModel()->rowCount() > 0;
+            return (view.content() == view.table() && view.tableModel()->rowCount() > 0) ||
+                   session->loadError() || session->needsPassword();
         });
+        if (!session->listing()) {
+            std::cerr << "cannot open " << archive << ": "
+                      << session->loadError().value_or(QStringLiteral("a password is needed")).toStdString()
+                      << '\n';
+            return 1;
+        }
         print("window_table_s", double(clock.nsecsElapsed()) / 1e9);
         print("session_listed_s", listed);
         print("load_max_stall_ms", double(stalls.longestMs()));

@@ -378,15 +378,11 @@ void MacArchiveView::dragSelection() {
     const NodeRef& first = nodes.front();
     drag->setPixmap(FileIcon::pixmap(QString::fromUtf8(first->name().data(), qsizetype(first->name().size())),
                                      first->isDirectory(), 32, palette(), devicePixelRatioF()));
-    const Qt::DropAction result = drag->exec(Qt::CopyAction);
-    if (extraction) {
-        if (result == Qt::IgnoreAction)
-            extraction->cancel();
-        // Kept until it ends: a drop target may still be reading the files' list.
-        connect(extraction, &DragExtraction::finished, extraction, &QObject::deleteLater);
-        if (extraction->isFinished())
-            extraction->deleteLater();
-    }
+    // The target may ask for the files after exec() has returned: the extraction lives as long as the
+    // drag, which Qt deletes once no target can ask any more.
+    extraction->setParent(drag);
+    if (drag->exec(Qt::CopyAction) == Qt::IgnoreAction && extraction)
+        extraction->cancel();
 }
 
 void MacArchiveView::updateBusy() {

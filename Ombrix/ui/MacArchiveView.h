@@ -58,7 +58,7 @@ public:
     bool dropTargeted() const;
 
     // Starts extracting `nodes` for a drag out (shown as busy in the status bar until it ends; Escape
-    // cancels it). The extraction belongs to the view.
+    // cancels it). The extraction belongs to the view until it is given to its drag.
     DragExtraction* startDragExtraction(const NodeRefs& nodes);
 
 protected:
@@ -84,22 +84,23 @@ private:
     void cancelDrags();
     void setDropTargeted(bool targeted);
 
-    ArchiveActions* actions_;               // owned (child)
-    ArchiveBrowser* browser_;               // owned (child)
-    ArchiveCommands* commands_;             // owned (child)
-    QToolBar* toolbar_;                     // owned (child)
-    QLineEdit* search_;                     // owned (child)
-    BreadcrumbBar* breadcrumbs_;            // owned (child)
-    QStackedWidget* stack_;                 // owned (child)
-    ArchiveTableView* table_;               // owned (child of the stack)
-    ArchiveTableModel* tableModel_;         // owned (child)
-    QWidget* loading_;                      // owned (child of the stack)
-    QWidget* spinner_;                      // owned (child of the stack)
-    QWidget* passwordPlaceholder_;          // owned (child of the stack)
-    QWidget* errorPlaceholder_ = nullptr;   // owned (child of the stack); remade for each error text
-    ArchiveStatusBar* statusBar_;           // owned (child)
-    DropOverlay* dropOverlay_;              // owned (child)
-    QList<QPointer<DragExtraction>> drags_; // owned (children) while they run
-    QShortcut* cancelDrags_;               // owned (child); Escape, only while drags are prepared
+    ArchiveActions* actions_;             // owned (child)
+    ArchiveBrowser* browser_;             // owned (child)
+    ArchiveCommands* commands_;           // owned (child)
+    QToolBar* toolbar_;                   // owned (child)
+    QLineEdit* search_;                   // owned (child)
+    BreadcrumbBar* breadcrumbs_;          // owned (child)
+    QStackedWidget* stack_;               // owned (child)
+    ArchiveTableView* table_;             // owned (child of the stack)
+    ArchiveTableModel* tableModel_;       // owned (child)
+    QWidget* loading_;                    // owned (child of the stack)
+    QWidget* spinner_;                    // owned (child of the stack)
+    QWidget* passwordPlaceholder_;        // owned (child of the stack)
+    QWidget* errorPlaceholder_ = nullptr; // owned (child of the stack); remade for each error text
+    ArchiveStatusBar* statusBar_;         // owned (child)
+    DropOverlay* dropOverlay_;            // owned (child)
+    QList<QPointer<DragExtraction>>
+        drags_;              // not owned: running extractions (children of the view or of a drag)
+    QShortcut* cancelDrags_; // owned (child); Escape, only while drags are prepared
     bool restoringSelection_ = false;
 };

@@ -38,9 +38,9 @@ make_corpus() {
   mkdir -p "$CORPUS"
   make_file "$CORPUS/entries.zip" "$GENERATOR" entries zip "$ZIP_ENTRIES" "$CORPUS/entries.zip.part"
   make_file "$CORPUS/entries-100.zip" "$GENERATOR" entries zip 100 "$CORPUS/entries-100.zip.part"
-  make_file "$CORPUS/flat.zip" "$GENERATOR" entries-flat zip "$FLAT_ENTRIES" "$CORPUS/flat.zip.part"
   # The preview reads nothing else: a run of its rows alone skips the rest (about 5 GB).
   [ "${OPERATIONS[*]}" = preview ] && return 0
+  make_file "$CORPUS/flat.zip" "$GENERATOR" entries-flat zip "$FLAT_ENTRIES" "$CORPUS/flat.zip.part"
   make_file "$CORPUS/entries.tar.gz" "$GENERATOR" entries tar.gz "$SMALL_FILES" "$CORPUS/entries.tar.gz.part"
   make_file "$CORPUS/small" "$GENERATOR" small-tree "$SMALL_FILES" "$CORPUS/small.part"
   make_file "$CORPUS/mixed" "$GENERATOR" mixed-tree "$MIXED_MIB" "$CORPUS/mixed.part"

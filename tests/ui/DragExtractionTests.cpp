@@ -1,8 +1,8 @@
 // Dragging entries out of an archive: the drag's "text/uri-list" names copies extracted into fresh
 // work folders off the GUI thread, and nothing leaves those folders whatever the archive holds.
 
-#include "ArchiveSessionFixture.h"
 #include "ArchivePath.h"
+#include "ArchiveSessionFixture.h"
 #include "DragExtraction.h"
 #include "TempRoot.h"
 #include "UiTestSupport.h"
