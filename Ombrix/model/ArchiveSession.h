@@ -106,7 +106,7 @@ public:
     // archive), titled "Converting to <format label>". The session itself is unchanged.
     QCoro::Task<std::optional<WriteResult>> convert(std::filesystem::path output, WriterSpec spec);
 
-    // The spec that rewrites this archive in its own format. Asks for the password first when the
+    // The WriterSpec that rewrites this archive in its own format. Asks for the password first when the
     // listing has encrypted entries and the session holds none (none and no alert when cancelled).
     // Shows "Read-only format" for a format that cannot be rewritten, "Error" for a failed probe;
     // none then.
