@@ -1,6 +1,7 @@
 #include "DiskItems.h"
 
 #include "ArchiveError.h"
+#include "FileHandle.h"
 #include "Utf8.h"
 
 #include <algorithm>
@@ -18,10 +19,6 @@ std::string_view lastComponent(std::string_view path) {
         path.remove_suffix(1);
     const size_t slash = path.rfind('/');
     return (slash == std::string_view::npos || path.size() == 1) ? path : path.substr(slash + 1);
-}
-
-[[noreturn]] void throwErrno(const char* what, const fs::path& path, int error) {
-    throw fs::filesystem_error(what, path, std::error_code(error, std::generic_category()));
 }
 
 // Every descendant of `folder` as a path relative to it ("a", "a/b", …), in no particular order.
@@ -50,7 +47,7 @@ std::optional<Classification> classifyDescendant(const fs::path& url) {
     if (::lstat(url.c_str(), &st) != 0) {
         if (errno == ENOENT)
             return std::nullopt;
-        throwErrno("Cannot read attributes", url, errno);
+        throwFileError("Cannot read attributes", url, errno);
     }
     return classify(url);
 }
