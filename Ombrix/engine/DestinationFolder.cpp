@@ -1,5 +1,7 @@
 #include "DestinationFolder.h"
 
+#include "PathRules.h"
+
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
@@ -43,8 +45,7 @@ std::optional<int> DestinationFolder::folder(std::string_view relative) {
     if (cachedFd_.isOpen() && relative == cachedPath_)
         return cachedFd_.fd();
     // Below the cached folder: continue from it; anywhere else: start again at the root.
-    const bool below = cachedFd_.isOpen() && relative.size() > cachedPath_.size() &&
-                       relative.starts_with(cachedPath_) && relative[cachedPath_.size()] == '/';
+    const bool below = cachedFd_.isOpen() && relative != cachedPath_ && isAtOrBelow(relative, cachedPath_);
     const int start = below ? cachedFd_.fd() : rootFd_.fd();
     const std::string_view rest = below ? relative.substr(cachedPath_.size() + 1) : relative;
 

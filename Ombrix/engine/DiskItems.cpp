@@ -2,6 +2,7 @@
 
 #include "ArchiveError.h"
 #include "FileHandle.h"
+#include "PathRules.h"
 #include "Utf8.h"
 
 #include <algorithm>
@@ -78,8 +79,7 @@ bool isJunk(std::string_view path) {
     const std::string_view name = lastComponent(path);
     if (name == ".DS_Store" || name.starts_with("._") || name == "Thumbs.db" || name == "desktop.ini")
         return true;
-    return path == "__MACOSX" || path.starts_with("__MACOSX/") ||
-           path.find("/__MACOSX/") != std::string_view::npos;
+    return isAtOrBelow(path, "__MACOSX") || path.find("/__MACOSX/") != std::string_view::npos;
 }
 
 std::optional<Classification> classify(const fs::path& url) {

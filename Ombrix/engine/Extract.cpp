@@ -30,14 +30,7 @@ namespace fs = std::filesystem;
 namespace ArchiveEngine {
 
 bool isSelected(std::string_view path, const std::optional<std::vector<std::string>>& selection) {
-    if (!selection)
-        return true;
-    for (const std::string& chosen : *selection) {
-        if (path == chosen ||
-            (path.size() > chosen.size() && path.starts_with(chosen) && path[chosen.size()] == '/'))
-            return true;
-    }
-    return false;
+    return !selection || isAtOrBelowAny(path, *selection);
 }
 
 namespace {
@@ -257,7 +250,7 @@ std::optional<std::string> Extraction::entryRelativePath(std::string_view path) 
         return std::string(path);
     if (path == base_)
         return std::nullopt;
-    if (path.size() > base_.size() && path.starts_with(base_) && path[base_.size()] == '/')
+    if (isAtOrBelow(path, base_))
         path.remove_prefix(base_.size() + 1);
     return std::string(path);
 }
@@ -312,11 +305,9 @@ void Extraction::extractItem(archive_entry* entry, bool raw, unsigned type, cons
         type == entryTypeSymlink ? Reader::symlinkTarget(entry) : std::nullopt;
     if (type == entryTypeSymlink && !(linkText && linkStaysInside(*linkText, componentCount(place.folder))))
         return refuse("Skipped unsafe symlink: ");
-    const char* hardlink = type == entryTypeSymlink || raw ? nullptr : entryHardlinkText(entry);
-    // A hard link that carries its own data (pax allows it) is simply written as a file.
-    const bool linkOnly = hardlink && !(archive_entry_size_is_set(entry) && archive_entry_size(entry) > 0);
+    const char* hardlink = raw ? nullptr : linkOnlyTarget(entry);
     std::optional<std::pair<FileHandle, Place>> source;
-    if (linkOnly && !(source = hardlinkSource(hardlink)))
+    if (hardlink && !(source = hardlinkSource(hardlink)))
         return refuse("Skipped hard link to a missing or unsafe file: ");
 
     if (!makeRoomFor(*folderFd, place, relative)) {
@@ -381,7 +372,7 @@ bool Extraction::makeRoomFor(int folderFd, Place& place, const std::string& rela
 // (after the base is taken off) and is there now as a regular file reached without links.
 std::optional<std::pair<FileHandle, Place>> Extraction::hardlinkSource(const char* text) const {
     std::string path = normalize(text);
-    if (!base_.empty() && path.size() > base_.size() && path.starts_with(base_) && path[base_.size()] == '/')
+    if (!base_.empty() && path != base_ && isAtOrBelow(path, base_))
         path.erase(0, base_.size() + 1);
     std::optional<std::string> relative = plainRelativePath(path);
     if (!relative)
