@@ -3,6 +3,7 @@
 #include "ArchiveError.h"
 #include "ArchiveNaming.h"
 #include "DestinationFolder.h"
+#include "EngineSetup.h"
 #include "EntryFields.h"
 #include "FileHandle.h"
 #include "LinkResolution.h"

@@ -1,9 +1,11 @@
 #include "Rewrite.h"
 
 #include "ArchiveError.h"
+#include "ArchiveNaming.h"
 #include "Create.h"
 #include "DiskItems.h"
 #include "EditRules.h"
+#include "EngineSetup.h"
 #include "EntryFields.h"
 #include "FileHandle.h"
 #include "PathRules.h"

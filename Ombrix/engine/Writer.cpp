@@ -1,7 +1,7 @@
 #include "Writer.h"
 
 #include "ArchiveError.h"
-#include "Reader.h"
+#include "EngineSetup.h"
 #include "Utf8.h"
 
 #include <archive.h>

@@ -1,9 +1,10 @@
 #include "ArchiveError.h"
 #include "EditRules.h"
+#include "EngineSetup.h"
 #include "EngineTestSupport.h"
 #include "FormatProbe.h"
+#include "Listing.h"
 #include "PathRules.h"
-#include "Reader.h"
 #include "Rewrite.h"
 #include "TestSupport.h"
 
