@@ -19,9 +19,9 @@
 #include "Extract.h"
 #include "FormatProbe.h"
 #include "IntegrityTest.h"
+#include "Listing.h"
 #include "Node.h"
 #include "OutFormat.h"
-#include "Reader.h"
 #include "Rewrite.h"
 
 #include <charconv>

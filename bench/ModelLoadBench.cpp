@@ -8,8 +8,8 @@
 // Prints one line per figure, and a target line for each ending in PASS or MISS.
 
 #include "ArchiveSession.h"
+#include "Listing.h"
 #include "Node.h"
-#include "Reader.h"
 #include "UIBus.h"
 
 #include <QCoreApplication>

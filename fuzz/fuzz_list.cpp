@@ -3,7 +3,7 @@
 // multi-part stream is fuzzed as well.
 #include "ArchiveError.h"
 #include "InputFolder.h"
-#include "Reader.h"
+#include "Listing.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -4,9 +4,10 @@
 // gives the names and link targets of entries written by the engine's writer, whose archive is then
 // listed and converted again.
 #include "ArchiveError.h"
+#include "EngineSetup.h"
 #include "InputFolder.h"
+#include "Listing.h"
 #include "OutFormat.h"
-#include "Reader.h"
 #include "Rewrite.h"
 #include "Writer.h"
 

@@ -37,3 +37,11 @@ std::filesystem::path uniqueURL(const std::filesystem::path& url);
 // ".tar.xz", ".tar.lzma"; this may leave the empty text), else without its extension, "Archive" when
 // nothing is left. "Project.zip.001" and "Project.part2.rar" both give "Project".
 std::string archiveBaseName(const std::filesystem::path& url);
+
+namespace ArchiveEngine {
+
+// The name of the single file inside a raw compressed stream: notes.txt.gz gives notes.txt,
+// backup.tgz gives backup.tar, dump.sql.xz.001 gives dump.sql.
+std::string rawEntryName(const std::filesystem::path& url);
+
+} // namespace ArchiveEngine

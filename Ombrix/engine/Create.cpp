@@ -2,7 +2,7 @@
 
 #include "ArchiveError.h"
 #include "DiskItems.h"
-#include "Reader.h"
+#include "EngineSetup.h"
 #include "TempOutput.h"
 #include "Throttle.h"
 #include "Utf8.h"

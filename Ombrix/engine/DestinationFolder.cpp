@@ -1,5 +1,7 @@
 #include "DestinationFolder.h"
 
+#include "PathRules.h"
+
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
@@ -14,24 +16,6 @@ namespace fs = std::filesystem;
 
 namespace ArchiveEngine {
 
-UniqueFd& UniqueFd::operator=(UniqueFd&& other) noexcept {
-    if (this != &other)
-        reset(other.release());
-    return *this;
-}
-
-int UniqueFd::release() {
-    const int fd = fd_;
-    fd_ = -1;
-    return fd;
-}
-
-void UniqueFd::reset(int fd) {
-    if (fd_ >= 0)
-        ::close(fd_);
-    fd_ = fd;
-}
-
 std::optional<struct stat> statNoFollow(int dirFd, const char* name) {
     struct stat st {};
     if (::fstatat(dirFd, name, &st, AT_SYMLINK_NOFOLLOW) != 0)
@@ -43,10 +27,6 @@ namespace {
 
 constexpr int folderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 
-[[noreturn]] void throwFileError(const char* what, const fs::path& path, int error) {
-    throw fs::filesystem_error(what, path, std::error_code(error, std::generic_category()));
-}
-
 // Kernels before 5.6 (and some sandboxes) lack openat2; remember that and walk instead.
 std::atomic<bool> openat2Missing{false};
 
@@ -54,42 +34,41 @@ std::atomic<bool> openat2Missing{false};
 
 DestinationFolder::DestinationFolder(const fs::path& root) : root_(root) {
     fs::create_directories(root_);
-    rootFd_.reset(::open(root_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (!rootFd_)
+    rootFd_ = FileHandle(::open(root_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC), root_);
+    if (!rootFd_.isOpen())
         throwFileError("Cannot open folder", root_, errno);
 }
 
 std::optional<int> DestinationFolder::folder(std::string_view relative) {
     if (relative.empty())
-        return rootFd_.get();
-    if (cachedFd_ && relative == cachedPath_)
-        return cachedFd_.get();
+        return rootFd_.fd();
+    if (cachedFd_.isOpen() && relative == cachedPath_)
+        return cachedFd_.fd();
     // Below the cached folder: continue from it; anywhere else: start again at the root.
-    const bool below = cachedFd_ && relative.size() > cachedPath_.size() &&
-                       relative.starts_with(cachedPath_) && relative[cachedPath_.size()] == '/';
-    const int start = below ? cachedFd_.get() : rootFd_.get();
+    const bool below = cachedFd_.isOpen() && relative != cachedPath_ && isAtOrBelow(relative, cachedPath_);
+    const int start = below ? cachedFd_.fd() : rootFd_.fd();
     const std::string_view rest = below ? relative.substr(cachedPath_.size() + 1) : relative;
 
-    UniqueFd found = openBeneath(start, rest);
-    if (!found)
+    FileHandle found = openBeneath(start, rest);
+    if (!found.isOpen())
         found = walk(start, rest, true);
-    if (!found)
+    if (!found.isOpen())
         return std::nullopt;
     cachedFd_ = std::move(found);
     cachedPath_.assign(relative);
-    return cachedFd_.get();
+    return cachedFd_.fd();
 }
 
-UniqueFd DestinationFolder::existingFolder(std::string_view relative) const {
+FileHandle DestinationFolder::existingFolder(std::string_view relative) const {
     if (relative.empty())
-        return UniqueFd(::fcntl(rootFd_.get(), F_DUPFD_CLOEXEC, 0));
-    UniqueFd found = openBeneath(rootFd_.get(), relative);
-    return found ? std::move(found) : walk(rootFd_.get(), relative, false);
+        return FileHandle(::fcntl(rootFd_.fd(), F_DUPFD_CLOEXEC, 0), root_);
+    FileHandle found = openBeneath(rootFd_.fd(), relative);
+    return found.isOpen() ? std::move(found) : walk(rootFd_.fd(), relative, false);
 }
 
 // One openat2 call for the whole path, refusing every link and every step out of `start`. Any failure
 // (a missing folder, a link, no openat2) leaves the decision to the component walk.
-UniqueFd DestinationFolder::openBeneath(int start, std::string_view relative) const {
+FileHandle DestinationFolder::openBeneath(int start, std::string_view relative) const {
     if (openat2Missing.load(std::memory_order_relaxed))
         return {};
     const std::string path(relative);
@@ -99,14 +78,14 @@ UniqueFd DestinationFolder::openBeneath(int start, std::string_view relative) co
     const long fd = ::syscall(SYS_openat2, start, path.c_str(), &how, sizeof how);
     if (fd < 0 && (errno == ENOSYS || errno == EPERM))
         openat2Missing.store(true, std::memory_order_relaxed);
-    return UniqueFd(fd < 0 ? -1 : static_cast<int>(fd));
+    return FileHandle(fd < 0 ? -1 : static_cast<int>(fd), root_ / relative);
 }
 
 // Opens each component with O_NOFOLLOW | O_DIRECTORY relative to the one before, creating missing
 // folders when `create` is set. Returns nothing when a component is a link (or, without `create`, is
 // missing or no folder); throws when a folder cannot be made or a file stands in the way.
-UniqueFd DestinationFolder::walk(int start, std::string_view relative, bool create) const {
-    UniqueFd current;
+FileHandle DestinationFolder::walk(int start, std::string_view relative, bool create) const {
+    FileHandle current;
     int at = start;
     std::string name;
     size_t begin = 0;
@@ -128,7 +107,7 @@ UniqueFd DestinationFolder::walk(int start, std::string_view relative, bool crea
             throwFileError("Cannot create folder", root_ / relative.substr(0, end),
                            st && !S_ISDIR(st->st_mode) ? ENOTDIR : error);
         }
-        current.reset(fd);
+        current = FileHandle(fd, root_ / relative.substr(0, end));
         at = fd;
     }
     return current;

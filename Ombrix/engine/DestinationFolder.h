@@ -1,5 +1,7 @@
 #pragma once
 
+#include "FileHandle.h"
+
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -7,26 +9,6 @@
 #include <sys/stat.h>
 
 namespace ArchiveEngine {
-
-// An owned file descriptor, closed once on destruction.
-class UniqueFd {
-public:
-    UniqueFd() = default;
-    explicit UniqueFd(int fd) : fd_(fd) {}
-    ~UniqueFd() { reset(); }
-    UniqueFd(UniqueFd&& other) noexcept : fd_(other.release()) {}
-    UniqueFd& operator=(UniqueFd&& other) noexcept;
-    UniqueFd(const UniqueFd&) = delete;
-    UniqueFd& operator=(const UniqueFd&) = delete;
-
-    int get() const { return fd_; }
-    explicit operator bool() const { return fd_ >= 0; }
-    int release();
-    void reset(int fd = -1);
-
-private:
-    int fd_ = -1;
-};
 
 // The folder an extraction writes into. Every folder below it is reached through directory file
 // descriptors, one component at a time, never through a symbolic link: a link placed by an earlier
@@ -50,16 +32,16 @@ public:
 
     // The existing folder at `relative`, without creating anything; nothing when it is missing, is not
     // a folder or a component is a symbolic link. The descriptor is the caller's.
-    UniqueFd existingFolder(std::string_view relative) const;
+    FileHandle existingFolder(std::string_view relative) const;
 
 private:
-    UniqueFd walk(int start, std::string_view relative, bool create) const;
-    UniqueFd openBeneath(int start, std::string_view relative) const;
+    FileHandle walk(int start, std::string_view relative, bool create) const;
+    FileHandle openBeneath(int start, std::string_view relative) const;
 
     std::filesystem::path root_;
-    UniqueFd rootFd_;
+    FileHandle rootFd_;
     std::string cachedPath_; // relative path of the folder in cachedFd_; empty: none cached
-    UniqueFd cachedFd_;
+    FileHandle cachedFd_;
 };
 
 // What is at `name` in the folder `dirFd`, without following a link there.

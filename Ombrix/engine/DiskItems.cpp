@@ -1,6 +1,8 @@
 #include "DiskItems.h"
 
 #include "ArchiveError.h"
+#include "FileHandle.h"
+#include "PathRules.h"
 #include "Utf8.h"
 
 #include <algorithm>
@@ -18,10 +20,6 @@ std::string_view lastComponent(std::string_view path) {
         path.remove_suffix(1);
     const size_t slash = path.rfind('/');
     return (slash == std::string_view::npos || path.size() == 1) ? path : path.substr(slash + 1);
-}
-
-[[noreturn]] void throwErrno(const char* what, const fs::path& path, int error) {
-    throw fs::filesystem_error(what, path, std::error_code(error, std::generic_category()));
 }
 
 // Every descendant of `folder` as a path relative to it ("a", "a/b", …), in no particular order.
@@ -50,7 +48,7 @@ std::optional<Classification> classifyDescendant(const fs::path& url) {
     if (::lstat(url.c_str(), &st) != 0) {
         if (errno == ENOENT)
             return std::nullopt;
-        throwErrno("Cannot read attributes", url, errno);
+        throwFileError("Cannot read attributes", url, errno);
     }
     return classify(url);
 }
@@ -81,8 +79,7 @@ bool isJunk(std::string_view path) {
     const std::string_view name = lastComponent(path);
     if (name == ".DS_Store" || name.starts_with("._") || name == "Thumbs.db" || name == "desktop.ini")
         return true;
-    return path == "__MACOSX" || path.starts_with("__MACOSX/") ||
-           path.find("/__MACOSX/") != std::string_view::npos;
+    return isAtOrBelow(path, "__MACOSX") || path.find("/__MACOSX/") != std::string_view::npos;
 }
 
 std::optional<Classification> classify(const fs::path& url) {

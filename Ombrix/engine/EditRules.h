@@ -14,10 +14,6 @@ using RenameTable = std::vector<std::pair<std::string, std::string>>;
 // The caller's renames (old path to new path) with both sides normalised (ArchiveEngine::normalize).
 RenameTable normalizedRenames(const std::map<std::string, std::string>& renames);
 
-// Whether `path` is one of `deletes` or lies below one of them ("docs" deletes "docs" and "docs/a",
-// not "docs2/a"). Both sides are expected normalised.
-bool isDeleted(std::string_view path, const std::vector<std::string>& deletes);
-
 // The path after renaming: the first pair whose old path is `path` gives its new path; the first pair
 // whose old path is a folder above `path` moves it below the new path ("docs/a.txt" under the pair
 // docs to papers becomes "papers/a.txt"). Without a match the path is returned unchanged.

@@ -28,4 +28,15 @@ inline const char* entryHardlinkText(archive_entry* entry) {
     return text && *text ? text : nullptr;
 }
 
+// The name a hard link entry that carries no data of its own links to (its data is that of the entry
+// it names), or nullptr for any other entry. A hard link with its own data (pax allows it) is a plain
+// file. The tar reader gives link-only entries no file type, others the regular one.
+inline const char* linkOnlyTarget(archive_entry* entry) {
+    const unsigned type = archive_entry_filetype(entry) & entryTypeMask;
+    if (type == entryTypeDirectory || type == entryTypeSymlink)
+        return nullptr;
+    const char* target = entryHardlinkText(entry);
+    return target && !(archive_entry_size_is_set(entry) && archive_entry_size(entry) > 0) ? target : nullptr;
+}
+
 } // namespace ArchiveEngine

@@ -3,6 +3,7 @@
 #include "ArchiveError.h"
 #include "ArchiveNaming.h"
 #include "DestinationFolder.h"
+#include "EngineSetup.h"
 #include "EntryFields.h"
 #include "FileHandle.h"
 #include "LinkResolution.h"
@@ -30,14 +31,7 @@ namespace fs = std::filesystem;
 namespace ArchiveEngine {
 
 bool isSelected(std::string_view path, const std::optional<std::vector<std::string>>& selection) {
-    if (!selection)
-        return true;
-    for (const std::string& chosen : *selection) {
-        if (path == chosen ||
-            (path.size() > chosen.size() && path.starts_with(chosen) && path[chosen.size()] == '/'))
-            return true;
-    }
-    return false;
+    return !selection || isAtOrBelowAny(path, *selection);
 }
 
 namespace {
@@ -148,12 +142,12 @@ private:
     void extractItem(archive_entry* entry, bool raw, unsigned type, const std::string& relative);
     std::optional<std::string> entryRelativePath(std::string_view path) const;
     bool makeRoomFor(int folderFd, Place& place, const std::string& relative);
-    std::optional<std::pair<UniqueFd, Place>> hardlinkSource(const char* text) const;
-    void placeHardlink(const std::pair<UniqueFd, Place>& source, int folderFd, const Place& place,
+    std::optional<std::pair<FileHandle, Place>> hardlinkSource(const char* text) const;
+    void placeHardlink(const std::pair<FileHandle, Place>& source, int folderFd, const Place& place,
                        mode_t mode, const std::optional<Date>& date);
     void writeFile(int folderFd, const Place& place, mode_t mode, const std::optional<Date>& date,
                    const Fill& fill);
-    void copyData(int sourceFd, const fs::path& sourcePath, FileHandle& file);
+    void copyData(FileHandle& source, FileHandle& file);
     void writeEntryData(FileHandle& file, std::optional<int64_t> size);
     void countChunk(size_t size);
     void warn(const char* prefix) { result_.warnings.push_back(prefix + report_.label); }
@@ -171,7 +165,7 @@ private:
     std::stop_token stop_;
     Reader reader_;
     std::vector<std::pair<dev_t, ino_t>> archiveFiles_; // the files being read, never replaced
-    int64_t total_; // all parts of the set
+    int64_t total_;                                     // all parts of the set
     std::unique_ptr<char[]> buffer_;
     Throttle throttle_;
     OpProgress report_;
@@ -231,14 +225,14 @@ ExtractResult Extraction::run() {
 // disk) can combine into a chain that leads out: "l1" -> "l2/..", then "l2" -> ".". Nothing was ever
 // written through such a chain; here any link that now resolves outside is taken away again.
 void Extraction::removeEscapingLinks() {
-    const UniqueFd root = destination_.existingFolder("");
-    if (!root)
+    const FileHandle root = destination_.existingFolder("");
+    if (!root.isOpen())
         return;
     for (auto link = placedLinks_.rbegin(); link != placedLinks_.rend(); ++link) {
-        if (linkResolvesInside(root.get(), link->place.relative()))
+        if (linkResolvesInside(root.fd(), link->place.relative()))
             continue;
-        const UniqueFd folder = destination_.existingFolder(link->place.folder);
-        if (!folder || ::unlinkat(folder.get(), link->place.name.c_str(), 0) != 0)
+        const FileHandle folder = destination_.existingFolder(link->place.folder);
+        if (!folder.isOpen() || ::unlinkat(folder.fd(), link->place.name.c_str(), 0) != 0)
             continue;
         --result_.files;
         if (link->place.folder.empty())
@@ -257,7 +251,7 @@ std::optional<std::string> Extraction::entryRelativePath(std::string_view path) 
         return std::string(path);
     if (path == base_)
         return std::nullopt;
-    if (path.size() > base_.size() && path.starts_with(base_) && path[base_.size()] == '/')
+    if (isAtOrBelow(path, base_))
         path.remove_prefix(base_.size() + 1);
     return std::string(path);
 }
@@ -312,11 +306,9 @@ void Extraction::extractItem(archive_entry* entry, bool raw, unsigned type, cons
         type == entryTypeSymlink ? Reader::symlinkTarget(entry) : std::nullopt;
     if (type == entryTypeSymlink && !(linkText && linkStaysInside(*linkText, componentCount(place.folder))))
         return refuse("Skipped unsafe symlink: ");
-    const char* hardlink = type == entryTypeSymlink || raw ? nullptr : entryHardlinkText(entry);
-    // A hard link that carries its own data (pax allows it) is simply written as a file.
-    const bool linkOnly = hardlink && !(archive_entry_size_is_set(entry) && archive_entry_size(entry) > 0);
-    std::optional<std::pair<UniqueFd, Place>> source;
-    if (linkOnly && !(source = hardlinkSource(hardlink)))
+    const char* hardlink = raw ? nullptr : linkOnlyTarget(entry);
+    std::optional<std::pair<FileHandle, Place>> source;
+    if (hardlink && !(source = hardlinkSource(hardlink)))
         return refuse("Skipped hard link to a missing or unsafe file: ");
 
     if (!makeRoomFor(*folderFd, place, relative)) {
@@ -379,9 +371,9 @@ bool Extraction::makeRoomFor(int folderFd, Place& place, const std::string& rela
 
 // The folder and name of the regular file a hard link names, when it lies inside the destination
 // (after the base is taken off) and is there now as a regular file reached without links.
-std::optional<std::pair<UniqueFd, Place>> Extraction::hardlinkSource(const char* text) const {
+std::optional<std::pair<FileHandle, Place>> Extraction::hardlinkSource(const char* text) const {
     std::string path = normalize(text);
-    if (!base_.empty() && path.size() > base_.size() && path.starts_with(base_) && path[base_.size()] == '/')
+    if (!base_.empty() && path != base_ && isAtOrBelow(path, base_))
         path.erase(0, base_.size() + 1);
     std::optional<std::string> relative = plainRelativePath(path);
     if (!relative)
@@ -389,47 +381,42 @@ std::optional<std::pair<UniqueFd, Place>> Extraction::hardlinkSource(const char*
     if (const auto found = renamed_.find(*relative); found != renamed_.end())
         relative = found->second;
     Place place(*relative);
-    UniqueFd folder = destination_.existingFolder(place.folder);
-    if (!folder)
+    FileHandle folder = destination_.existingFolder(place.folder);
+    if (!folder.isOpen())
         return std::nullopt;
-    const auto st = statNoFollow(folder.get(), place.name.c_str());
+    const auto st = statNoFollow(folder.fd(), place.name.c_str());
     if (!st || !S_ISREG(st->st_mode))
         return std::nullopt;
     return std::make_pair(std::move(folder), std::move(place));
 }
 
 // Links without following any link; where the file system has no hard links, copies the data.
-void Extraction::placeHardlink(const std::pair<UniqueFd, Place>& source, int folderFd, const Place& place,
+void Extraction::placeHardlink(const std::pair<FileHandle, Place>& source, int folderFd, const Place& place,
                                mode_t mode, const std::optional<Date>& date) {
     const auto& [sourceFolder, sourcePlace] = source;
     const char* sourceName = sourcePlace.name.c_str();
-    if (::linkat(sourceFolder.get(), sourceName, folderFd, place.name.c_str(), 0) == 0) {
+    if (::linkat(sourceFolder.fd(), sourceName, folderFd, place.name.c_str(), 0) == 0) {
         ++result_.files;
         return;
     }
-    UniqueFd sourceFile(::openat(sourceFolder.get(), sourceName, O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
-    if (!sourceFile) {
+    FileHandle sourceFile(::openat(sourceFolder.fd(), sourceName, O_RDONLY | O_NOFOLLOW | O_CLOEXEC),
+                          destination_.root() / sourcePlace.relative());
+    if (!sourceFile.isOpen()) {
         warn("Skipped hard link to a missing or unsafe file: ");
         return;
     }
-    const fs::path sourcePath = destination_.root() / sourcePlace.relative();
-    writeFile(folderFd, place, mode, date,
-              [&](FileHandle& file) { copyData(sourceFile.get(), sourcePath, file); });
+    writeFile(folderFd, place, mode, date, [&](FileHandle& file) { copyData(sourceFile, file); });
 }
 
-void Extraction::copyData(int sourceFd, const fs::path& sourcePath, FileHandle& file) {
+void Extraction::copyData(FileHandle& source, FileHandle& file) {
     for (;;) {
         if (stop_.stop_requested())
             throw ArchiveError::cancelled();
-        const ssize_t n = ::read(sourceFd, buffer_.get(), dataBufferSize);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            throw fs::filesystem_error("read", sourcePath, std::error_code(errno, std::generic_category()));
+        const size_t n = source.read({buffer_.get(), dataBufferSize});
         if (n == 0)
             return;
-        file.write({buffer_.get(), static_cast<size_t>(n)});
-        countChunk(static_cast<size_t>(n));
+        file.write({buffer_.get(), n});
+        countChunk(n);
     }
 }
 
@@ -464,7 +451,7 @@ void Extraction::writeFile(int folderFd, const Place& place, mode_t mode, const 
     const int fd =
         ::openat(folderFd, place.name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0 && isEntryOwnFault(std::error_code(errno, std::generic_category())))
-        throw fs::filesystem_error("Cannot write", target, std::error_code(errno, std::generic_category()));
+        throwFileError("Cannot write", target, errno);
     if (fd < 0)
         throw ArchiveError::failed("Cannot write " + target.string());
     FileHandle file(fd, target);

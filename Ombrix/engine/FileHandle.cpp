@@ -9,11 +9,25 @@
 namespace fs = std::filesystem;
 
 namespace ArchiveEngine {
-namespace {
 
-[[noreturn]] void throwErrno(const char* what, const fs::path& path) {
-    throw fs::filesystem_error(what, path, std::error_code(errno, std::generic_category()));
+void throwFileError(const char* what, const fs::path& path, int error) {
+    throw fs::filesystem_error(what, path, std::error_code(error, std::generic_category()));
 }
+
+int writeAll(int fd, std::span<const char> data) noexcept {
+    size_t done = 0;
+    while (done < data.size()) {
+        const ssize_t put = ::write(fd, data.data() + done, data.size() - done);
+        if (put < 0 && errno == EINTR)
+            continue;
+        if (put < 0)
+            return errno;
+        done += static_cast<size_t>(put);
+    }
+    return 0;
+}
+
+namespace {
 
 FileHandle openWithFlags(const fs::path& path, int flags, const char* what) {
     int fd;
@@ -21,7 +35,7 @@ FileHandle openWithFlags(const fs::path& path, int flags, const char* what) {
         fd = ::open(path.c_str(), flags | O_CLOEXEC, 0666);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0)
-        throwErrno(what, path);
+        throwFileError(what, path, errno);
     return FileHandle(fd, path);
 }
 
@@ -46,7 +60,7 @@ FileHandle& FileHandle::operator=(FileHandle&& other) noexcept {
 }
 
 void FileHandle::fail(const char* what) const {
-    throwErrno(what, path_);
+    throwFileError(what, path_, errno);
 }
 
 size_t FileHandle::read(std::span<char> buffer) {
@@ -65,15 +79,8 @@ size_t FileHandle::read(std::span<char> buffer) {
 }
 
 void FileHandle::write(std::span<const char> data) {
-    size_t done = 0;
-    while (done < data.size()) {
-        const ssize_t put = ::write(fd_, data.data() + done, data.size() - done);
-        if (put < 0 && errno == EINTR)
-            continue;
-        if (put < 0)
-            fail("Cannot write file");
-        done += static_cast<size_t>(put);
-    }
+    if (const int error = writeAll(fd_, data); error != 0)
+        throwFileError("Cannot write file", path_, error);
 }
 
 void FileHandle::seek(int64_t offset) {
@@ -87,6 +94,11 @@ void FileHandle::resize(int64_t size) {
         result = ::ftruncate(fd_, static_cast<off_t>(size));
     } while (result != 0 && errno == EINTR);
     if (result != 0)
+        fail("Cannot write file");
+}
+
+void FileHandle::sync() {
+    if (::fsync(fd_) != 0)
         fail("Cannot write file");
 }
 

@@ -22,6 +22,8 @@ public:
     FileHandle& operator=(const FileHandle&) = delete;
 
     bool isOpen() const { return fd_ >= 0; }
+    // The descriptor, still owned here (-1 when none is open).
+    int fd() const { return fd_; }
     const std::filesystem::path& path() const { return path_; }
 
     // Reads until `buffer` is full or the file ends; returns the number of bytes read (0 at the end).
@@ -32,6 +34,8 @@ public:
     void seek(int64_t offset);
     // Sets the file's size; a file made longer reads as zeros there and takes no space for them.
     void resize(int64_t size);
+    // Flushes the file's data to the disk.
+    void sync();
     // Closes the file; throws when the system reports a failure (the descriptor is released either
     // way). Later calls do nothing.
     void close();
@@ -45,6 +49,12 @@ private:
     std::filesystem::path path_;
 };
 
+// Throws the platform's file error for `error` (an errno value), naming `path`.
+[[noreturn]] void throwFileError(const char* what, const std::filesystem::path& path, int error);
+
+// Writes all of `data` to `fd`, retrying interrupted calls. Returns 0, or the errno of the failure.
+int writeAll(int fd, std::span<const char> data) noexcept;
+
 // Opens an existing file for reading. Throws std::filesystem::filesystem_error.
 FileHandle openForReading(const std::filesystem::path& path);
 
@@ -55,10 +65,5 @@ FileHandle createForWriting(const std::filesystem::path& path);
 // Creates a new file and opens it for writing; never opens what is already there and never follows a
 // link at `path`. Throws std::filesystem::filesystem_error (EEXIST when anything is in the way).
 FileHandle createNew(const std::filesystem::path& path);
-
-// Closes `handle`, ignoring any error.
-inline void closeQuietly(FileHandle& handle) noexcept {
-    handle.closeQuietly();
-}
 
 } // namespace ArchiveEngine

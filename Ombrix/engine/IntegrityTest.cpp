@@ -1,6 +1,8 @@
 #include "IntegrityTest.h"
 
 #include "ArchiveError.h"
+#include "ArchiveNaming.h"
+#include "EngineSetup.h"
 #include "EntryFields.h"
 #include "MultiPart.h"
 #include "PathRules.h"

@@ -1,6 +1,6 @@
 #include "LibraryVersion.h"
 
-#include "Reader.h"
+#include "EngineSetup.h"
 
 #include <archive.h>
 

@@ -1,9 +1,12 @@
-#include "Reader.h"
+#include "Listing.h"
 
 #include "ArchiveError.h"
+#include "ArchiveNaming.h"
+#include "EngineSetup.h"
 #include "EntryFields.h"
 #include "MultiPart.h"
 #include "PathRules.h"
+#include "Reader.h"
 #include "Throttle.h"
 #include "Utf8.h"
 #include "ZipCentralDirectory.h"

@@ -1,4 +1,4 @@
-#include "Reader.h"
+#include "EngineSetup.h"
 
 #include <clocale>
 #include <mutex>

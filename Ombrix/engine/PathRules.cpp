@@ -41,4 +41,15 @@ bool isPasswordError(std::string_view message) {
     return false;
 }
 
+bool isAtOrBelow(std::string_view path, std::string_view folder) {
+    return path.starts_with(folder) && (path.size() == folder.size() || path[folder.size()] == '/');
+}
+
+bool isAtOrBelowAny(std::string_view path, const std::vector<std::string>& folders) {
+    for (const std::string& folder : folders)
+        if (isAtOrBelow(path, folder))
+            return true;
+    return false;
+}
+
 } // namespace ArchiveEngine

@@ -1,5 +1,7 @@
 #include "PrivateTemp.h"
 
+#include "FileHandle.h"
+
 #include <cstdlib>
 #include <fcntl.h>
 #include <optional>
@@ -38,14 +40,12 @@ bool isOurFolder(const fs::path& path) {
 // its mode was opened. The folder is opened without following a link, so the mode changed is that of
 // the folder checked.
 bool makeOwnFolderPrivate(const fs::path& folder) {
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0)
+    const FileHandle opened(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC), folder);
+    if (!opened.isOpen())
         return false;
     struct stat st {};
-    const bool ours = ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid();
-    const bool isPrivate = ours && ((st.st_mode & 077) == 0 || ::fchmod(fd, 0700) == 0);
-    ::close(fd);
-    return isPrivate;
+    const bool ours = ::fstat(opened.fd(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid();
+    return ours && ((st.st_mode & 077) == 0 || ::fchmod(opened.fd(), 0700) == 0);
 }
 
 // Removes the fresh folders "<name>-XXXXXX" of earlier processes in `parent`: only real folders of

@@ -2,6 +2,7 @@
 
 #include "ArchiveError.h"
 #include "AsciiText.h"
+#include "EngineSetup.h"
 #include "GzipDecoder.h"
 #include "MultiPart.h"
 #include "PartFile.h"

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "ArchiveTypes.h"
-#include "OpProgress.h"
 
 #include <cstddef>
 #include <filesystem>
@@ -19,12 +18,6 @@ struct archive_entry;
 namespace ArchiveEngine {
 
 class PartStream;
-
-// Size of the one data buffer an operation allocates and reuses for every entry.
-inline constexpr size_t dataBufferSize = 1 << 20;
-
-// Sets the C library's character-type locale to UTF-8 once per process (thread-safe).
-void localeOnce();
 
 // One open libarchive read handle over an archive file or a whole multi-part set. Lives for one
 // operation; closed and freed exactly once (explicitly by close() or by destruction).
@@ -118,15 +111,5 @@ private:
     // A ZIP's stored names in reading order, read once when a header comes without a usable name.
     std::optional<std::vector<std::string>> zipNames_;
 };
-
-// The name of the single file inside a raw compressed stream: notes.txt.gz gives notes.txt,
-// backup.tgz gives backup.tar, dump.sql.xz.001 gives dump.sql.
-std::string rawEntryName(const std::filesystem::path& url);
-
-// Lists an archive (or multi-part set). Throws the archive file's own std::filesystem::filesystem_error
-// unchanged when its attributes cannot be read, otherwise ArchiveError.
-ArchiveListing list(const std::filesystem::path& url,
-                    const std::optional<std::string>& password = std::nullopt,
-                    const ProgressHandler& progress = {}, std::stop_token stop = {});
 
 } // namespace ArchiveEngine

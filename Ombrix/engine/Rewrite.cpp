@@ -1,9 +1,11 @@
 #include "Rewrite.h"
 
 #include "ArchiveError.h"
+#include "ArchiveNaming.h"
 #include "Create.h"
 #include "DiskItems.h"
 #include "EditRules.h"
+#include "EngineSetup.h"
 #include "EntryFields.h"
 #include "FileHandle.h"
 #include "PathRules.h"
@@ -55,16 +57,6 @@ struct CopyRules {
 bool keepsHardLinks(OutFormat format) {
     return format == OutFormat::tar || format == OutFormat::tarGz || format == OutFormat::tarBz2 ||
            format == OutFormat::tarXz;
-}
-
-// A hard link entry that carries no data of its own: its data is that of the entry it names. The tar
-// reader gives such entries no file type, others the regular one.
-const char* linkOnlyTarget(archive_entry* entry) {
-    const unsigned type = archive_entry_filetype(entry) & entryTypeMask;
-    if (type == entryTypeDirectory || type == entryTypeSymlink)
-        return nullptr;
-    const char* target = entryHardlinkText(entry);
-    return target && !(archive_entry_size_is_set(entry) && archive_entry_size(entry) > 0) ? target : nullptr;
 }
 
 // A hard link that is written as a regular file holding its target's data, once that data is found.
@@ -169,7 +161,7 @@ void Rewriter::copyEntries() {
         const std::string path = reader_.isRaw() ? rawEntryName(source_) : normalize(entryPathText(entry));
         // Noted before the edits apply: a link to a deleted link still leads to the data.
         const std::optional<std::string> link = reader_.isRaw() ? std::nullopt : noteHardlink(entry, path);
-        if (path.empty() || isDeleted(path, rules_.deletes)) {
+        if (path.empty() || isAtOrBelowAny(path, rules_.deletes)) {
             reader_.skip();
             continue;
         }
@@ -247,7 +239,7 @@ void Rewriter::copyHardlink(const LinkToFill& link) {
     reader_.skip();
     const std::string newTarget = applyRename(link.target, rules_.renames);
     if (keepsHardLinks(writer_.spec().format) && !link.target.empty() &&
-        !isDeleted(link.target, rules_.deletes) && !rules_.addedPaths.contains(newTarget))
+        !isAtOrBelowAny(link.target, rules_.deletes) && !rules_.addedPaths.contains(newTarget))
         writer_.addHardlink(link.newPath, newTarget, link.permission, link.modified);
     else
         linksToFill_.push_back(link);
@@ -422,9 +414,8 @@ void checkRenames(const std::map<std::string, std::string>& given, const CopyRul
         if (target == normalize(from))
             continue;
         for (auto it = paths.lower_bound(target); it != paths.end() && it->starts_with(target); ++it) {
-            const bool atTarget = it->size() == target.size() || (*it)[target.size()] == '/';
-            const bool stays = !isDeleted(*it, rules.deletes) && applyRename(*it, rules.renames) == *it;
-            if (atTarget && stays)
+            const bool stays = !isAtOrBelowAny(*it, rules.deletes) && applyRename(*it, rules.renames) == *it;
+            if (isAtOrBelow(*it, target) && stays)
                 refuse(from, to, "an item with that name already exists.");
         }
     }

@@ -1,5 +1,6 @@
 #include "TempOutput.h"
 
+#include "FileHandle.h"
 #include "Uuid.h"
 
 #include <cerrno>
@@ -18,84 +19,40 @@ namespace {
 
 constexpr size_t copyStep = 4 << 20;
 
-[[noreturn]] void throwErrno(const char* what, const fs::path& path, int error) {
-    throw fs::filesystem_error(what, path, std::error_code(error, std::generic_category()));
-}
-
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd) : fd_(fd) {}
-    ~FileDescriptor() {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    int get() const { return fd_; }
-    // Closes now and reports the result (a failed close can mean lost data on some file systems).
-    int close() {
-        const int result = ::close(fd_);
-        fd_ = -1;
-        return result;
-    }
-
-private:
-    int fd_;
-};
-
-void writeAll(int fd, const char* data, size_t size, const fs::path& path) {
-    while (size > 0) {
-        const ssize_t written = ::write(fd, data, size);
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written < 0)
-            throwErrno("Cannot write", path, errno);
-        data += written;
-        size -= static_cast<size_t>(written);
-    }
-}
-
-// Copies the whole file `from` into the open file `out` (named `to`) from its start, in 4 MiB steps;
-// returns the byte count.
-off_t copyContents(const fs::path& from, int out, const fs::path& to) {
-    FileDescriptor in(::open(from.c_str(), O_RDONLY | O_CLOEXEC));
-    if (in.get() < 0)
-        throwErrno("Cannot open", from, errno);
+// Copies the whole file `from` into `out` from its start, in 4 MiB steps; returns the byte count.
+off_t copyContents(const fs::path& from, FileHandle& out) {
+    FileHandle in = openForReading(from);
     std::vector<char> buffer(copyStep);
     off_t copied = 0;
-    for (;;) {
-        const ssize_t got = ::read(in.get(), buffer.data(), buffer.size());
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0)
-            throwErrno("Cannot read", from, errno);
-        if (got == 0)
-            return copied;
-        writeAll(out, buffer.data(), static_cast<size_t>(got), to);
-        copied += got;
+    while (const size_t got = in.read(buffer)) {
+        out.write({buffer.data(), got});
+        copied += static_cast<off_t>(got);
     }
+    return copied;
 }
 
 // Copies `from` into the new file `to` (created with `mode`) and flushes it to disk.
 void copyFlushed(const fs::path& from, const fs::path& to, mode_t mode) {
-    FileDescriptor out(::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode));
-    if (out.get() < 0)
-        throwErrno("Cannot create", to, errno);
-    copyContents(from, out.get(), to);
-    if (::fchmod(out.get(), mode) != 0 || ::fsync(out.get()) != 0 || out.close() != 0)
-        throwErrno("Cannot write", to, errno);
+    FileHandle out(::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode), to);
+    if (!out.isOpen())
+        throwFileError("Cannot create", to, errno);
+    copyContents(from, out);
+    if (::fchmod(out.fd(), mode) != 0)
+        throwFileError("Cannot write", to, errno);
+    out.sync();
+    out.close();
 }
 
 // Writes `from` over the existing file `to` in place and flushes it: the last resort when the
 // destination's folder takes no new name but the file itself can be written. A failure part-way
 // leaves the destination partly overwritten.
 void copyOver(const fs::path& from, const fs::path& to) {
-    FileDescriptor out(::open(to.c_str(), O_WRONLY | O_CLOEXEC));
-    if (out.get() < 0)
-        throwErrno("Cannot write", to, errno);
-    const off_t length = copyContents(from, out.get(), to);
-    if (::ftruncate(out.get(), length) != 0 || ::fsync(out.get()) != 0 || out.close() != 0)
-        throwErrno("Cannot write", to, errno);
+    FileHandle out(::open(to.c_str(), O_WRONLY | O_CLOEXEC), to);
+    if (!out.isOpen())
+        throwFileError("Cannot write", to, errno);
+    out.resize(copyContents(from, out));
+    out.sync();
+    out.close();
 }
 
 // Whether an error says that the folder takes no new entry (no permission, read-only, immutable).
@@ -104,9 +61,10 @@ bool folderRefused(int error) {
 }
 
 void syncFolder(const fs::path& folder) {
-    FileDescriptor dir(::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (dir.get() >= 0)
-        ::fsync(dir.get());
+    const FileHandle dir(::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC),
+                         folder);
+    if (dir.isOpen())
+        ::fsync(dir.fd());
 }
 
 // Replaces `destination` by a copy of `temporary` that is complete on disk before it takes the

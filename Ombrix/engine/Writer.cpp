@@ -1,7 +1,7 @@
 #include "Writer.h"
 
 #include "ArchiveError.h"
-#include "Reader.h"
+#include "EngineSetup.h"
 #include "Utf8.h"
 
 #include <archive.h>
@@ -43,33 +43,16 @@ Date dateOf(const struct timespec& time) {
     return Date(std::chrono::seconds(time.tv_sec));
 }
 
-[[noreturn]] void throwErrno(const char* what, const fs::path& path, int error) {
-    throw fs::filesystem_error(what, path, std::error_code(error, std::generic_category()));
-}
-
-// Closes a file descriptor on every path out of a copy.
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd) : fd_(fd) {}
-    ~FileDescriptor() { ::close(fd_); }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    int get() const { return fd_; }
-
-private:
-    int fd_;
-};
-
 // Opens a source file for reading. A missing source is the file system's error, as reading its
 // attributes would report it; one that exists but cannot be opened is "Cannot read <path>".
-int openSource(const fs::path& source) {
+FileHandle openSource(const fs::path& source) {
     // O_NONBLOCK: a pipe put in the file's place must not block the copy; it is refused below.
     const int fd = ::open(source.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd >= 0)
-        return fd;
+        return FileHandle(fd, source);
     struct stat st {};
     if (::lstat(source.c_str(), &st) != 0)
-        throwErrno("Cannot read attributes", source, errno);
+        throwFileError("Cannot read attributes", source, errno);
     throw ArchiveError::failed("Cannot read " + displayName(source.native()));
 }
 
@@ -130,27 +113,14 @@ void Writer::release() {
         archive_write_free(a_);
     entry_ = nullptr;
     a_ = nullptr;
-    if (fd_ >= 0)
-        ::close(fd_);
-    fd_ = -1;
+    out_.closeQuietly();
 }
 
 ssize_t Writer::sink(archive*, void* self, const void* data, size_t size) {
     auto* writer = static_cast<Writer*>(self);
     if (writer->discard_ || writer->sinkError_ != 0)
         return static_cast<la_ssize_t>(size);
-    const char* bytes = static_cast<const char*>(data);
-    for (size_t left = size; left > 0;) {
-        const ssize_t written = ::write(writer->fd_, bytes, left);
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written < 0) {
-            writer->sinkError_ = errno;
-            break;
-        }
-        bytes += written;
-        left -= static_cast<size_t>(written);
-    }
+    writer->sinkError_ = writeAll(writer->out_.fd(), {static_cast<const char*>(data), size});
     // Always report success: a failure reported to libarchive puts the handle in its fatal state,
     // which then frees without releasing its compressor state. The error is raised by the caller.
     return static_cast<la_ssize_t>(size);
@@ -195,8 +165,8 @@ void Writer::setUp(const fs::path& url) {
     }
     // The output file is ours (opened, written and closed here), so no failure of libarchive can leave
     // it open; regular files need no padding of the last block.
-    fd_ = ::open(url.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd_ < 0)
+    out_ = FileHandle(::open(url.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666), url);
+    if (!out_.isOpen())
         throw ArchiveError::failed("Cannot create file: " + std::string(std::strerror(errno)));
     archive_write_set_bytes_in_last_block(a_, 1);
     check(archive_write_open2(a_, this, nullptr, &Writer::sink, nullptr, nullptr), "Cannot create file");
@@ -307,37 +277,38 @@ void Writer::finishEntry() {
 void Writer::addFile(const std::string& name, const fs::path& source, std::span<char> buffer,
                      std::optional<unsigned> permission, const ChunkHandler& onChunk, std::stop_token stop) {
     // The attributes are read from the open file, so size, date and data all describe the same file.
-    FileDescriptor file(openSource(source));
+    FileHandle file = openSource(source);
     struct stat st {};
-    if (::fstat(file.get(), &st) != 0)
-        throwErrno("Cannot read attributes", source, errno);
+    if (::fstat(file.fd(), &st) != 0)
+        throwFileError("Cannot read attributes", source, errno);
     if (!S_ISREG(st.st_mode)) // replaced by a folder or a pipe since it was chosen
         throw ArchiveError::failed("Cannot read " + displayName(source.native()));
-    ::posix_fadvise(file.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
+    ::posix_fadvise(file.fd(), 0, 0, POSIX_FADV_SEQUENTIAL);
 
     const std::string entryName = singleStream() ? "data" : name;
     writeFileHeader(entryName, permission.value_or(st.st_mode & 0777), static_cast<int64_t>(st.st_size),
                     dateOf(st.st_mtim));
-    copyData(file.get(), source, buffer, onChunk, stop);
+    copyData(file, buffer, onChunk, stop);
     finishEntry();
 }
 
-void Writer::copyData(int fd, const fs::path& source, std::span<char> buffer, const ChunkHandler& onChunk,
+void Writer::copyData(FileHandle& source, std::span<char> buffer, const ChunkHandler& onChunk,
                       std::stop_token stop) {
     for (;;) {
         if (stop.stop_requested())
             throw ArchiveError::cancelled();
-        const ssize_t got = ::read(fd, buffer.data(), buffer.size());
-        if (got < 0 && errno == EINTR)
-            continue;
-        // A read error must not pass for the end of the file: the entry would be cut short silently.
-        if (got < 0)
-            throw ArchiveError::failed("Cannot read " + displayName(source.native()));
+        size_t got = 0;
+        try {
+            got = source.read(buffer);
+        } catch (const fs::filesystem_error&) {
+            // A read error must not pass for the end of the file: the entry would be cut short silently.
+            throw ArchiveError::failed("Cannot read " + displayName(source.path().native()));
+        }
         if (got == 0)
             return;
-        writeData(buffer.data(), static_cast<size_t>(got));
+        writeData(buffer.data(), got);
         if (onChunk)
-            onChunk(static_cast<size_t>(got));
+            onChunk(got);
     }
 }
 
@@ -382,9 +353,12 @@ void Writer::finish() {
     const std::string text = result < ARCHIVE_WARN ? libarchiveText(a_) : std::string();
     archive_write_free(a_);
     a_ = nullptr;
-    if (::close(fd_) != 0 && sinkError_ == 0)
-        sinkError_ = errno;
-    fd_ = -1;
+    try {
+        out_.close();
+    } catch (const fs::filesystem_error& failure) {
+        if (sinkError_ == 0)
+            sinkError_ = failure.code().value();
+    }
     if (result < ARCHIVE_WARN)
         throw ArchiveError::failed("Finalize failed: " + text);
     throwIfOutputFailed("Finalize failed: ");

@@ -2,6 +2,7 @@
 
 #include "ArchiveTypes.h"
 #include "DiskItems.h"
+#include "FileHandle.h"
 #include "OutFormat.h"
 
 #include <cstddef>
@@ -98,10 +99,10 @@ private:
     // Throws ArchiveError::failed("<step>: <libarchive's text>") for a result below ARCHIVE_WARN.
     void check(int result, std::string_view step) const;
     void writeHeader(const std::string& name);
-    void copyData(int fd, const std::filesystem::path& source, std::span<char> buffer,
-                  const ChunkHandler& onChunk, std::stop_token stop);
+    void copyData(FileHandle& source, std::span<char> buffer, const ChunkHandler& onChunk,
+                  std::stop_token stop);
     void release();
-    // libarchive's output callback: writes to `fd_`, keeping the first error for throwIfOutputFailed.
+    // libarchive's output callback: writes to `out_`, keeping the first error for throwIfOutputFailed.
     static ssize_t sink(archive* a, void* self, const void* data, size_t size);
     // Throws ArchiveError::failed(prefix + the system's text) once writing the output has failed.
     void throwIfOutputFailed(std::string_view prefix) const;
@@ -111,7 +112,7 @@ private:
     WriterSpec spec_;
     archive_entry* entry_ = nullptr; // owned; cleared before every header
     bool closed_ = false;
-    int fd_ = -1;             // the output file; owned
+    FileHandle out_;          // the output file
     int sinkError_ = 0;       // errno of the first failed write; later output is dropped
     bool discard_ = false;    // set when the archive is abandoned
     bool holdsEntry_ = false; // a header has been written

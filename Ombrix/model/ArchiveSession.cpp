@@ -5,7 +5,7 @@
 #include "DisplayText.h"
 #include "ErrorText.h"
 #include "FormatProbe.h"
-#include "Reader.h"
+#include "Listing.h"
 #include "SecurityScope.h"
 #include "TempRoot.h"
 

@@ -2,10 +2,11 @@
 // are listed, extracted, tested, kept by edits and conversions, and written when archives are created.
 #include "ArchiveError.h"
 #include "Create.h"
+#include "EngineSetup.h"
 #include "EngineTestSupport.h"
 #include "Extract.h"
 #include "IntegrityTest.h"
-#include "Reader.h"
+#include "Listing.h"
 #include "Rewrite.h"
 #include "TestSupport.h"
 #include "Utf8.h"

@@ -1,6 +1,6 @@
 #include "ArchiveError.h"
 #include "EngineTestSupport.h"
-#include "Reader.h"
+#include "Listing.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "Extract.h"
 #include "IntegrityTest.h"
-#include "Reader.h"
+#include "Listing.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,6 @@
 #include "ArchiveError.h"
+#include "ArchiveNaming.h"
+#include "EngineSetup.h"
 #include "EngineTestSupport.h"
 #include "Reader.h"
 #include "TestSupport.h"

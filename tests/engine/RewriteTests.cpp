@@ -1,8 +1,10 @@
 #include "ArchiveError.h"
 #include "EditRules.h"
+#include "EngineSetup.h"
 #include "EngineTestSupport.h"
 #include "FormatProbe.h"
-#include "Reader.h"
+#include "Listing.h"
+#include "PathRules.h"
 #include "Rewrite.h"
 #include "TestSupport.h"
 
@@ -72,7 +74,7 @@ TEST(EditRulesTest, DeletesAndRenames) {
                                                     {"doc", false}, {"x/y/z", true},  {"x/yz", false},
                                                     {"x", false},   {"a/docs", false}};
     for (const auto& [path, expected] : deleted)
-        EXPECT_EQ(ArchiveEngine::isDeleted(path, deletes), expected) << path;
+        EXPECT_EQ(ArchiveEngine::isAtOrBelowAny(path, deletes), expected) << path;
 
     const auto renames = ArchiveEngine::normalizedRenames({{"./docs/", "/papers//new/"}, {"a.txt", "b.txt"}});
     EXPECT_EQ(renames, (ArchiveEngine::RenameTable{{"docs", "papers/new"}, {"a.txt", "b.txt"}}));

@@ -4,7 +4,7 @@
 #include "ArchiveError.h"
 #include "EngineTestSupport.h"
 #include "Extract.h"
-#include "Reader.h"
+#include "Listing.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 #include "ArchiveError.h"
-#include "Reader.h"
+#include "EngineSetup.h"
 #include "TestSupport.h"
 #include "Writer.h"
 

@@ -1,4 +1,4 @@
-#include "Reader.h"
+#include "Listing.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>

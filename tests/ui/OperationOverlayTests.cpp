@@ -1,6 +1,7 @@
 #include "ArchiveError.h"
 #include "BusPresentations.h"
 #include "ElidedLabel.h"
+#include "ErrorText.h"
 #include "OperationOverlay.h"
 #include "UiTestSupport.h"
 
@@ -44,15 +45,6 @@ protected:
     std::shared_ptr<HeldOperation> held;
 };
 
-bool isCancelled(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const ArchiveError& archiveError) {
-        return archiveError.kind() == ArchiveError::Case::cancelled;
-    } catch (...) {
-        return false;
-    }
-}
 
 } // namespace
 
@@ -71,7 +63,7 @@ TEST_F(OperationOverlayTest, CoversTheContentWhileTheOperationRunsAndCancelCance
 
     QTest::mouseClick(overlay()->cancelButton(), Qt::LeftButton);
     ASSERT_TRUE(waitFor([&] { return held->done; }));
-    EXPECT_TRUE(isCancelled(held->error));
+    EXPECT_TRUE(isCancellation(held->error));
     EXPECT_FALSE(overlay());
     EXPECT_FALSE(bus.operation());
     EXPECT_TRUE(waitFor([&] { return !window.content()->findChild<OperationOverlay*>(); }));
@@ -83,7 +75,7 @@ TEST_F(OperationOverlayTest, EscapeCancelsTheOperation) {
     ASSERT_TRUE(overlay());
     QTest::keyClick(overlay()->cancelButton(), Qt::Key_Escape);
     ASSERT_TRUE(waitFor([&] { return held->done; }));
-    EXPECT_TRUE(isCancelled(held->error));
+    EXPECT_TRUE(isCancellation(held->error));
 }
 
 TEST_F(OperationOverlayTest, BlocksClicksAndKeysToTheContentUnderIt) {
@@ -151,7 +143,7 @@ TEST_F(OperationOverlayTest, ANewerOperationReplacesTheShownOne) {
     EXPECT_EQ(overlay()->titleLabel()->text(), "Second");
     QTest::mouseClick(overlay()->cancelButton(), Qt::LeftButton);
     ASSERT_TRUE(waitFor([&] { return second->done; }));
-    EXPECT_TRUE(isCancelled(second->error));
+    EXPECT_TRUE(isCancellation(second->error));
 }
 
 // An operation whose work has not started yet has no task: Cancel does nothing.
