@@ -34,6 +34,9 @@ else
   cmake --build "$ROOT/build" -j "$(nproc)" --target Ombrix >/dev/null
   APP=$ROOT/build/Ombrix/OmbrixApp/Ombrix
 fi
+# Under the sanitizers: the X keyboard library reads its map with strndup past a text that has no
+# terminator, which strict string checks take for an overflow.
+[ -z "${ASAN_OPTIONS:-}" ] || export ASAN_OPTIONS="$ASAN_OPTIONS:strict_string_checks=0"
 for tool in Xvfb xdotool zip bsdtar; do
   command -v "$tool" >/dev/null || fail "missing $tool (run scripts/install-deps.sh)"
 done
@@ -63,7 +66,7 @@ start() {
 
 window_of() {
   local id tries=0
-  while [ $tries -lt 100 ]; do
+  while [ $tries -lt 400 ]; do
     id=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -1 || true)
     [ -n "$id" ] && echo "$id" && return 0
     sleep 0.1

@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QApplication>
 #include <QDragEnterEvent>
 #include <QHeaderView>
@@ -127,6 +128,8 @@ TEST_F(MacArchiveViewTest, AnArchiveThatNeedsAPasswordToBeListedShowsPasswordReq
     answer(std::nullopt);
     ASSERT_TRUE(waitFor([&] { return view.session()->needsPassword() && !view.session()->isLoading(); }));
     EXPECT_TRUE(qobject_cast<Placeholder*>(view.content()));
+    // The answer resumes the load from the event loop: let it end before the view and its session go.
+    QCoreApplication::processEvents();
 }
 
 TEST_F(MacArchiveViewTest, CellsShowSizesKindsLinksLocksAndSearchParentsAsPlainText) {
