@@ -9,6 +9,8 @@
 set -euo pipefail
 
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
+# shellcheck source=lib/x-windows.sh
+. "$ROOT/scripts/lib/x-windows.sh"
 WORK=$(mktemp -d "${TMPDIR:-/tmp}/ombrix-dnd-XXXXXX")
 PIDS=()
 
@@ -64,15 +66,9 @@ start() {
   PIDS+=($!)
 }
 
+# window_of NAME: the id of the window titled exactly NAME; the sanitizer build can take a while.
 window_of() {
-  local id tries=0
-  while [ $tries -lt 400 ]; do
-    id=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -1 || true)
-    [ -n "$id" ] && echo "$id" && return 0
-    sleep 0.1
-    tries=$((tries + 1))
-  done
-  fail "no window $1"
+  wait_window "^$1\$" 40 || fail "no window $1"
 }
 
 # drag FROM_X FROM_Y TO_X TO_Y: presses on the first point and releases on the second, in steps.

@@ -16,6 +16,8 @@
 set -euo pipefail
 
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
+# shellcheck source=lib/x-windows.sh
+. "$ROOT/scripts/lib/x-windows.sh"
 OUT=$(realpath -m "${1:-$ROOT/build/screenshots}")
 [ $# -gt 0 ] && shift
 SCREEN=1280x800x24
@@ -135,19 +137,6 @@ stop_app() {
   kill -KILL "$APP_PID" 2>/dev/null || true
   wait "$APP_PID" 2>/dev/null || true
   APP_PID=""
-}
-
-# wait_window PATTERN: the id of the first visible window whose title matches PATTERN (a regular
-# expression), waiting up to 10 s.
-wait_window() {
-  local id tries=0
-  while [ $tries -lt 100 ]; do
-    id=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | tail -1 || true)
-    [ -n "$id" ] && echo "$id" && return 0
-    sleep 0.1
-    tries=$((tries + 1))
-  done
-  return 1
 }
 
 main_window() {

@@ -51,7 +51,7 @@ void AppModel::setPendingExtract(std::optional<fs::path> archive) {
     emit pendingExtractChanged();
 }
 
-void AppModel::open(const fs::path& url, std::optional<QString> displayName) {
+void AppModel::open(fs::path url, std::optional<QString> displayName) {
     recents_.add(url);
     macSessions_.append(ArchiveSession::create(url, std::move(displayName), bus_));
     emit macSessionsChanged();

@@ -47,7 +47,8 @@ public:
 
     // Records `url` in the recents (archives in the temporary root excepted) and pushes a new session
     // for it, shown as `displayName` (the file name when none). Opening a file twice gives two sessions.
-    void open(const std::filesystem::path& url, std::optional<QString> displayName = std::nullopt);
+    // Takes its own copy of `url`: a caller may pass a path that lives in the recents, which this reorders.
+    void open(std::filesystem::path url, std::optional<QString> displayName = std::nullopt);
 
     // Removes the last session, when there is one, and closes it (its running work is cancelled).
     void closeSession();

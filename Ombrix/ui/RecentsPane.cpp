@@ -63,7 +63,7 @@ RecentsPane::RecentsPane(AppModel& model, QWidget* parent)
     connect(list_, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
         const int row = list_->row(item);
         if (row >= 0 && row < model_.recents().items().size())
-            openRecent(model_.recents().items()[row]); // a copy: opening reorders the recents
+            openRecent(model_.recents().items()[row]);
     });
 
     body_->addWidget(empty_);
@@ -95,7 +95,7 @@ void RecentsPane::showItems() {
     body_->setCurrentWidget(items.isEmpty() ? static_cast<QWidget*>(empty_) : list_);
 }
 
-void RecentsPane::openRecent(Recents::Item item) {
+void RecentsPane::openRecent(const Recents::Item& item) {
     model_.open(item.url);
 }
 

@@ -36,7 +36,7 @@ public:
 private:
     void showItems();
     // By value: both change the list that an item may come from.
-    void openRecent(Recents::Item item);
+    void openRecent(const Recents::Item& item);
     void removeRecent(Recents::Item item);
     void clearRecents();
     void showMenuAt(const QPoint& position);
