@@ -19,7 +19,19 @@ protected:
             return {};
         const fs::path whole = dir / "whole.zip";
         const fs::path archive = dir / "locked.zip";
-        run("printf classified | 7zz a -bd -tzip -pright -sisecret.txt " + shellQuoted(whole));
+        // ZipCrypto checks a password against one byte, so one archive in 256 takes the tests' wrong
+        // guess for right: make archives until "guess" is refused.
+        for (int attempt = 0; attempt < 20; ++attempt) {
+            fs::remove(whole);
+            run("printf classified | 7zz a -bd -tzip -pright -sisecret.txt " + shellQuoted(whole));
+            const bool guessRefused =
+                run("python3 -c \"import sys, zipfile; z=zipfile.ZipFile(sys.argv[1]); "
+                    "exec('try:\\n z.open(\\'secret.txt\\', pwd=b\\'guess\\')\\nexcept RuntimeError:\\n sys.exit(0)\\nsys.exit(1)')\" " +
+                    shellQuoted(whole))
+                    .exitCode == 0;
+            if (guessRefused)
+                break;
+        }
         run("python3 -c \"import sys; d=open(sys.argv[1],'rb').read(); "
             "open(sys.argv[2],'wb').write(d[:d.find(bytes([80,75,1,2]))])\" " +
             shellQuoted(whole) + " " + shellQuoted(archive));
