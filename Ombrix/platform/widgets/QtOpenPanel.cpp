@@ -7,33 +7,57 @@
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QLabel>
+#include <QLineEdit>
 
 #include <algorithm>
 
 namespace Platform {
 namespace {
 
-// A file dialog whose accept button takes folders as well as files. Qt's own dialog opens a selected
-// folder instead of choosing it; here opening a folder stays with double-click. Skipping Qt's accept
-// also skips its check that what was typed exists, so that check is made here: a name that names
-// nothing keeps the dialog open, as in the files-only panel.
-class FilesAndFoldersDialog : public QFileDialog {
+// The panel's dialog. Return in the name field and the action button both reach accept(). Return on a
+// typed folder opens that folder in every panel (Qt's dialog would choose it where folders are
+// choosable); a folder is chosen only with the action button.
+//
+// Where files and folders are both choosable, Qt's accept would open a selected folder instead of
+// choosing it, so it is skipped; that also skips its check that what was typed exists, which is made
+// here: a name that names nothing keeps the dialog open, as in the files-only panel.
+class OpenPanelDialog : public QFileDialog {
 public:
-    using QFileDialog::QFileDialog;
+    OpenPanelDialog(QWidget* parent, bool choosesFilesAndFolders)
+        : QFileDialog(parent), choosesFilesAndFolders_(choosesFilesAndFolders) {}
 
 protected:
     void accept() override {
+        // The name field is the only line edit whose signal (returnPressed) reaches accept().
+        if (auto* nameField = qobject_cast<QLineEdit*>(sender()); nameField && openTypedFolder(*nameField))
+            return;
+        if (!choosesFilesAndFolders_) {
+            QFileDialog::accept();
+            return;
+        }
         const QStringList chosen = selectedFiles();
         if (!chosen.isEmpty() && std::all_of(chosen.cbegin(), chosen.cend(),
                                              [](const QString& path) { return QFileInfo::exists(path); }))
             QDialog::accept();
     }
+
+private:
+    // Shows the folder that the name field names, if it names exactly one; whether it did.
+    bool openTypedFolder(QLineEdit& nameField) {
+        const QStringList typed = selectedFiles();
+        if (nameField.text().isEmpty() || typed.size() != 1 || !QFileInfo(typed.front()).isDir())
+            return false;
+        setDirectory(typed.front());
+        nameField.clear();
+        return true;
+    }
+
+    bool choosesFilesAndFolders_;
 };
 
 std::unique_ptr<QFileDialog> makeDialog(const OpenPanelOptions& options) {
-    const bool filesAndFolders = options.canChooseFiles && options.canChooseDirectories;
-    auto dialog = filesAndFolders ? std::make_unique<FilesAndFoldersDialog>(QApplication::activeWindow())
-                                  : std::make_unique<QFileDialog>(QApplication::activeWindow());
+    auto dialog = std::make_unique<OpenPanelDialog>(QApplication::activeWindow(),
+                                                    options.canChooseFiles && options.canChooseDirectories);
     dialog->setOption(QFileDialog::DontUseNativeDialog);
     if (options.canChooseFiles) {
         dialog->setFileMode(options.allowsMultipleSelection ? QFileDialog::ExistingFiles

@@ -8,10 +8,12 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 
 namespace fs = std::filesystem;
 using Platform::OpenPanelOptions;
@@ -44,6 +46,35 @@ QString text(const fs::path& path) {
     return QString::fromStdString(path.string());
 }
 
+// The panel's name field, where the user types.
+QLineEdit& nameField(QFileDialog& dialog) {
+    auto* field = dialog.findChild<QLineEdit*>("fileNameEdit");
+    if (!field)
+        throw std::runtime_error("the panel has no name field");
+    return *field;
+}
+
+// What the user does after typing a name: press Return in the field, or click the action button.
+enum class Press { returnKey, actionButton };
+
+void typeAndPress(QFileDialog& dialog, const QString& typed, Press press) {
+    dialog.activateWindow();
+    if (!QTest::qWaitForWindowActive(&dialog))
+        throw std::runtime_error("the panel did not become active");
+    QLineEdit& field = nameField(dialog);
+    field.setFocus();
+    field.clear();
+    QTest::keyClicks(&field, typed);
+    if (press == Press::returnKey) {
+        QTest::keyClick(&field, Qt::Key_Return);
+        return;
+    }
+    auto* buttons = dialog.findChild<QDialogButtonBox*>();
+    if (!buttons)
+        throw std::runtime_error("the panel has no buttons");
+    QTest::mouseClick(buttons->button(QDialogButtonBox::Open), Qt::LeftButton);
+}
+
 class QtOpenPanelTest : public testing::Test {
 protected:
     void SetUp() override {
@@ -56,6 +87,25 @@ protected:
         options.title = "Choose files and folders to compress";
         options.canChooseDirectories = true;
         options.allowsMultipleSelection = true;
+        options.directory = dir.path();
+        return options;
+    }
+
+    // The panel of "Open Archive…": one file.
+    OpenPanelOptions filesOnlyOptions() const {
+        OpenPanelOptions options;
+        options.title = "Open Archive";
+        options.directory = dir.path();
+        return options;
+    }
+    // The panel of "Choose…" in the sheets: one folder.
+    OpenPanelOptions folderOptions() const {
+        OpenPanelOptions options;
+        options.title = "Extract to";
+        options.prompt = "Choose";
+        options.canChooseFiles = false;
+        options.canChooseDirectories = true;
+        options.canCreateDirectories = true;
         options.directory = dir.path();
         return options;
     }
@@ -136,4 +186,44 @@ TEST_F(QtOpenPanelTest, AFolderPanelShowsItsMessageAndAcceptLabelAndCanBeCancell
         accept(dialog);
     });
     EXPECT_EQ(chosen, std::vector<fs::path>{dir / "Folder"});
+}
+
+// Return on a typed folder opens that folder in every panel; only the action button chooses a folder
+// (in the panels that choose folders). Return on a typed file still chooses it.
+TEST_F(QtOpenPanelTest, ReturnOnATypedFolderOpensItAndTheActionButtonChoosesIt) {
+    const struct {
+        const char* what;
+        OpenPanelOptions options;
+        const char* typed;
+        Press press;
+        std::optional<std::vector<fs::path>> chosen; // none: the panel stays open
+    } cases[] = {
+        {"files and folders, Return on a folder", filesAndFoldersOptions(), "Folder", Press::returnKey,
+         std::nullopt},
+        {"files only, Return on a folder", filesOnlyOptions(), "Folder", Press::returnKey, std::nullopt},
+        {"folders only, Return on a folder", folderOptions(), "Folder", Press::returnKey, std::nullopt},
+        {"files and folders, button on a folder", filesAndFoldersOptions(), "Folder", Press::actionButton,
+         std::vector<fs::path>{dir / "Folder"}},
+        {"folders only, button on a folder", folderOptions(), "Folder", Press::actionButton,
+         std::vector<fs::path>{dir / "Folder"}},
+        {"files and folders, Return on a file", filesAndFoldersOptions(), "a.zip", Press::returnKey,
+         std::vector<fs::path>{dir / "a.zip"}},
+        {"files only, Return on a file", filesOnlyOptions(), "a.zip", Press::returnKey,
+         std::vector<fs::path>{dir / "a.zip"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        bool stayedOpen = false;
+        fs::path shown;
+        const auto chosen = runPanel(c.options, [&](QFileDialog& dialog) {
+            typeAndPress(dialog, text(dir / c.typed), c.press);
+            stayedOpen = dialog.isVisible();
+            shown = fs::path(dialog.directory().absolutePath().toStdString());
+        });
+        EXPECT_EQ(chosen, c.chosen);
+        if (!c.chosen) {
+            EXPECT_TRUE(stayedOpen);
+            EXPECT_EQ(shown, dir / c.typed) << "the typed folder is open";
+        }
+    }
 }
