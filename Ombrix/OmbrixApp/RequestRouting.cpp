@@ -9,10 +9,10 @@ void routeRequest(const ExternalRequest& request, FinderServices& services) {
     switch (accepted.kind) {
     case ExternalRequest::Kind::openFiles:
         bringApplicationToFront();
-        if (AppModel* model = AppModel::shared()) {
-            for (const auto& file : accepted.files)
-                model->handleOpen({file});
-        }
+        // One list, as a drop hands it over: several parts of one set open that set once, and several
+        // files together go to one New Archive sheet.
+        if (AppModel* model = AppModel::shared())
+            model->handleOpen(accepted.files);
         return;
     case ExternalRequest::Kind::compressFiles:
         services.compressFiles(std::move(accepted.files));

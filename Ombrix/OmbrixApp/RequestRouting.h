@@ -5,7 +5,7 @@
 class FinderServices;
 
 // Acts on a request from outside, the application's own or one handed over by a later start, with the
-// files that withExistingFilesOnly keeps. An open event brings the application to the front and opens
-// each file the way the window's open handler does (AppModel::handleOpen with that one file); a service
-// request goes to `services`. Main thread only.
+// files that withExistingFilesOnly keeps. An open event brings the application to the front and hands
+// all its files to AppModel::handleOpen as one list, as a drop on the home window does; a service request
+// goes to `services`. Main thread only.
 void routeRequest(const ExternalRequest& request, FinderServices& services);
