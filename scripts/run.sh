@@ -4,7 +4,6 @@
 #   scripts/run.sh --preview ARCHIVE    the preview plug-in's view of one archive, in its host
 # When Ombrix already runs, the archives open in that window instead.
 set -euo pipefail
-cd "$(dirname "$0")/.."
 
 targets=(Ombrix)
 program=build/Ombrix/OmbrixApp/Ombrix
@@ -14,10 +13,13 @@ if [ "${1:-}" = "--preview" ]; then
   program=build/QuickLookHost/QuickLookHost
   shift
 fi
+# The archives are named from the caller's folder, so they are resolved before leaving it; one that is
+# not there is passed on all the same, for Ombrix to report.
 files=()
 for file in "$@"; do
-  files+=("$(realpath -- "$file")")
+  files+=("$(realpath -m -- "$file")")
 done
+cd "$(dirname "$0")/.."
 
 scripts/install-deps.sh
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null

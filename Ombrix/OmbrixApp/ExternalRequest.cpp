@@ -3,7 +3,9 @@
 #include <QDataStream>
 #include <QIODevice>
 
+#include <algorithm>
 #include <array>
+#include <iterator>
 #include <system_error>
 #include <utility>
 
@@ -28,6 +30,11 @@ constexpr std::array<ServiceName, 3> serviceNames = {{
 
 bool isKnownKind(quint8 kind) {
     return kind <= static_cast<quint8>(ExternalRequest::Kind::openArchive);
+}
+
+bool isMissing(const fs::path& file) {
+    std::error_code error;
+    return !file.is_absolute() || !fs::exists(file, error);
 }
 
 } // namespace
@@ -81,9 +88,12 @@ std::optional<ExternalRequest> decodeRequest(const QByteArray& message) {
 }
 
 ExternalRequest withExistingFilesOnly(ExternalRequest request) {
-    std::erase_if(request.files, [](const fs::path& file) {
-        std::error_code error;
-        return !file.is_absolute() || !fs::exists(file, error);
-    });
+    std::erase_if(request.files, isMissing);
     return request;
+}
+
+std::vector<fs::path> missingFiles(const ExternalRequest& request) {
+    std::vector<fs::path> missing;
+    std::copy_if(request.files.begin(), request.files.end(), std::back_inserter(missing), isMissing);
+    return missing;
 }

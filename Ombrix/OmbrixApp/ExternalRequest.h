@@ -32,3 +32,6 @@ std::optional<ExternalRequest> decodeRequest(const QByteArray& message);
 // The request with only the files that the application may act on: absolute paths of items that exist
 // on the local disk, in their order. Anything else a request names is ignored.
 ExternalRequest withExistingFilesOnly(ExternalRequest request);
+
+// The files of the request that withExistingFilesOnly leaves out, in their order.
+std::vector<std::filesystem::path> missingFiles(const ExternalRequest& request);

@@ -44,6 +44,13 @@ fs::path workingFolder() {
     return error ? fs::path("/") : folder;
 }
 
+// Names each file of the request that is not there, as command-line tools do; the start goes on with
+// the others. Said by every start, whether it serves the request itself or hands it over.
+void reportMissingFiles(const ExternalRequest& request) {
+    for (const fs::path& file : missingFiles(request))
+        std::fprintf(stderr, "Ombrix: %s: No such file or directory\n", file.c_str());
+}
+
 // Everything a serving instance does: the launch work, the window, the event loop, and the clean end
 // of whatever still runs when the application quits.
 int serve(QApplication& application, SingleInstance& instance, const ExternalRequest& ownRequest) {
@@ -107,6 +114,7 @@ int main(int argc, char** argv) {
         break;
     }
 
+    reportMissingFiles(line.request);
     SingleInstance instance(instanceFolder());
     switch (instance.start(line.request)) {
     case SingleInstance::Outcome::handedOff:

@@ -29,7 +29,8 @@ std::string OmbrixEnvironment::openedByXdgOpen() const {
     return fs::exists(log) ? testsupport::readFile(log) : std::string();
 }
 
-std::unique_ptr<QProcess> OmbrixEnvironment::start(const QStringList& arguments) const {
+std::unique_ptr<QProcess> OmbrixEnvironment::start(const QStringList& arguments,
+                                                   QProcess::ProcessChannelMode channels) const {
     auto process = std::make_unique<QProcess>();
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     const auto set = [&](const char* name, const fs::path& value) {
@@ -44,7 +45,7 @@ std::unique_ptr<QProcess> OmbrixEnvironment::start(const QStringList& arguments)
     environment.insert("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent");
     environment.remove("APP_SANDBOX_CONTAINER_ID");
     process->setProcessEnvironment(environment);
-    process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process->setProcessChannelMode(channels);
     process->start(QStringLiteral(OMBRIX_EXECUTABLE), arguments);
     process->waitForStarted();
     return process;

@@ -29,8 +29,11 @@ public:
     // What the stand-in xdg-open was asked to open, one argument per line.
     std::string openedByXdgOpen() const;
 
-    // Starts the program with `arguments` (not waiting for it).
-    std::unique_ptr<QProcess> start(const QStringList& arguments) const;
+    // Starts the program with `arguments` (not waiting for it). Its standard error goes to the test's
+    // own, or with QProcess::SeparateChannels to the process object, for the test to read.
+    std::unique_ptr<QProcess>
+    start(const QStringList& arguments,
+          QProcess::ProcessChannelMode channels = QProcess::ForwardedErrorChannel) const;
     // Runs the program with `arguments` to its end (at most `timeout`); its exit code, or -1.
     int run(const QStringList& arguments, std::chrono::milliseconds timeout = 20s) const;
 

@@ -1,12 +1,14 @@
 // The request a start hands over (its wire form and which files it may name) and the command line
-// that builds it.
+// that builds it, with what a start says about files that are not there.
 
 #include "CommandLine.h"
 #include "ExternalRequest.h"
+#include "OmbrixProcess.h"
 #include "TestSupport.h"
 
 #include <QDataStream>
 #include <QIODevice>
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 namespace fs = std::filesystem;
@@ -76,6 +78,7 @@ TEST(ExternalRequestTest, OnlyAbsolutePathsOfExistingItemsAreKept) {
     EXPECT_EQ(kept.kind, Kind::compressFiles);
     EXPECT_EQ(kept.files,
               (std::vector<fs::path>{dir / "a.zip", dir / "folder", dir / "folder" / ".." / "a.zip"}));
+    EXPECT_EQ(missingFiles(request), (std::vector<fs::path>{"a.zip", dir / "missing.zip", dir / "dangling"}));
 }
 
 TEST(CommandLineTest, FilesAndServicesBecomeRequestsWithAbsolutePaths) {
@@ -117,4 +120,33 @@ TEST(CommandLineTest, HelpVersionAndMistakes) {
         EXPECT_EQ(line.action, CommandLine::Action::usageError) << wrong.front();
         EXPECT_FALSE(line.error.empty());
     }
+}
+
+// The first start, which serves the files itself, and a later one, which hands them over, both name
+// every file that is not there and go on with the others.
+TEST(CommandLineTest, EveryStartNamesEachMissingFileOnStandardError) {
+    apptest::OmbrixEnvironment environment;
+    TempDir dir;
+    testsupport::writeArchive(dir / "here.zip", {testsupport::Entry::file("a.txt", "alpha")});
+    const QStringList arguments = {QString::fromStdString((dir / "gone.zip").string()),
+                                   QString::fromStdString((dir / "here.zip").string()),
+                                   QString::fromStdString((dir / "also gone.txt").string())};
+    const std::string expected = "Ombrix: " + (dir / "gone.zip").string() + ": No such file or directory\n" +
+                                 "Ombrix: " + (dir / "also gone.txt").string() +
+                                 ": No such file or directory\n";
+
+    const auto first = environment.start(arguments, QProcess::SeparateChannels);
+    std::string firstErrors;
+    EXPECT_TRUE(apptest::eventually([&] {
+        firstErrors += first->readAllStandardError().toStdString();
+        return firstErrors.find(expected) != std::string::npos;
+    })) << firstErrors;
+
+    const auto later = environment.start(arguments, QProcess::SeparateChannels);
+    ASSERT_TRUE(later->waitForFinished(20000));
+    EXPECT_EQ(later->exitCode(), 0) << "the later start handed its request over";
+    EXPECT_THAT(later->readAllStandardError().toStdString(), testing::HasSubstr(expected));
+
+    EXPECT_EQ(apptest::terminate(*first), 0);
+    EXPECT_THAT(firstErrors, testing::Not(testing::HasSubstr("here.zip")));
 }
