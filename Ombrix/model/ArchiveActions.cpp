@@ -3,6 +3,7 @@
 #include "AppModel.h"
 #include "ArchiveNaming.h"
 #include "ByteFormatter.h"
+#include "CreatedFolder.h"
 #include "ErrorText.h"
 #include "ExtractReport.h"
 #include "PathText.h"
@@ -117,8 +118,13 @@ QCoro::Task<void> ArchiveActions::extractHere() {
         !fs::exists(fs::symlink_status(folder / std::string(children.front()->name()), error));
     const fs::path destination =
         singleFreeFolder ? folder : uniqueURL(folder / archiveBaseName(session->url()));
+    // The folder this command makes beside the archive; the session only sees its destination, which
+    // already exists when the archive's own top folder is made there.
+    const CreatedFolder created(singleFreeFolder ? folder / std::string(children.front()->name())
+                                                 : destination);
     auto extracting = session->extract(destination, std::nullopt, "", OverwriteMode::keepBoth);
     const auto result = co_await std::move(extracting);
+    co_await created.removeIfNothingExtracted(result);
     if (self && result)
         report(*result, destination, false);
 }
