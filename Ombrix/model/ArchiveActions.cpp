@@ -118,13 +118,15 @@ QCoro::Task<void> ArchiveActions::extractHere() {
         !fs::exists(fs::symlink_status(folder / std::string(children.front()->name()), error));
     const fs::path destination =
         singleFreeFolder ? folder : uniqueURL(folder / archiveBaseName(session->url()));
-    // The folder this command makes beside the archive; the session only sees its destination, which
-    // already exists when the archive's own top folder is made there.
-    const CreatedFolder created(singleFreeFolder ? folder / std::string(children.front()->name())
-                                                 : destination);
+    // The archive's own top folder is made in a destination that exists already: the session looks
+    // after new destinations only.
+    std::optional<CreatedFolder> topFolder;
+    if (singleFreeFolder)
+        topFolder.emplace(folder / std::string(children.front()->name()));
     auto extracting = session->extract(destination, std::nullopt, "", OverwriteMode::keepBoth);
     const auto result = co_await std::move(extracting);
-    co_await created.removeIfNothingExtracted(result);
+    if (topFolder)
+        co_await topFolder->removeIfNothingExtracted(result);
     if (self && result)
         report(*result, destination, false);
 }

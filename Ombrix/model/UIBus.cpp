@@ -107,6 +107,8 @@ QCoro::Task<std::optional<QString>> UIBus::askText(QString title, QString initia
 }
 
 QCoro::Task<std::optional<QString>> UIBus::askPassword(QString name, bool wrong, std::stop_token withdraw) {
+    if (withdraw.stop_requested())
+        co_return std::nullopt; // the asker has gone already
     OneShotAnswer<std::optional<QString>> answer;
     PasswordRequest request{QUuid::createUuid(), std::move(name), wrong, answer.replyFunction()};
     const QUuid id = request.id;
@@ -114,7 +116,6 @@ QCoro::Task<std::optional<QString>> UIBus::askPassword(QString name, bool wrong,
         waitingPasswordRequests_.push_back(std::move(request));
     else
         setPasswordRequest(std::move(request));
-    // Runs at once when the asker has already gone.
     const std::stop_callback onWithdraw(std::move(withdraw), [this, id] { withdrawPasswordRequest(id); });
     co_return co_await answer;
 }
