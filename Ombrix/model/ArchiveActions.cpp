@@ -3,6 +3,7 @@
 #include "AppModel.h"
 #include "ArchiveNaming.h"
 #include "ByteFormatter.h"
+#include "CreatedFolder.h"
 #include "ErrorText.h"
 #include "ExtractReport.h"
 #include "PathText.h"
@@ -117,8 +118,15 @@ QCoro::Task<void> ArchiveActions::extractHere() {
         !fs::exists(fs::symlink_status(folder / std::string(children.front()->name()), error));
     const fs::path destination =
         singleFreeFolder ? folder : uniqueURL(folder / archiveBaseName(session->url()));
+    // The archive's own top folder is made in a destination that exists already: the session looks
+    // after new destinations only.
+    std::optional<CreatedFolder> topFolder;
+    if (singleFreeFolder)
+        topFolder.emplace(folder / std::string(children.front()->name()));
     auto extracting = session->extract(destination, std::nullopt, "", OverwriteMode::keepBoth);
     const auto result = co_await std::move(extracting);
+    if (topFolder)
+        co_await topFolder->removeIfNothingExtracted(result);
     if (self && result)
         report(*result, destination, false);
 }

@@ -116,7 +116,9 @@ QCoro::Task<void> ArchiveSession::load() {
             co_return;
         }
         setNeedsPassword(true);
-        const auto answer = co_await bus_->askPassword(displayName_, password_.has_value());
+        // Started as a statement of its own: GCC 12 destroys temporaries of a co_await expression twice.
+        auto asking = bus_->askPassword(displayName_, password_.has_value(), closing_.get_token());
+        const auto answer = co_await std::move(asking);
         if (closed_ || pass != loadPass_ || !answer || answer->isEmpty())
             co_return;
         password_ = answer->toStdString();
@@ -126,7 +128,8 @@ QCoro::Task<void> ArchiveSession::load() {
 QCoro::Task<std::optional<WriterSpec>> ArchiveSession::editSpec() {
     const auto self = shared_from_this();
     if (listing_ && listing_->hasEncrypted && !password_) {
-        const auto answer = co_await bus_->askPassword(displayName_, false);
+        auto asking = bus_->askPassword(displayName_, false, closing_.get_token());
+        const auto answer = co_await std::move(asking);
         if (closed_ || !answer || answer->isEmpty())
             co_return std::nullopt;
         password_ = answer->toStdString();

@@ -32,7 +32,10 @@
 // Password rules: a load prompt is marked wrong exactly when the session already holds a password; a
 // password typed at a load prompt or at the edit check (editSpec) is stored at once, even before it has
 // been tried. A password typed at the prompt of an extraction, test, conversion or edit is stored only
-// when that operation then succeeds. Passwords stay in memory, never stored anywhere.
+// when that operation then succeeds. A password that no operation has succeeded with yet and that makes
+// an entry's data fail its check (a wrong ZipCrypto password can pass the format's one-byte test) is
+// taken for wrong: forgotten, and asked for again as incorrect; given again, the data is damaged and
+// the error is shown. Passwords stay in memory, never stored anywhere.
 //
 // Calling from a coroutine: when an operation's arguments are temporaries, start it in a statement of
 // its own and then co_await the task (GCC 12 destroys temporaries of a co_await expression twice).
@@ -169,6 +172,7 @@ private:
     QString displayName_;
     UIBus* bus_; // not owned: the application model's bus outlives every session
     std::optional<std::string> password_;
+    std::optional<std::string> confirmedPassword_; // the last password an operation succeeded with
     bool scoped_ = false;
     std::shared_ptr<const ArchiveListing> listing_;
     std::shared_ptr<const Node> root_;

@@ -4,6 +4,7 @@
 
 #include "ArchiveWriteLock.h"
 #include "BackgroundWork.h"
+#include "CreatedFolder.h"
 #include "ErrorText.h"
 #include "Extract.h"
 #include "IntegrityTest.h"
@@ -49,6 +50,7 @@ QCoro::Task<std::optional<T>> ArchiveSession::runWithPasswordRetry(QString title
     const auto self = shared_from_this(); // alive across every suspension below
     std::optional<std::string> attempt = password_;
     bool retried = false;
+    std::optional<std::string> doubted; // a password that gave garbage once; again, the data is damaged
     while (!closed_) {
         OperationWork<T> work = [call, attempt, closing = closing_.get_token()](
                                     std::stop_token stop, const ProgressHandler& progress) {
@@ -66,12 +68,23 @@ QCoro::Task<std::optional<T>> ArchiveSession::runWithPasswordRetry(QString title
             co_return std::nullopt;
         if (value) {
             if (attempt)
-                password_ = attempt;
+                password_ = confirmedPassword_ = attempt;
             co_return value;
         }
-        if (const std::optional<bool> wrong = passwordRequiredFlag(error)) {
-            const auto answer =
-                co_await bus_->askPassword(displayName_, *wrong || retried || attempt.has_value());
+        std::optional<bool> wrong = passwordRequiredFlag(error);
+        if (!wrong && attempt && attempt != confirmedPassword_ && attempt != doubted &&
+            isDataCheckFailure(error)) {
+            // The password slipped past the format's check but has never opened an entry: it is wrong
+            // after all, and is forgotten so that no later operation starts with it.
+            doubted = attempt;
+            if (password_ == attempt)
+                password_.reset();
+            wrong = true;
+        }
+        if (wrong) {
+            auto asking = bus_->askPassword(displayName_, *wrong || retried || attempt.has_value(),
+                                            closing_.get_token());
+            const auto answer = co_await std::move(asking);
             if (closed_ || !answer || answer->isEmpty())
                 co_return std::nullopt;
             attempt = answer->toStdString();
@@ -88,16 +101,22 @@ QCoro::Task<std::optional<T>> ArchiveSession::runWithPasswordRetry(QString title
 QCoro::Task<std::optional<ExtractResult>> ArchiveSession::extract(fs::path destination,
                                                                   std::optional<NodeRefs> nodes,
                                                                   std::string base, OverwriteMode overwrite) {
+    const auto self = shared_from_this();
+    const CreatedFolder created(destination);
     std::optional<std::vector<std::string>> paths;
     if (nodes)
         paths = pathsOf(*nodes);
-    return runWithPasswordRetry<ExtractResult>(
-        "Extracting " + displayName_,
-        [url = url_, destination = std::move(destination), paths = std::move(paths), base = std::move(base),
-         overwrite](const std::optional<std::string>& password, const ProgressHandler& progress,
-                    std::stop_token stop) {
-            return ArchiveEngine::extract(url, destination, password, paths, base, overwrite, progress, stop);
-        });
+    EngineCall<ExtractResult> call = [url = url_, destination = std::move(destination),
+                                      paths = std::move(paths), base = std::move(base),
+                                      overwrite](const std::optional<std::string>& password,
+                                                 const ProgressHandler& progress, std::stop_token stop) {
+        return ArchiveEngine::extract(url, destination, password, paths, base, overwrite, progress, stop);
+    };
+    // Started as a statement of its own: GCC 12 destroys temporaries of a co_await expression twice.
+    auto extracting = runWithPasswordRetry<ExtractResult>("Extracting " + displayName_, std::move(call));
+    std::optional<ExtractResult> result = co_await std::move(extracting);
+    co_await created.removeIfNothingExtracted(result);
+    co_return result;
 }
 
 QCoro::Task<std::optional<std::vector<fs::path>>> ArchiveSession::extractForPreview(NodeRefs nodes) {

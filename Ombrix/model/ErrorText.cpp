@@ -3,12 +3,18 @@
 #include "ArchiveError.h"
 #include "PathText.h"
 
+#include <algorithm>
+#include <array>
 #include <filesystem>
+#include <string_view>
 #include <system_error>
 
 namespace fs = std::filesystem;
 
 namespace {
+
+// How the library reports data that did not come out right.
+constexpr std::array<std::string_view, 2> dataCheckFailures = {"bad CRC", "decompression failed"};
 
 // "Permission denied", with a capital first letter as the system's own sentences have.
 QString reasonText(const std::error_code& code) {
@@ -66,6 +72,20 @@ std::optional<bool> passwordRequiredFlag(const std::exception_ptr& error) {
     } catch (...) {
     }
     return std::nullopt;
+}
+
+bool isDataCheckFailure(const std::exception_ptr& error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const ArchiveError& archiveError) {
+        const std::string& message = archiveError.message();
+        return archiveError.kind() == ArchiveError::Case::failed &&
+               std::ranges::any_of(dataCheckFailures, [&](std::string_view failure) {
+                   return message.find(failure) != std::string::npos;
+               });
+    } catch (...) {
+        return false;
+    }
 }
 
 bool isCancellation(const std::exception_ptr& error) {

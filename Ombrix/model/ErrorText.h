@@ -24,5 +24,10 @@ QString quoted(const QString& text);
 // The `wrong` flag of an ArchiveError::passwordRequired; none for any other error.
 std::optional<bool> passwordRequiredFlag(const std::exception_ptr& error);
 
+// Whether `error` says that an entry's data did not come out right: its checksum did not match, or it
+// could not be decompressed. For an encrypted entry, that is what a wrong password does when it slips
+// past the format's password check (ZipCrypto checks one byte, so one wrong password in 256 does).
+bool isDataCheckFailure(const std::exception_ptr& error);
+
 // Whether `error` is ArchiveError::cancelled.
 bool isCancellation(const std::exception_ptr& error);

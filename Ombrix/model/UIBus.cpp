@@ -2,6 +2,8 @@
 
 #include <QTimer>
 
+#include <algorithm>
+
 namespace {
 
 template <typename Request>
@@ -49,6 +51,31 @@ void UIBus::publishPrompt(std::optional<Request>& field, std::optional<Request> 
 
 void UIBus::setPasswordRequest(std::optional<PasswordRequest> request) {
     publishPrompt(passwordRequest_, std::move(request), &UIBus::passwordRequestChanged);
+    // From the event loop: the presenter that cleared the field replies and closes its prompt first.
+    if (!passwordRequest_ && !waitingPasswordRequests_.empty())
+        QTimer::singleShot(0, this, &UIBus::showNextPasswordRequest);
+}
+
+void UIBus::showNextPasswordRequest() {
+    if (passwordRequest_ || waitingPasswordRequests_.empty())
+        return;
+    PasswordRequest next = std::move(waitingPasswordRequests_.front());
+    waitingPasswordRequests_.pop_front();
+    setPasswordRequest(std::move(next));
+}
+
+void UIBus::withdrawPasswordRequest(const QUuid& id) {
+    std::optional<PasswordRequest> withdrawn;
+    if (passwordRequest_ && passwordRequest_->id == id) {
+        withdrawn = passwordRequest_;
+        setPasswordRequest(std::nullopt);
+    } else if (const auto waiting = std::ranges::find(waitingPasswordRequests_, id, &PasswordRequest::id);
+               waiting != waitingPasswordRequests_.end()) {
+        withdrawn = std::move(*waiting);
+        waitingPasswordRequests_.erase(waiting);
+    }
+    if (withdrawn)
+        withdrawn->reply(std::nullopt);
 }
 
 void UIBus::setTextRequest(std::optional<TextRequest> request) {
@@ -79,8 +106,16 @@ QCoro::Task<std::optional<QString>> UIBus::askText(QString title, QString initia
     co_return co_await answer;
 }
 
-QCoro::Task<std::optional<QString>> UIBus::askPassword(QString name, bool wrong) {
+QCoro::Task<std::optional<QString>> UIBus::askPassword(QString name, bool wrong, std::stop_token withdraw) {
+    if (withdraw.stop_requested())
+        co_return std::nullopt; // the asker has gone already
     OneShotAnswer<std::optional<QString>> answer;
-    setPasswordRequest(PasswordRequest{QUuid::createUuid(), std::move(name), wrong, answer.replyFunction()});
+    PasswordRequest request{QUuid::createUuid(), std::move(name), wrong, answer.replyFunction()};
+    const QUuid id = request.id;
+    if (passwordRequest_ || !waitingPasswordRequests_.empty())
+        waitingPasswordRequests_.push_back(std::move(request));
+    else
+        setPasswordRequest(std::move(request));
+    const std::stop_callback onWithdraw(std::move(withdraw), [this, id] { withdrawPasswordRequest(id); });
     co_return co_await answer;
 }

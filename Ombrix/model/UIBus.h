@@ -12,6 +12,7 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <chrono>
+#include <deque>
 #include <exception>
 #include <filesystem>
 #include <functional>
@@ -26,7 +27,8 @@ template <typename T> using OperationWork = std::function<T(std::stop_token, con
 
 // The one channel from the application's logic to the user. Logic publishes a request here (a running
 // operation, an alert, a prompt, a toast); the window's presentations draw it and answer the prompts.
-// Each field holds at most one request: publishing a new one replaces the old; there is no queue.
+// Each field holds at most one request: publishing a new one replaces the old. Only password prompts
+// asked with askPassword wait their turn instead: one archive's prompt never pushes another's away.
 // Main thread only; one bus per process, living as long as the application model.
 class UIBus : public QObject {
     Q_OBJECT
@@ -77,8 +79,10 @@ public:
 
     // Callers publish alerts directly; the presenter clears the alert when it is dismissed.
     void setAlert(std::optional<AlertInfo> alert);
-    // The presenter clears a prompt's field before it calls the prompt's reply; the bus never does.
-    // A pending request replaced by a different one is answered with none.
+    // The presenter clears a prompt's field before it calls the prompt's reply; the bus itself clears it
+    // only for a prompt withdrawn by its asker (see askPassword). A pending request replaced by a
+    // different one is answered with none. Once the password field is clear, the next waiting prompt of
+    // askPassword is published, from the event loop.
     void setPasswordRequest(std::optional<PasswordRequest> request);
     void setTextRequest(std::optional<TextRequest> request);
 
@@ -91,8 +95,11 @@ public:
     QCoro::Task<std::optional<QString>> askText(QString title, QString initial, QString action);
 
     // Publishes a password prompt and suspends until it is answered: the password, or none when
-    // cancelled. A prompt that a newer one replaces before it is answered is answered with none.
-    QCoro::Task<std::optional<QString>> askPassword(QString name, bool wrong);
+    // cancelled. While another password prompt is shown, this one waits and is published after those
+    // asked before it, one at a time. When `withdraw` is requested before the answer (its asker has gone
+    // away; requested on the main thread), the prompt is taken off the bus, or out of the waiting line,
+    // and answered with none.
+    QCoro::Task<std::optional<QString>> askPassword(QString name, bool wrong, std::stop_token withdraw = {});
 
     // Runs `work` on the thread pool behind a new RunningOperation titled `title` (shown in place of any
     // operation shown) and suspends until it ends. Returns the work's result, or throws its error
@@ -121,6 +128,8 @@ private:
     template <typename Request>
     void publishPrompt(std::optional<Request>& field, std::optional<Request> request,
                        void (UIBus::*changed)());
+    void showNextPasswordRequest();
+    void withdrawPasswordRequest(const QUuid& id);
     void setOperation(std::shared_ptr<RunningOperation> operation);
     void endOperation(const std::shared_ptr<RunningOperation>& operation);
     void setToast(std::optional<Toast> toast);
@@ -129,6 +138,7 @@ private:
     std::shared_ptr<RunningOperation> operation_;
     std::optional<AlertInfo> alert_;
     std::optional<PasswordRequest> passwordRequest_;
+    std::deque<PasswordRequest> waitingPasswordRequests_; // asked while another one was shown
     std::optional<TextRequest> textRequest_;
     std::optional<Toast> toast_;
 };

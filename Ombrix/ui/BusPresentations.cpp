@@ -249,6 +249,8 @@ void BusPresentations::passwordRequestChanged() {
         lastPromptName_ = request->name;
         lastPromptWrong_ = request->wrong;
         showPrompt_ = true;
+    } else if (!answeringPassword_) {
+        showPrompt_ = false; // withdrawn by whoever asked: nothing waits for an answer any more
     }
     showPasswordPrompt();
 }
@@ -270,7 +272,9 @@ void BusPresentations::answerPassword(std::optional<QString> password) {
     if (!bus_->passwordRequest())
         return;
     const UIBus::PasswordRequest request = *bus_->passwordRequest();
+    answeringPassword_ = true;
     bus_->setPasswordRequest(std::nullopt);
+    answeringPassword_ = false;
     const bool answered = password.has_value();
     request.reply(std::move(password));
     if (!answered)

@@ -24,7 +24,8 @@ class TextPrompt;
 // - The toast: a ToastView at the bottom of the content, above the overlay; its "Show" calls `reveal`.
 // - The alert: a window-modal message box with "OK"; closing it clears the bus's alert.
 // - The password request: the PasswordPrompt sheet, which stays open while the password is checked and
-//   closes passwordCloseDelay after an answer unless a new request (a wrong password) came meanwhile.
+//   closes passwordCloseDelay after an answer unless a new request (a wrong password) came meanwhile,
+//   and at once when the request is withdrawn by the flow that asked (its archive was closed).
 // - The text request: the TextPrompt; the answer is trimmed, and empty text answers none.
 //
 // Each prompt's reply is called exactly once, after its field on the bus was cleared. Main thread only.
@@ -78,5 +79,6 @@ private:
     bool showPrompt_ = false;
     QString lastPromptName_;
     bool lastPromptWrong_ = false;
-    TextPrompt* textPrompt_; // owned by content_
+    bool answeringPassword_ = false; // this presenter is clearing the request it answers
+    TextPrompt* textPrompt_;         // owned by content_
 };

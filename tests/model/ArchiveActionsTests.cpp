@@ -103,6 +103,105 @@ TEST_F(ArchiveActionsTest, ExtractHereChoosesItsDestinationBesideTheArchive) {
     EXPECT_EQ(user.toasts.back().url, dir / "single/note.txt");
 }
 
+// An extraction that extracts nothing (it failed, its password prompt was cancelled, or every entry was
+// refused) takes away the folder it made: Extract Here, the Extract sheet, the home window's extraction. A
+// folder that was there before stays.
+TEST_F(ArchiveActionsTest, AnExtractionThatExtractsNothingLeavesNoFolderBehind) {
+    enum class Flow { extractHere, extractSheet, homeWindow };
+    enum class Fixture { locked, lockedTopFolder, damaged, refused };
+    struct Row {
+        const char* name;
+        Flow flow;
+        Fixture fixture;
+        std::vector<std::optional<QString>> answers;
+        const char* destination = ""; // the folder the sheet or the home window chose
+        bool destinationExists = false;
+        const char* alert = nullptr; // the alert's title, when one is expected
+    };
+    const Row rows[] = {
+        {"Extract Here, damaged data", Flow::extractHere, Fixture::damaged, {}, "", false, "Error"},
+        {"Extract Here, prompt cancelled", Flow::extractHere, Fixture::locked, {std::nullopt}},
+        {"Extract Here of a single top folder, prompt cancelled",
+         Flow::extractHere,
+         Fixture::lockedTopFolder,
+         {std::nullopt}},
+        {"Extract Here, every entry refused",
+         Flow::extractHere,
+         Fixture::refused,
+         {},
+         "",
+         false,
+         "Extracted with warnings"},
+        {"Extract sheet, wrong password then Cancel",
+         Flow::extractSheet,
+         Fixture::locked,
+         {"wrong", std::nullopt},
+         "chosen/out"},
+        {"Extract sheet, damaged data", Flow::extractSheet, Fixture::damaged, {}, "out", false, "Error"},
+        {"Extract sheet into a folder that was there",
+         Flow::extractSheet,
+         Fixture::locked,
+         {std::nullopt},
+         "existing",
+         true},
+        {"home window, prompt cancelled", Flow::homeWindow, Fixture::locked, {std::nullopt}, "chosen/out"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const TempDir folder;
+        fs::path archive = folder / "archive.zip";
+        switch (row.fixture) {
+        case Fixture::locked:
+            writeArchive(archive, {Entry::file("a.txt", "alpha"), Entry::file("b.txt", "beta")},
+                         spec("zip", "", "zip:encryption=aes256", "pw"));
+            break;
+        case Fixture::lockedTopFolder:
+            writeArchive(archive, {Entry::dir("Photos"), Entry::file("Photos/1.jpg", "jpeg")},
+                         spec("zip", "", "zip:encryption=aes256", "pw"));
+            break;
+        case Fixture::damaged: {
+            writeArchive(archive, {Entry::file("a.txt", "data that will not match its checksum")},
+                         spec("zip", "", "zip:compression=store"));
+            std::string bytes = readFile(archive);
+            bytes[bytes.find("data that")] = 'D';
+            writeFile(archive, bytes);
+            break;
+        }
+        case Fixture::refused:
+            archive = folder / "archive.tar";
+            writeArchive(archive, {Entry::file("../escape.txt", "x")}, spec("pax"));
+            break;
+        }
+        if (row.destinationExists)
+            fs::create_directories(folder / row.destination);
+        const auto before = sortedNamesIn(folder.path());
+        for (const auto& answer : row.answers)
+            user.answerPassword(answer);
+        user.alerts.clear();
+
+        const auto actions = window(archive);
+        const fs::path destination = folder / row.destination;
+        switch (row.flow) {
+        case Flow::extractHere:
+            await(actions->extractHere());
+            break;
+        case Flow::extractSheet:
+            EXPECT_FALSE(
+                await(actions->session()->extract(destination, std::nullopt, "", OverwriteMode::keepBoth)));
+            break;
+        case Flow::homeWindow:
+            await(model.extract(archive, ExtractRequest{destination, OverwriteMode::keepBoth, false}));
+            break;
+        }
+        EXPECT_EQ(sortedNamesIn(folder.path()), before);
+        ASSERT_EQ(user.alerts.size(), row.alert ? 1u : 0u);
+        if (row.alert) {
+            EXPECT_EQ(user.alerts[0].title, row.alert);
+        }
+        EXPECT_TRUE(user.toasts.empty());
+    }
+}
+
 TEST_F(ArchiveActionsTest, RenameAndNewFolderRefuseWhatIsNotANameAndTakenNames) {
     writeArchive(dir / "a.zip", {Entry::file("docs/a.txt", "alpha"), Entry::file("docs/b.txt", "beta")});
     const auto before = readFile(dir / "a.zip");

@@ -110,6 +110,24 @@ TEST_F(ArchiveSessionLoad, ACancelledOrEmptyAnswerLeavesTheSessionWaitingForAPas
     }
 }
 
+// A session closed while its load prompt is up (its window was closed) takes the prompt away, and the
+// load ends without a listing.
+TEST_F(ArchiveSessionLoad, ClosingTheSessionTakesItsPromptAway) {
+    const fs::path archive = encryptedStreamZip();
+    if (archive.empty())
+        GTEST_SKIP() << "7zz or python3 is not installed";
+    user.holdPasswordPrompts();
+    const auto session = ArchiveSession::create(archive, std::nullopt, bus);
+    auto loading = settle(detail::finished(session->load()));
+    ASSERT_TRUE(runEventsUntil([&] { return bus.passwordRequest().has_value(); }, std::chrono::seconds(30))
+                    .satisfied);
+    session->close();
+    EXPECT_FALSE(bus.passwordRequest());
+    ASSERT_TRUE(waitUntilSettled(loading).satisfied);
+    EXPECT_FALSE(session->listing());
+    EXPECT_FALSE(session->password());
+}
+
 TEST_F(ArchiveSessionLoad, AFailureThatIsNotAboutPasswordsIsPublishedAsLoadError) {
     writeFile(dir / "fake.zip", "this is plain text, not an archive");
     const auto session = ArchiveSession::create(dir / "fake.zip", std::nullopt, bus);

@@ -1,6 +1,7 @@
 #include "ArchiveSession.h"
 #include "Await.h"
 #include "BusScript.h"
+#include "IntegrityTest.h"
 #include "TempRoot.h"
 #include "TestSupport.h"
 
@@ -37,6 +38,27 @@ protected:
         return session;
     }
 
+    // A ZipCrypto archive whose one file is stored as it is, with the password "right". ZipCrypto
+    // checks a password against one byte, so `sneaky` is set to a wrong password that passes that check:
+    // it decrypts the data to garbage that only the entry's CRC finds out.
+    fs::path zipCryptoArchive() {
+        const fs::path archive = dir / "crypto.zip";
+        writeArchive(archive, {Entry::file("secret.txt", "the secret")},
+                     spec("zip", "", "zip:encryption=zipcrypt,zip:compression=store", "right"));
+        for (int candidate = 0; candidate < 10000 && sneaky.empty(); ++candidate) {
+            const std::string guess = "guess" + std::to_string(candidate);
+            try {
+                ArchiveEngine::test(archive, guess);
+                sneaky = guess;
+            } catch (const ArchiveError& error) {
+                if (error.kind() != ArchiveError::Case::passwordRequired)
+                    sneaky = guess;
+            }
+        }
+        EXPECT_FALSE(sneaky.empty()) << "no guess passed the one-byte check";
+        return archive;
+    }
+
     NodeRef node(const std::shared_ptr<ArchiveSession>& session, std::string_view path) {
         return nodeRef(session->root(), session->root()->find(path));
     }
@@ -44,7 +66,36 @@ protected:
     TempDir dir;
     UIBus bus;
     BusScript user{bus};
+    std::string sneaky;
 };
+
+// An operation of a session on the archive in `dir`; true when it produced its result.
+struct SessionOperation {
+    const char* name;
+    QCoro::Task<bool> (*run)(ArchiveSession& session, fs::path dir);
+};
+
+// Started as statements of their own: GCC 12 destroys temporaries of a co_await expression twice.
+const SessionOperation extraction{
+    "extraction", [](ArchiveSession& session, fs::path dir) -> QCoro::Task<bool> {
+        auto extracting = session.extract(dir / "out", std::nullopt, "", OverwriteMode::keepBoth);
+        co_return (co_await std::move(extracting)).has_value();
+    }};
+const SessionOperation integrityTest{"integrity test",
+                                     [](ArchiveSession& session, fs::path) -> QCoro::Task<bool> {
+                                         co_return (co_await session.test()).has_value();
+                                     }};
+const SessionOperation conversion{"conversion",
+                                  [](ArchiveSession& session, fs::path dir) -> QCoro::Task<bool> {
+                                      WriterSpec sevenZip;
+                                      sevenZip.format = OutFormat::sevenZip;
+                                      auto converting = session.convert(dir / "copy.7z", sevenZip);
+                                      co_return (co_await std::move(converting)).has_value();
+                                  }};
+const SessionOperation edit{"edit", [](ArchiveSession& session, fs::path) -> QCoro::Task<bool> {
+                                auto editing = session.modify("Creating folder", {}, {}, {}, "", {"fresh"});
+                                co_return co_await std::move(editing);
+                            }};
 
 } // namespace
 
@@ -192,4 +243,87 @@ TEST_F(ArchiveSessionOperation, TestAndConvertReportTheirResults) {
     EXPECT_EQ(readArchive(dir / "a.7z").size(), 2u);
     EXPECT_EQ(user.operations, std::vector<QString>({"Testing a.zip", "Converting to 7Z"}));
     EXPECT_EQ(session->revision(), 1) << "a conversion leaves the session as it was";
+}
+
+// A wrong password that slips past ZipCrypto's one-byte check is asked for again as incorrect, whether
+// it was typed at the edit check (and stored at once) or at the operation's own prompt; the right one
+// then goes through and stays.
+TEST_F(ArchiveSessionOperation, APasswordThatPassesTheCheckButGivesGarbageIsAskedForAgain) {
+    const fs::path archive = zipCryptoArchive();
+    // The edit comes last: it writes the archive again, with a new encryption header.
+    for (const SessionOperation& operation : {extraction, conversion, edit}) {
+        SCOPED_TRACE(operation.name);
+        user.passwordPrompts.clear();
+        const auto session = loaded(archive);
+        user.answerPassword(QString::fromStdString(sneaky));
+        user.answerPassword(QString("right"));
+        EXPECT_TRUE(await(operation.run(*session, dir.path())));
+        ASSERT_EQ(user.passwordPrompts.size(), 2u);
+        EXPECT_FALSE(user.passwordPrompts[0].wrong);
+        EXPECT_TRUE(user.passwordPrompts[1].wrong) << "the second prompt says the password was incorrect";
+        EXPECT_TRUE(user.alerts.empty()) << user.alerts.front().message.toStdString();
+        EXPECT_EQ(session->password(), std::optional<std::string>("right"));
+    }
+}
+
+// Cancelled at that second prompt: the session forgets the wrong password, so the next edit asks
+// instead of failing the same way again.
+TEST_F(ArchiveSessionOperation, AWrongPasswordFoundOutByTheDataIsForgotten) {
+    const auto session = loaded(zipCryptoArchive());
+    user.answerPassword(QString::fromStdString(sneaky));
+    user.answerPassword(std::nullopt);
+    EXPECT_FALSE(await(edit.run(*session, dir.path())));
+    EXPECT_FALSE(session->password());
+    EXPECT_TRUE(user.alerts.empty());
+
+    user.answerPassword(QString("right"));
+    EXPECT_TRUE(await(edit.run(*session, dir.path())));
+    EXPECT_EQ(user.passwordPrompts.size(), 3u);
+    const Node* fresh = session->root()->find("fresh");
+    ASSERT_NE(fresh, nullptr);
+    EXPECT_TRUE(fresh->isDirectory());
+}
+
+// Damaged data fails the check with the right password too: given a second time, the password is not
+// what is wrong, and the error is shown instead of asking forever.
+TEST_F(ArchiveSessionOperation, DamagedEncryptedDataIsReportedOnceThePasswordIsGivenAgain) {
+    const fs::path archive = zipCryptoArchive();
+    std::string bytes = readFile(archive);
+    const auto field = [&](size_t offset) {
+        return static_cast<size_t>(static_cast<unsigned char>(bytes[offset])) |
+               static_cast<size_t>(static_cast<unsigned char>(bytes[offset + 1])) << 8;
+    };
+    // Local header (30 bytes), name, extra field, the 12-byte encryption header, then the data.
+    const size_t data = 30 + field(26) + field(28) + 12;
+    bytes[data + 2] = static_cast<char>(bytes[data + 2] ^ 0x5a);
+    writeFile(archive, bytes);
+
+    const auto session = loaded(archive);
+    user.answerPassword(QString("right"));
+    user.answerPassword(QString("right"));
+    EXPECT_FALSE(await(extraction.run(*session, dir.path())));
+    ASSERT_EQ(user.passwordPrompts.size(), 2u);
+    EXPECT_TRUE(user.passwordPrompts[1].wrong);
+    ASSERT_EQ(user.alerts.size(), 1u);
+    EXPECT_EQ(user.alerts[0].title, "Error");
+    EXPECT_TRUE(user.alerts[0].message.contains("CRC")) << user.alerts[0].message.toStdString();
+}
+
+// A session closed while its prompt is up takes the prompt away, and the operation that asked ends as
+// cancelled, without a message.
+TEST_F(ArchiveSessionOperation, ClosingTheSessionTakesItsPasswordPromptAway) {
+    const fs::path archive = encryptedZip();
+    for (const SessionOperation& operation : {extraction, integrityTest, edit}) {
+        SCOPED_TRACE(operation.name);
+        user.holdPasswordPrompts();
+        const auto session = loaded(archive);
+        auto running = settle(operation.run(*session, dir.path()));
+        ASSERT_TRUE(runEventsUntil([&] { return bus.passwordRequest().has_value(); }).satisfied);
+        session->close();
+        EXPECT_FALSE(bus.passwordRequest());
+        ASSERT_TRUE(waitUntilSettled(running).satisfied);
+        EXPECT_FALSE(*running->value);
+        EXPECT_TRUE(user.alerts.empty());
+        user.releasePasswordPrompts();
+    }
 }

@@ -39,7 +39,18 @@ void BusScript::onPassword() {
     if (!request)
         return;
     passwordPrompts.push_back({request->name, request->wrong});
-    QTimer::singleShot(0, this, [this, id = request->id, answer = nextAnswer(passwords_)] {
+    if (!holdPasswords_)
+        answerShownPassword();
+}
+
+void BusScript::releasePasswordPrompts() {
+    holdPasswords_ = false;
+    if (bus_.passwordRequest())
+        answerShownPassword();
+}
+
+void BusScript::answerShownPassword() {
+    QTimer::singleShot(0, this, [this, id = bus_.passwordRequest()->id, answer = nextAnswer(passwords_)] {
         const auto shown = bus_.passwordRequest();
         if (!shown || shown->id != id)
             return;

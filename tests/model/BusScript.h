@@ -28,6 +28,10 @@ public:
     void answerText(std::optional<QString> answer) { texts_.push_back(std::move(answer)); }
     // Presses Cancel in the overlay of the next operation as soon as it reports progress.
     void cancelNextOperation() { cancelNext_ = true; }
+    // Leaves password prompts on the bus unanswered (they are still recorded) until released.
+    void holdPasswordPrompts() { holdPasswords_ = true; }
+    // Answers the password prompt shown now, and every later one, from the script again.
+    void releasePasswordPrompts();
 
     std::vector<PasswordPrompt> passwordPrompts;
     std::vector<UIBus::TextRequest> textPrompts;
@@ -37,6 +41,7 @@ public:
 
 private:
     void onPassword();
+    void answerShownPassword();
     void onText();
     void onOperation();
 
@@ -44,6 +49,7 @@ private:
     std::deque<std::optional<QString>> passwords_;
     std::deque<std::optional<QString>> texts_;
     bool cancelNext_ = false;
+    bool holdPasswords_ = false;
 };
 
 } // namespace modeltest

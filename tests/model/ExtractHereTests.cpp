@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace fs = std::filesystem;
 using testsupport::Entry;
 using testsupport::TempDir;
@@ -131,5 +133,41 @@ TEST_F(ExtractHereTest, ACancelledExtractionLeavesNoHiddenFolder) {
     EXPECT_EQ(user.operations, std::vector<QString>{"Extracting large.zip"});
     EXPECT_EQ(testsupport::sortedNamesIn(dir.path()), std::vector<std::string>{"large.zip"});
     EXPECT_TRUE(user.toasts.empty());
+    EXPECT_TRUE(user.alerts.empty());
+}
+
+// Two requests whose archives both want a password, asked while the first prompt is still up: the
+// second prompt waits its turn, and both archives are extracted.
+TEST_F(ExtractHereTest, TwoRequestsThatBothNeedAPasswordTakeTurns) {
+    for (const char* name : {"first.zip", "second.zip"})
+        testsupport::writeArchive(dir / name, {Entry::file("a.txt", "a"), Entry::file("b.txt", "b")},
+                                  testsupport::spec("zip", "", "zip:encryption=aes256", "pw"));
+    std::vector<std::shared_ptr<RunningOperation>> operations;
+    QObject::connect(&model.bus(), &UIBus::operationChanged, [&] {
+        if (const auto operation = model.bus().operation())
+            operations.push_back(operation);
+    });
+    user.holdPasswordPrompts();
+    user.answerPassword(QString("pw"));
+    user.answerPassword(QString("pw"));
+    auto first = modeltest::settle(modeltest::detail::finished(model.extractHere({dir / "first.zip"})));
+    auto second = modeltest::settle(modeltest::detail::finished(model.extractHere({dir / "second.zip"})));
+    // Each asks as soon as its first attempt, without a password, has ended.
+    ASSERT_TRUE(modeltest::runEventsUntil([&] {
+                    return operations.size() == 2 &&
+                           std::ranges::all_of(operations, [](const auto& operation) {
+                               return operation->task() && operation->task()->future.isFinished();
+                           });
+                }).satisfied);
+    modeltest::runEventsFor(std::chrono::milliseconds(50));
+    user.releasePasswordPrompts();
+    ASSERT_TRUE(modeltest::waitUntilSettled(first).satisfied);
+    ASSERT_TRUE(modeltest::waitUntilSettled(second).satisfied);
+
+    ASSERT_EQ(user.passwordPrompts.size(), 2u);
+    EXPECT_EQ(user.passwordPrompts[0].name, "first.zip");
+    EXPECT_EQ(user.passwordPrompts[1].name, "second.zip");
+    EXPECT_EQ(testsupport::readFile(dir / "first" / "a.txt"), "a");
+    EXPECT_EQ(testsupport::readFile(dir / "second" / "a.txt"), "a");
     EXPECT_TRUE(user.alerts.empty());
 }

@@ -1,7 +1,10 @@
 #include "EventLoop.h"
 #include "UIBus.h"
 
+#include <QStringList>
 #include <gtest/gtest.h>
+
+#include <stop_token>
 
 using namespace modeltest;
 
@@ -75,24 +78,70 @@ TEST(UIBusPrompt, APasswordPromptCarriesItsArchiveAndOnlyTheFirstReplyCounts) {
     runEventsFor(20ms); // a second resumption would crash or be caught by the sanitizers here
 }
 
-// Two flows asking at once: the newer request replaces the older one on screen, and the older one's
-// caller goes on as if cancelled instead of waiting forever.
-TEST(UIBusPrompt, AReplacedPasswordPromptIsAnsweredWithNone) {
+// Two flows asking for passwords at once (a window and a file-manager service): the later prompt waits
+// until the one shown is answered, then shows; neither caller loses its prompt.
+TEST(UIBusPrompt, APasswordPromptWaitsUntilTheOneShownIsAnswered) {
     UIBus bus;
     auto window = settle(askPasswordAndLook(bus, "a.zip", false));
-    auto service = settle(askPasswordAndLook(bus, "b.rar", false));
+    auto service = settle(askPasswordAndLook(bus, "b.rar", true));
+    auto third = settle(askPasswordAndLook(bus, "c.7z", false));
+    runEventsFor(20ms);
     ASSERT_TRUE(bus.passwordRequest());
+    EXPECT_EQ(bus.passwordRequest()->name, "a.zip");
+    EXPECT_FALSE(window->done);
+
+    answerPassword(bus, QString("first"));
+    ASSERT_TRUE(waitUntilSettled(window).satisfied);
+    EXPECT_EQ(window->value->answer, QString("first"));
+    ASSERT_TRUE(runEventsUntil([&] { return bus.passwordRequest().has_value(); }).satisfied);
     EXPECT_EQ(bus.passwordRequest()->name, "b.rar");
-
-    const LoopRun first = waitUntilSettled(window);
-    ASSERT_TRUE(first.satisfied);
-    EXPECT_EQ(window->value->answer, std::nullopt);
+    EXPECT_TRUE(bus.passwordRequest()->wrong);
     EXPECT_FALSE(service->done);
-    EXPECT_GT(first.turns, 0);
 
-    answerPassword(bus, QString("pw"));
+    answerPassword(bus, std::nullopt);
     ASSERT_TRUE(waitUntilSettled(service).satisfied);
-    EXPECT_EQ(service->value->answer, QString("pw"));
+    EXPECT_EQ(service->value->answer, std::nullopt);
+    ASSERT_TRUE(runEventsUntil([&] { return bus.passwordRequest().has_value(); }).satisfied);
+    EXPECT_EQ(bus.passwordRequest()->name, "c.7z");
+    answerPassword(bus, QString("third"));
+    ASSERT_TRUE(waitUntilSettled(third).satisfied);
+    EXPECT_EQ(third->value->answer, QString("third"));
+}
+
+// A prompt whose asker has gone (its archive was closed) leaves the bus, shown or still waiting, and its
+// caller goes on as cancelled; the prompts behind it move up.
+TEST(UIBusPrompt, AWithdrawnPasswordPromptLeavesTheBusAndIsAnsweredWithNone) {
+    for (const bool shown : {true, false}) {
+        SCOPED_TRACE(shown ? "shown" : "waiting");
+        UIBus bus;
+        std::stop_source shownAsker;
+        std::stop_source waitingAsker;
+        auto first = settle(bus.askPassword("a.zip", false, shownAsker.get_token()));
+        auto second = settle(bus.askPassword("b.zip", false, waitingAsker.get_token()));
+        auto third = settle(bus.askPassword("c.zip", false));
+        (shown ? shownAsker : waitingAsker).request_stop();
+        EXPECT_EQ(bus.passwordRequest().has_value(), !shown) << "a shown prompt leaves the bus at once";
+        auto& withdrawn = shown ? first : second;
+        ASSERT_TRUE(waitUntilSettled(withdrawn).satisfied);
+        EXPECT_EQ(*withdrawn->value, std::nullopt);
+
+        for (const QString& next : shown ? QStringList{"b.zip", "c.zip"} : QStringList{"a.zip", "c.zip"}) {
+            ASSERT_TRUE(runEventsUntil([&] { return bus.passwordRequest().has_value(); }).satisfied);
+            EXPECT_EQ(bus.passwordRequest()->name, next);
+            answerPassword(bus, next);
+        }
+        ASSERT_TRUE(waitUntilSettled(third).satisfied);
+        EXPECT_EQ(*third->value, QString("c.zip"));
+    }
+
+    // An asker that has already gone asks for nothing.
+    UIBus bus;
+    std::stop_source gone;
+    gone.request_stop();
+    auto late = settle(bus.askPassword("late.zip", false, gone.get_token()));
+    EXPECT_FALSE(bus.passwordRequest());
+    ASSERT_TRUE(waitUntilSettled(late).satisfied);
+    EXPECT_EQ(*late->value, std::nullopt);
 }
 
 TEST(UIBusPrompt, AReplacedTextPromptIsAnsweredWithNone) {

@@ -148,3 +148,40 @@ TEST(PasswordPromptFlow, AskPasswordReturnsWhatWasTyped) {
     ASSERT_TRUE(waitFor([&] { return answer.has_value(); }));
     EXPECT_EQ(*answer, "pw");
 }
+
+// The flow that asked has gone (its archive was closed): the sheet closes at once without answering,
+// and a prompt that waited behind it shows next.
+TEST(PasswordPromptFlow, AWithdrawnRequestClosesTheSheetAndTheNextOneShows) {
+    TestWindow window;
+    UIBus bus;
+    BusPresentations* presentations = new BusPresentations(window.content(), &bus, {});
+    std::stop_source closedArchive;
+    std::optional<std::optional<QString>> withdrawn;
+    auto askWithdrawn = [&]() -> QCoro::Task<> {
+        withdrawn = co_await bus.askPassword("closed.zip", false, closedArchive.get_token());
+    };
+    auto withdrawing = askWithdrawn();
+    ASSERT_TRUE(presentations->passwordPrompt());
+    closedArchive.request_stop();
+    EXPECT_FALSE(presentations->passwordPrompt());
+    ASSERT_TRUE(waitFor([&] { return withdrawn.has_value(); }));
+    EXPECT_EQ(*withdrawn, std::nullopt);
+
+    std::optional<std::optional<QString>> first;
+    std::optional<std::optional<QString>> second;
+    auto askFirst = [&]() -> QCoro::Task<> { first = co_await bus.askPassword("first.zip", false); };
+    auto askSecond = [&]() -> QCoro::Task<> { second = co_await bus.askPassword("second.zip", false); };
+    auto asking = askFirst();
+    auto waiting = askSecond();
+    ASSERT_TRUE(presentations->passwordPrompt());
+    EXPECT_EQ(presentations->passwordPrompt()->headerLabel()->text(), "“first.zip” is encrypted");
+    QTest::mouseClick(presentations->passwordPrompt()->cancelButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return first.has_value(); }));
+    EXPECT_EQ(*first, std::nullopt);
+    ASSERT_TRUE(waitFor([&] { return presentations->passwordPrompt() != nullptr; }));
+    EXPECT_EQ(presentations->passwordPrompt()->headerLabel()->text(), "“second.zip” is encrypted");
+    QTest::keyClicks(presentations->passwordPrompt()->passwordField()->lineEdit(), "pw");
+    QTest::keyClick(presentations->passwordPrompt()->passwordField()->lineEdit(), Qt::Key_Return);
+    ASSERT_TRUE(waitFor([&] { return second.has_value(); }));
+    EXPECT_EQ(*second, "pw");
+}
