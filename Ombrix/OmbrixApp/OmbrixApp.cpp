@@ -31,13 +31,24 @@ void OmbrixApp::addFileMenu() {
     file->addSeparator();
     closeArchive_ = file->addAction(tr("Close Archive"), QKeySequence(Qt::CTRL | Qt::Key_W), this,
                                     [this] { model_.closeSession(); });
-    const auto followSessions = [this] { closeArchive_->setEnabled(!model_.macSessions().isEmpty()); };
-    connect(&model_, &AppModel::macSessionsChanged, closeArchive_, followSessions);
-    followSessions();
+    connect(&model_, &AppModel::macSessionsChanged, closeArchive_, [this] { followShownSession(); });
+    followShownSession();
     file->addSeparator();
     QAction* quit =
         file->addAction(tr("Quit"), QKeySequence(Qt::CTRL | Qt::Key_Q), qApp, &QCoreApplication::quit);
     quit->setMenuRole(QAction::QuitRole);
+}
+
+// Close Archive needs an archive, and one whose operation is not running: closing it would cancel the
+// operation without a word while its progress card is shown (the card's Cancel stops it).
+void OmbrixApp::followShownSession() {
+    disconnect(shownSessionBusy_);
+    const auto& sessions = model_.macSessions();
+    const ArchiveSession* shown = sessions.isEmpty() ? nullptr : sessions.last().get();
+    const auto update = [this, shown] { closeArchive_->setEnabled(shown && !shown->isBusy()); };
+    if (shown)
+        shownSessionBusy_ = connect(shown, &ArchiveSession::busyChanged, closeArchive_, update);
+    update();
 }
 
 void OmbrixApp::addHelpMenu() {

@@ -9,7 +9,8 @@ class RootView;
 
 // The application's one window, titled "Ombrix" (or the open archive's name): the root view as its
 // content and the menu bar. File: Open Archive… (Ctrl+O), New Archive… (Ctrl+N), Extract Archive…
-// (Ctrl+Shift+E), Close Archive (Ctrl+W, disabled while no archive is open) and Quit; Help: About
+// (Ctrl+Shift+E), Close Archive (Ctrl+W, disabled while no archive is open and while an operation of
+// the archive shown runs) and Quit; Help: About
 // Ombrix. Every command reads the model when it runs. Main thread only.
 class OmbrixApp : public QMainWindow {
     Q_OBJECT
@@ -30,6 +31,7 @@ private:
     void addFileMenu();
     void addHelpMenu();
     void showContentTitle();
+    void followShownSession();
 
     AppModel& model_;         // not owned; outlives the window
     RootView* root_;          // owned (central widget)
@@ -38,4 +40,5 @@ private:
     QAction* extractArchive_; // owned (menu bar)
     QAction* closeArchive_;   // owned (menu bar)
     QAction* about_;          // owned (menu bar)
+    QMetaObject::Connection shownSessionBusy_;
 };

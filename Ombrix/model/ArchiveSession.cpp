@@ -6,6 +6,7 @@
 #include "ErrorText.h"
 #include "FormatProbe.h"
 #include "Listing.h"
+#include "MultiPart.h"
 #include "SecurityScope.h"
 #include "TempRoot.h"
 
@@ -21,10 +22,12 @@ namespace {
 // The formats that can be edited in place: the listing names compressed tars "tar" too.
 constexpr std::array<std::string_view, 3> editableFormats = {"zip", "7z", "tar"};
 
-// A listing and the tree built from it, both made off the main thread.
+// A listing and the tree built from it, both made off the main thread, and whether the archive is a
+// set of several parts (found by looking for the other parts on disk).
 struct LoadedArchive {
     std::shared_ptr<const ArchiveListing> listing;
     std::shared_ptr<const Node> root;
+    bool multiPart = false;
 };
 
 } // namespace
@@ -59,12 +62,24 @@ bool ArchiveSession::isInTempRoot() const {
 
 bool ArchiveSession::canEdit() const {
     return listing_ && std::ranges::find(editableFormats, listing_->formatName) != editableFormats.end() &&
-           !isInTempRoot();
+           !multiPart_ && !isInTempRoot();
 }
 
 void ArchiveSession::close() {
     closed_ = true;
     closing_.request_stop();
+}
+
+ArchiveSession::Span::Span(ArchiveSession& session, int ArchiveSession::*count,
+                           void (ArchiveSession::*changed)())
+    : session_(session), count_(count), changed_(changed) {
+    if ((session_.*count_)++ == 0)
+        emit(session_.*changed_)();
+}
+
+ArchiveSession::Span::~Span() {
+    if (--(session_.*count_) == 0)
+        emit(session_.*changed_)();
 }
 
 void ArchiveSession::setIsLoading(bool loading) {
@@ -95,7 +110,7 @@ QCoro::Task<void> ArchiveSession::load() {
             auto listing =
                 std::make_shared<const ArchiveListing>(ArchiveEngine::list(url, password, {}, stop));
             auto root = Node::build(listing->items);
-            return LoadedArchive{std::move(listing), std::move(root)};
+            return LoadedArchive{std::move(listing), std::move(root), MultiPart::parts(url).size() > 1};
         };
         auto outcome = co_await runInBackground<LoadedArchive>(std::move(work));
         // A closed session publishes nothing; a newer pass publishes its own outcome.
@@ -103,6 +118,7 @@ QCoro::Task<void> ArchiveSession::load() {
             co_return;
         setIsLoading(false);
         if (outcome.value) {
+            multiPart_ = outcome.value->multiPart;
             listing_ = std::move(outcome.value->listing);
             emit listingChanged();
             root_ = std::move(outcome.value->root);

@@ -72,10 +72,24 @@ public:
     bool needsPassword() const { return needsPassword_; }
     // Raised by one after every successful load; published after `listing` and `root`.
     int revision() const { return revision_; }
+    // Whether the archive is a set of several parts (set with `listing`, before its signal); such a set
+    // is read as one archive but never rewritten.
+    bool isMultiPart() const { return multiPart_; }
+    // Whether no load has been started yet: no listing, none running, none stopped for a password and
+    // none failed. A window loads such a session once; later loads come from Try Again or an edit.
+    bool neverLoaded() const { return !listing_ && !isLoading_ && !needsPassword_ && !loadError_; }
+    // Whether an operation of this archive runs behind the overlay (an extraction, preview, test,
+    // conversion or the rewrite of an edit), from its start until its result is back, password prompts
+    // between attempts included. Closing the archive then would silently cancel it.
+    bool isBusy() const { return busy_ > 0; }
+    // Whether an edit (modify) is under way: from its start, the edit check included, until the
+    // rewritten archive has been listed again.
+    bool isEditing() const { return editing_ > 0; }
 
     // Whether the archive can be edited in place: it is listed, its listing's format is exactly "zip",
-    // "7z" or "tar", and it is not an archive opened from inside another one (lying in the temporary
-    // root, where an edit would change only a throw-away copy).
+    // "7z" or "tar", it is a single file (not a multi-part set), and it is not an archive opened from
+    // inside another one (lying in the temporary root, where an edit would change only a throw-away
+    // copy).
     bool canEdit() const;
     // Whether the archive lies inside the application's temporary root (a plain path text prefix test).
     bool isInTempRoot() const;
@@ -141,6 +155,8 @@ signals:
     void loadErrorChanged();
     void needsPasswordChanged();
     void revisionChanged();
+    void busyChanged();
+    void editingChanged();
 
 private:
     // An engine call behind the overlay, given the attempt's password, the progress callback and the
@@ -150,6 +166,21 @@ private:
                                        const ProgressHandler& progress, std::stop_token stop)>;
 
     ArchiveSession(std::filesystem::path url, std::optional<QString> displayName, UIBus& bus);
+
+    // Counts one running piece of work in `count` for as long as it lives; `changed` is emitted when
+    // the count leaves or returns to zero.
+    class Span {
+    public:
+        Span(ArchiveSession& session, int ArchiveSession::*count, void (ArchiveSession::*changed)());
+        Span(const Span&) = delete;
+        Span& operator=(const Span&) = delete;
+        ~Span();
+
+    private:
+        ArchiveSession& session_;
+        int ArchiveSession::*count_;
+        void (ArchiveSession::*changed_)();
+    };
 
     // Runs `call` behind the overlay titled `title`, asking for the password again while the archive
     // refuses it; a password that worked is kept. None when cancelled or reported.
@@ -180,6 +211,9 @@ private:
     std::optional<QString> loadError_;
     bool needsPassword_ = false;
     int revision_ = 0;
+    bool multiPart_ = false;
+    int busy_ = 0;             // operations running behind the overlay
+    int editing_ = 0;          // edits under way
     std::stop_source closing_; // requested by close(); every operation's work watches it
     bool closed_ = false;
     int loadPass_ = 0; // the latest load pass; the result of an older pass is dropped

@@ -48,6 +48,7 @@ bool existsOnDisk(const fs::path& path) {
 template <typename T>
 QCoro::Task<std::optional<T>> ArchiveSession::runWithPasswordRetry(QString title, EngineCall<T> call) {
     const auto self = shared_from_this(); // alive across every suspension below
+    const Span busy(*this, &ArchiveSession::busy_, &ArchiveSession::busyChanged);
     std::optional<std::string> attempt = password_;
     bool retried = false;
     std::optional<std::string> doubted; // a password that gave garbage once; again, the data is damaged
@@ -167,6 +168,7 @@ QCoro::Task<bool> ArchiveSession::modify(QString title, std::vector<std::string>
                                          std::vector<fs::path> adds, std::string into,
                                          std::vector<std::string> newFolders) {
     const auto self = shared_from_this();
+    const Span editing(*this, &ArchiveSession::editing_, &ArchiveSession::editingChanged);
     if (closed_)
         co_return false;
     if (isInTempRoot()) {

@@ -8,6 +8,7 @@
 #include <QtConcurrent>
 
 #include <algorithm>
+#include <unordered_set>
 
 namespace {
 
@@ -59,25 +60,36 @@ NodeRefs ArchiveBrowser::selectedNodes() const {
 
 void ArchiveBrowser::setSelection(std::vector<std::string> paths) {
     selection_ = std::move(paths);
-    updateSelectedSize();
+    updateShownSelection();
     emit selectionChanged();
 }
 
 void ArchiveBrowser::selectRows(const std::vector<int>& rows) {
     selection_.clear();
-    selectedSize_ = 0;
+    shownSelection_.clear();
+    shownSelectedSize_ = 0;
     for (const int row : rows) {
         const Node* node = rows_.node(size_t(row));
         selection_.emplace_back(node->path());
-        selectedSize_ += node->size();
+        shownSelection_.push_back(nodeRef(rows_.set->folder(), node));
+        shownSelectedSize_ += node->size();
     }
     emit selectionChanged();
 }
 
-void ArchiveBrowser::updateSelectedSize() {
-    selectedSize_ = 0;
-    for (const NodeRef& node : selectedNodes())
-        selectedSize_ += node->size();
+void ArchiveBrowser::updateShownSelection() {
+    shownSelection_.clear();
+    shownSelectedSize_ = 0;
+    if (selection_.empty() || !rows_.set)
+        return;
+    const std::unordered_set<std::string_view> selected(selection_.begin(), selection_.end());
+    for (size_t row = 0; row < rows_.size(); ++row) {
+        const Node* node = rows_.node(row);
+        if (selected.contains(node->path())) {
+            shownSelection_.push_back(nodeRef(rows_.set->folder(), node));
+            shownSelectedSize_ += node->size();
+        }
+    }
 }
 
 void ArchiveBrowser::sortBy(ArchiveColumn column, bool ascending) {
@@ -105,16 +117,24 @@ bool ArchiveBrowser::canEdit() const {
     return format == "zip" || format == "7z" || format == "tar";
 }
 
+bool ArchiveBrowser::archiveInUse() const {
+    return session_->isBusy() || session_->isEditing() || reloadPending_;
+}
+
+bool ArchiveBrowser::canChangeArchive() const {
+    return canEdit() && !session_->isMultiPart() && !archiveInUse();
+}
+
 QString ArchiveBrowser::statusText() const {
     const auto& listing = session_->listing();
     if (!listing)
         return {};
     const auto& bytes = Platform::byteFormatter();
-    if (!selection_.empty()) {
+    if (!shownSelection_.empty()) {
         return tr("%1 of %2 selected, %3")
-            .arg(selection_.size())
+            .arg(shownSelection_.size())
             .arg(rows_.size())
-            .arg(bytes.string(selectedSize_));
+            .arg(bytes.string(shownSelectedSize_));
     }
     if (totals_.listing != listing.get()) {
         totals_ = Totals{listing.get(), countFileItems(listing->items), 0};
@@ -132,7 +152,8 @@ QString ArchiveBrowser::statusText() const {
 void ArchiveBrowser::open(std::string folder) {
     folder_ = std::move(folder);
     selection_.clear();
-    selectedSize_ = 0;
+    shownSelection_.clear();
+    shownSelectedSize_ = 0;
     query_.clear();
     emit folderChanged();
     emit queryChanged();
@@ -165,7 +186,8 @@ void ArchiveBrowser::reloaded() {
     }
     const size_t before = selection_.size();
     std::erase_if(selection_, [&](const std::string& path) { return root->find(path) == nullptr; });
-    updateSelectedSize();
+    reloadPending_ = true;
+    updateShownSelection();
     if (selection_.size() != before)
         emit selectionChanged();
     refreshRows(!folderGone && rows_.set != nullptr);
@@ -217,5 +239,7 @@ void ArchiveBrowser::applyRows(FolderRows rows, bool sameTable) {
     if (!rows.set)
         return;
     rows_ = std::move(rows);
+    reloadPending_ = false;
+    updateShownSelection();
     emit rowsChanged(sameTable);
 }

@@ -43,6 +43,9 @@ public:
     const std::vector<std::string>& selection() const { return selection_; }
     // The selected paths that resolve under the session's root, in the order of `selection`.
     NodeRefs selectedNodes() const;
+    // The selected rows the table shows, in table order: rows that a search hides are left out. The
+    // commands that change the archive act on these only, and the status bar counts these.
+    const NodeRefs& shownSelection() const { return shownSelection_; }
     // The selected rows, as the table reports them: replaces the selection.
     void setSelection(std::vector<std::string> paths);
     // The rows selected in the table (indexes into `rows`, in table order): replaces the selection.
@@ -62,8 +65,14 @@ public:
 
     // The listing's format is one that can be rewritten ("zip", "7z" or "tar").
     bool canEdit() const;
-    // The status bar's text: the selection's count and size, or the archive's counts and sizes; empty
-    // without a listing.
+    // Whether the archive is in use: an operation of it runs, an edit is under way, or the rows of its
+    // latest reload are not shown yet (the table still shows the rows of the archive as it was).
+    bool archiveInUse() const;
+    // Whether the commands that change the archive are offered: the format can be rewritten, the
+    // archive is a single file (a multi-part set is never rewritten) and it is not in use.
+    bool canChangeArchive() const;
+    // The status bar's text: the count and size of the selected rows shown, or, when none is shown,
+    // the archive's counts and sizes; empty without a listing.
     QString statusText() const;
 
     // Shows `folder`, clearing the selection and the search.
@@ -92,17 +101,19 @@ private:
     void refreshRows(bool sameTable);
     void startRows(bool sameTable);
     void applyRows(FolderRows rows, bool sameTable);
-    void updateSelectedSize();
+    void updateShownSelection();
 
     std::shared_ptr<ArchiveSession> session_;
     std::string folder_;
     std::vector<std::string> selection_;
-    int64_t selectedSize_ = 0;
+    NodeRefs shownSelection_;
+    int64_t shownSelectedSize_ = 0;
     SortOrder sortOrder_{SortKey{}};
     QString query_;
     FolderRows rows_;
-    uint64_t generation_ = 0; // raised by every change of the rows' inputs; older results are dropped
-    int pending_ = 0;         // background computations still running
+    uint64_t generation_ = 0;    // raised by every change of the rows' inputs; older results are dropped
+    int pending_ = 0;            // background computations still running
+    bool reloadPending_ = false; // the rows of the latest reload are still being computed
     bool debouncedSameTable_ = false;
     QTimer debounce_;
     mutable Totals totals_;

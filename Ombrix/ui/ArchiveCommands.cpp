@@ -75,7 +75,7 @@ ArchiveCommands::ArchiveCommands(ArchiveBrowser& browser, ArchiveActions& action
     delete_->setShortcut(QKeySequence::Delete);
     delete_->setShortcutContext(Qt::WidgetShortcut);
     delete_->setToolTip(withShortcut(tr("Delete from archive"), delete_->shortcut()));
-    connect(delete_, &QAction::triggered, this, [this] { deleteNodes(browser_.selectedNodes()); });
+    connect(delete_, &QAction::triggered, this, [this] { deleteNodes(browser_.shownSelection()); });
 
     newFolder_ = action(tr("New Folder"), {});
     newFolder_->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_N));
@@ -84,7 +84,7 @@ ArchiveCommands::ArchiveCommands(ArchiveBrowser& browser, ArchiveActions& action
 
     rename_ = action(tr("Rename…"), {});
     connect(rename_, &QAction::triggered, this, [this] {
-        const NodeRefs nodes = browser_.selectedNodes();
+        const NodeRefs& nodes = browser_.shownSelection();
         if (!nodes.empty())
             startTask(actions_.rename(nodes.front()));
     });
@@ -129,6 +129,9 @@ ArchiveCommands::ArchiveCommands(ArchiveBrowser& browser, ArchiveActions& action
 
     const auto session = actions_.session().get();
     connect(session, &ArchiveSession::listingChanged, this, &ArchiveCommands::update);
+    connect(session, &ArchiveSession::loadErrorChanged, this, &ArchiveCommands::update);
+    connect(session, &ArchiveSession::busyChanged, this, &ArchiveCommands::update);
+    connect(session, &ArchiveSession::editingChanged, this, &ArchiveCommands::update);
     connect(&browser_, &ArchiveBrowser::selectionChanged, this, &ArchiveCommands::update);
     connect(&browser_, &ArchiveBrowser::folderChanged, this, &ArchiveCommands::update);
     connect(&browser_, &ArchiveBrowser::rowsChanged, this, &ArchiveCommands::update);
@@ -143,14 +146,22 @@ QAction* ArchiveCommands::action(const QString& text, const QString& symbol) {
 }
 
 void ArchiveCommands::update() {
-    const bool canEdit = browser_.canEdit();
+    const ArchiveSession& session = *actions_.session();
+    // Closing the archive while its operation runs would cancel that operation without a word: the
+    // overlay's Cancel is the way to stop it.
+    close_->setEnabled(!session.isBusy());
+    // An archive that could not be listed cannot be extracted, tested or converted either.
+    const bool readable = !session.loadError();
+    for (QAction* reading : {extractTo_, extractHere_, test_, convert_})
+        reading->setEnabled(readable);
+    const bool canChange = browser_.canChangeArchive();
     const NodeRefs selected = browser_.selectedNodes();
-    const bool oneNode = selected.size() == 1;
-    add_->setEnabled(canEdit);
-    quickLook_->setEnabled(oneNode && !selected.front()->isDirectory());
-    delete_->setEnabled(!browser_.selection().empty() && canEdit);
-    newFolder_->setEnabled(canEdit);
-    rename_->setEnabled(oneNode && canEdit);
+    const NodeRefs& shown = browser_.shownSelection();
+    quickLook_->setEnabled(selected.size() == 1 && !selected.front()->isDirectory());
+    add_->setEnabled(canChange);
+    delete_->setEnabled(!shown.empty() && canChange);
+    newFolder_->setEnabled(canChange);
+    rename_->setEnabled(shown.size() == 1 && canChange);
     enclosingFolder_->setEnabled(!browser_.folder().empty());
     // An archive opened from inside another one lies in the temporary root: extracting beside it or
     // showing it would only reach a throw-away copy.
@@ -197,9 +208,9 @@ void ArchiveCommands::share(const NodeRefs& nodes) {
 }
 
 void ArchiveCommands::fillContextMenu(QMenu& menu, const NodeRefs& nodes) {
-    const bool canEdit = browser_.canEdit();
+    const bool canChange = browser_.canChangeArchive();
     if (nodes.empty()) {
-        if (canEdit) {
+        if (canChange) {
             menu.addAction(tr("Add Files…"), this, &ArchiveCommands::addFiles);
             menu.addAction(tr("New Folder"), this,
                            [this] { startTask(actions_.newFolder(browser_.folder())); });
@@ -219,7 +230,7 @@ void ArchiveCommands::fillContextMenu(QMenu& menu, const NodeRefs& nodes) {
         menu.addAction(mnemonicSafe(tr("Extract “%1”…").arg(nodeName(node))), this,
                        [this, nodes] { extract(nodes); });
         menu.addAction(tr("Share…"), this, [this, nodes] { share(nodes); });
-        if (canEdit) {
+        if (canChange) {
             menu.addSeparator();
             menu.addAction(tr("Rename…"), this, [this, node] { startTask(actions_.rename(node)); });
             menu.addAction(tr("Delete"), this, [this, nodes] { deleteNodes(nodes); });
@@ -228,7 +239,7 @@ void ArchiveCommands::fillContextMenu(QMenu& menu, const NodeRefs& nodes) {
     }
     menu.addAction(tr("Extract %1 Items…").arg(nodes.size()), this, [this, nodes] { extract(nodes); });
     menu.addAction(tr("Share…"), this, [this, nodes] { share(nodes); });
-    if (canEdit) {
+    if (canChange) {
         menu.addSeparator();
         menu.addAction(tr("Delete"), this, [this, nodes] { deleteNodes(nodes); });
     }
@@ -240,7 +251,7 @@ void ArchiveCommands::primaryAction(const NodeRefs& nodes) {
 }
 
 bool ArchiveCommands::handleDrop(const std::vector<fs::path>& urls) {
-    if (!browser_.canEdit() && !actions_.session()->listing())
+    if (!actions_.session()->listing() || browser_.archiveInUse())
         return false;
     startTask(actions_.add(urls, browser_.folder()));
     return true;

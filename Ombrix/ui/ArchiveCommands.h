@@ -48,8 +48,8 @@ public:
     void fillContextMenu(QMenu& menu, const NodeRefs& nodes);
     // The table's primary action (double-click, Return) on the rows `nodes`: opens one folder or file.
     void primaryAction(const NodeRefs& nodes);
-    // Files dropped on the window: added to the current folder, unless no listing exists. True when
-    // the drop is taken.
+    // Files dropped on the window: added to the current folder, unless no listing exists or the archive
+    // is in use (ArchiveBrowser::archiveInUse). True when the drop is taken.
     bool handleDrop(const std::vector<std::filesystem::path>& urls);
 
     // Extraction requests for the extract sheet.

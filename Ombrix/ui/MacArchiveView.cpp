@@ -125,6 +125,8 @@ MacArchiveView::MacArchiveView(std::shared_ptr<ArchiveSession> session, AppModel
     extract->setPopupMode(QToolButton::MenuButtonPopup);
     extract->setMenu(commands_->extractMenu());
     connect(extract, &QToolButton::clicked, commands_->extractTo(), &QAction::trigger);
+    extract->setEnabled(commands_->extractTo()->isEnabled());
+    connect(commands_->extractTo(), &QAction::enabledChanged, extract, &QWidget::setEnabled);
     toolbar_->addWidget(extract);
     toolbar_->addAction(commands_->test());
     toolbar_->addAction(commands_->quickLook());
@@ -279,7 +281,9 @@ void MacArchiveView::updateContent() {
 
 void MacArchiveView::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    if (!session()->listing())
+    // Show events come again with every restore from minimised: only a session never loaded loads
+    // here; a failed or password-stopped load waits for its placeholder's button.
+    if (session()->neverLoaded())
         startTask(session()->load());
 }
 

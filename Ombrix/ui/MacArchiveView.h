@@ -32,8 +32,8 @@ class QToolBar;
 //
 // The root view makes one for each session it shows, so a newly shown session starts with a fresh
 // window state: the root folder, sorted by name, nothing selected, no search. Starts the session's
-// load whenever it is shown while the session has no listing. The sheets read and clear the published
-// state of actions(). Main thread only.
+// load when shown while the session has never been loaded; later loads come from Try Again, Enter
+// Password… or an edit. The sheets read and clear the published state of actions(). Main thread only.
 class MacArchiveView : public QWidget {
     Q_OBJECT
 public:

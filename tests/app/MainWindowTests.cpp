@@ -3,7 +3,9 @@
 
 #include "AboutDialog.h"
 #include "AppModel.h"
+#include "ArchiveCommands.h"
 #include "DisplayText.h"
+#include "MacArchiveView.h"
 #include "MacHomeView.h"
 #include "OmbrixApp.h"
 #include "RootView.h"
@@ -83,6 +85,31 @@ TEST_F(MainWindowTest, CloseArchiveIsEnabledExactlyWhileAnArchiveIsOpen) {
     EXPECT_FALSE(window.closeArchiveAction()->isEnabled());
     EXPECT_NE(qobject_cast<MacHomeView*>(window.rootView()->content()), nullptr);
     EXPECT_EQ(window.windowTitle(), "Ombrix");
+}
+
+// Closing the archive under the progress card would cancel its operation without a word: while an
+// operation of the archive shown runs, Close Archive and the window's back button are disabled.
+TEST_F(MainWindowTest, CloseArchiveWaitsForTheOperationOfTheArchiveShown) {
+    const fs::path big = dir / "big.zip";
+    writeArchive(big, {Entry::file("big.bin", randomBytes(8 << 20))});
+    model.open(big);
+    const std::shared_ptr<ArchiveSession> session = model.macSessions().last();
+    auto* view = qobject_cast<MacArchiveView*>(window.rootView()->content());
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return session->listing() != nullptr; }, 20000));
+
+    auto extracting = session->extract(dir / "out", std::nullopt, "", OverwriteMode::keepBoth);
+    EXPECT_FALSE(window.closeArchiveAction()->isEnabled());
+    EXPECT_FALSE(view->commands().close()->isEnabled());
+    QTest::keyClick(&window, Qt::Key_W, Qt::ControlModifier);
+    EXPECT_EQ(model.macSessions().size(), 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !session->isBusy(); }, 20000));
+    EXPECT_TRUE(fs::exists(dir / "out" / "big.bin")) << "the extraction ran to its end";
+
+    EXPECT_TRUE(window.closeArchiveAction()->isEnabled());
+    EXPECT_TRUE(view->commands().close()->isEnabled());
+    QTest::keyClick(&window, Qt::Key_W, Qt::ControlModifier);
+    EXPECT_TRUE(model.macSessions().isEmpty());
 }
 
 TEST_F(MainWindowTest, NewArchivePresentsTheSheetOnlyForChosenFiles) {

@@ -56,6 +56,40 @@ TEST_F(ArchiveSessionEdit, AnEditRewritesAndReloadsBeforeReturning) {
     EXPECT_EQ(user.operations, std::vector<QString>{"Adding 1 item"});
 }
 
+// The session publishes an edit from its start (before the edit check) until the reloaded listing is
+// published, and the rewrite behind the overlay as an operation that runs.
+TEST_F(ArchiveSessionEdit, AnEditIsPublishedFromItsStartUntilItsReloadIsPublished) {
+    writeArchive(dir / "a.zip", {Entry::file("a.txt", "alpha"), Entry::file("b.txt", "beta")});
+    const auto session = loaded(dir / "a.zip");
+    std::vector<std::string> changes;
+    QObject::connect(session.get(), &ArchiveSession::editingChanged, [&] {
+        changes.push_back((session->isEditing() ? "editing at revision " : "edited at revision ") +
+                          std::to_string(session->revision()));
+    });
+    QObject::connect(session.get(), &ArchiveSession::busyChanged,
+                     [&] { changes.push_back(session->isBusy() ? "busy" : "idle"); });
+    auto deleting = deleteEntry(*session, "a.txt");
+    EXPECT_TRUE(session->isEditing()) << "the edit check has begun";
+    EXPECT_TRUE(await(std::move(deleting)));
+    EXPECT_EQ(changes,
+              (std::vector<std::string>{"editing at revision 1", "busy", "idle", "edited at revision 2"}));
+}
+
+// A set of several parts is read as one archive but never rewritten; a lone file named like a first
+// part is an ordinary archive.
+TEST_F(ArchiveSessionEdit, AMultiPartSetCannotBeEdited) {
+    writeArchive(dir / "set.zip", {Entry::file("a.txt", randomBytes(600))});
+    const auto parts = splitByHand(dir / "set.zip", 200);
+    ASSERT_GT(parts.size(), 1u);
+    writeArchive(dir / "lone.zip.001", {Entry::file("a.txt", "alpha")});
+    const auto set = loaded(parts.front());
+    const auto lone = loaded(dir / "lone.zip.001");
+    EXPECT_TRUE(set->isMultiPart());
+    EXPECT_FALSE(set->canEdit());
+    EXPECT_FALSE(lone->isMultiPart());
+    EXPECT_TRUE(lone->canEdit());
+}
+
 TEST_F(ArchiveSessionEdit, AFailedEditLeavesArchiveListingAndRevisionUnchanged) {
     writeArchive(dir / "a.zip", {Entry::file("a.txt", "alpha")});
     const auto before = readFile(dir / "a.zip");

@@ -101,6 +101,148 @@ TEST_F(ArchiveCommandsTest, EnablingFollowsTheSelectionAndTheFormat) {
         (std::vector<bool>{false, true, false, false, false}));
 }
 
+// What the commands offer in each state of the archive, with one file selected: while an operation
+// of the archive runs, closing would cancel it; while an edit is under way a second change would find
+// the archive locked; a multi-part set is never rewritten; an archive that could not be listed can
+// neither be extracted, tested nor converted.
+TEST_F(ArchiveCommandsTest, EnablingFollowsTheStateOfTheArchive) {
+    const auto sample = [&](const std::string& name) { return fixture.write(name, sampleEntries); };
+    const auto unreadable = [&] {
+        const fs::path broken = fixture.folder() / "broken.zip";
+        testsupport::writeFile(broken, "PK\x03\x04 this is not really an archive");
+        auto session = fixture.session(broken);
+        [[maybe_unused]] auto loading = session->load();
+        EXPECT_TRUE(waitFor([&] { return session->loadError().has_value(); }));
+        return session;
+    };
+    const fs::path destination = fixture.folder() / "out";
+    struct Case {
+        std::string name;
+        std::function<std::shared_ptr<ArchiveSession>()> session;
+        std::function<void(ArchiveSession&)> start; // puts the archive into the state; may be empty
+        std::vector<bool> enabled;
+        bool editableOnceEnded;
+    };
+    const std::vector<Case> cases = {
+        // enabled: close, add, extract, extract here, test, convert, delete, new folder, rename
+        {"idle",
+         [&] { return fixture.loaded(sample("idle.zip")); },
+         {},
+         {true, true, true, true, true, true, true, true, true},
+         true},
+        {"extracting",
+         [&] { return fixture.loaded(sample("busy.zip")); },
+         [&](ArchiveSession& session) {
+             [[maybe_unused]] auto extracting =
+                 session.extract(destination, std::nullopt, "", OverwriteMode::keepBoth);
+         },
+         {false, false, true, true, true, true, false, false, false},
+         true},
+        {"edit check asking for the password",
+         [&] {
+             return fixture.loaded(fixture.write(
+                 "locked.zip", sampleEntries, testsupport::spec("zip", "", "zip:encryption=aes256", "pw")));
+         },
+         [&](ArchiveSession& session) {
+             [[maybe_unused]] auto editing =
+                 session.modify(QStringLiteral("Deleting"), {"two.txt"}, {}, {}, "", {});
+         },
+         {true, false, true, true, true, true, false, false, false},
+         true},
+        {"multi-part set",
+         [&] { return fixture.loaded(testsupport::splitByHand(sample("split.zip"), 200).front()); },
+         {},
+         {true, false, true, true, true, true, false, false, false},
+         false},
+        {"listing failed",
+         unreadable,
+         {},
+         {true, false, false, false, false, false, false, false, false},
+         false},
+    };
+    for (const Case& testCase : cases) {
+        const auto session = testCase.session();
+        Commands window(fixture, session);
+        window.browser.setSelection({"one.txt"});
+        if (testCase.start)
+            testCase.start(*session);
+        const ArchiveCommands& commands = window.commands;
+        const std::vector<bool> enabled = {commands.close()->isEnabled(),
+                                           commands.add()->isEnabled(),
+                                           commands.extractTo()->isEnabled(),
+                                           commands.extractHere()->isEnabled(),
+                                           commands.test()->isEnabled(),
+                                           commands.convert()->isEnabled(),
+                                           commands.deleteSelection()->isEnabled(),
+                                           commands.newFolder()->isEnabled(),
+                                           commands.rename()->isEnabled()};
+        EXPECT_EQ(enabled, testCase.enabled) << testCase.name;
+        if (const auto prompt = fixture.model().bus().passwordRequest()) {
+            fixture.model().bus().setPasswordRequest(std::nullopt);
+            prompt->reply(std::nullopt);
+        }
+        EXPECT_TRUE(
+            waitFor([&] { return !session->isBusy() && !session->isEditing(); }, std::chrono::seconds(20)))
+            << testCase.name;
+        EXPECT_EQ(window.commands.add()->isEnabled(), testCase.editableOnceEnded)
+            << testCase.name << ", ended";
+    }
+    EXPECT_FALSE(fixture.model().bus().alert()) << fixture.model().bus().alert()->message.toStdString();
+}
+
+// An edit holds the archive until its rows are shown again: the old rows, still on screen while the
+// reloaded ones are sorted, must not start a second change.
+TEST_F(ArchiveCommandsTest, ChangesWaitUntilTheReloadedRowsAreShown) {
+    std::vector<Entry> entries;
+    const int count = int(ArchiveBrowser::backgroundThreshold) + 1000;
+    for (int index = 0; index < count; ++index)
+        entries.push_back(Entry::file("file" + std::to_string(index) + ".txt", "x"));
+    const auto session = fixture.loaded(fixture.write("many.zip", entries));
+    Commands window(fixture, session);
+    ASSERT_TRUE(waitFor([&] { return !window.browser.rowsPending(); }));
+    window.browser.setSelection({"file1.txt"});
+    ASSERT_TRUE(window.commands.deleteSelection()->isEnabled());
+    std::optional<bool> deleteWhenTheEditEnded;
+    QObject::connect(session.get(), &ArchiveSession::editingChanged, &window.browser, [&] {
+        if (!session->isEditing())
+            deleteWhenTheEditEnded = window.commands.deleteSelection()->isEnabled();
+    });
+    window.commands.deleteSelection()->trigger();
+    EXPECT_FALSE(window.commands.deleteSelection()->isEnabled()) << "the edit check has begun";
+    ASSERT_TRUE(waitFor([&] { return deleteWhenTheEditEnded.has_value(); }, std::chrono::seconds(30)));
+    EXPECT_FALSE(*deleteWhenTheEditEnded) << "the reloaded rows are still being sorted";
+    ASSERT_TRUE(waitFor([&] { return !window.browser.rowsPending(); }));
+    EXPECT_EQ(window.browser.rows().size(), size_t(count) - 1);
+    window.browser.setSelection({"file2.txt"});
+    EXPECT_TRUE(window.commands.deleteSelection()->isEnabled());
+}
+
+// Rows a search hides may stay selected, but a change acts only on the selected rows shown, and the
+// status bar counts only those.
+TEST_F(ArchiveCommandsTest, ChangesActOnlyOnTheSelectedRowsTheSearchShows) {
+    const auto session = fixture.loaded(
+        fixture.write("search.zip", {Entry::file("alpha/one.txt", "1"), Entry::file("alpha/two.txt", "2"),
+                                     Entry::file("beta.txt", "b"), Entry::file("gamma.txt", "g")}));
+    Commands window(fixture, session);
+    window.browser.setSelection({"alpha"});
+    window.browser.setQuery(QStringLiteral("beta"));
+    EXPECT_EQ(window.browser.selection(), std::vector<std::string>{"alpha"});
+    EXPECT_TRUE(window.browser.shownSelection().empty());
+    EXPECT_TRUE(window.browser.statusText().startsWith(QStringLiteral("4 files, ")))
+        << window.browser.statusText().toStdString();
+    EXPECT_FALSE(window.commands.deleteSelection()->isEnabled());
+    EXPECT_FALSE(window.commands.rename()->isEnabled());
+
+    window.browser.setSelection({"alpha", "beta.txt"});
+    EXPECT_TRUE(window.browser.statusText().startsWith(QStringLiteral("1 of 1 selected, ")))
+        << window.browser.statusText().toStdString();
+    ASSERT_TRUE(window.commands.deleteSelection()->isEnabled());
+    window.commands.deleteSelection()->trigger();
+    ASSERT_TRUE(waitFor([&] { return session->revision() == 2; }, std::chrono::seconds(20)));
+    EXPECT_EQ(session->root()->find("beta.txt"), nullptr);
+    EXPECT_NE(session->root()->find("alpha/one.txt"), nullptr) << "the hidden row was not deleted";
+}
+
 TEST_F(ArchiveCommandsTest, MenusOfAnArchiveOpenedFromInsideAnotherLeaveOutExtractHereAndShowInFileManager) {
     const fs::path nested = tempRoot() / "nested-test" / "inner.zip";
     fs::create_directories(nested.parent_path());

@@ -26,7 +26,10 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QTest>
+#include <QToolBar>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace {
@@ -90,31 +93,41 @@ TEST_F(MacArchiveViewTest, AnArchiveThatCannotBeReadShowsItsErrorAndTryAgain) {
     EXPECT_EQ(placeholder->messageLabel()->text(), *view.session()->loadError());
     EXPECT_EQ(placeholder->messageLabel()->textFormat(), Qt::PlainText);
     EXPECT_EQ(placeholder->actionButton()->text(), QStringLiteral("Try Again"));
+    EXPECT_FALSE(view.toolbar()->findChild<QToolButton*>(QStringLiteral("extractButton"))->isEnabled());
     placeholder->actionButton()->click();
     EXPECT_TRUE(waitFor([&] { return view.session()->isLoading() || view.session()->loadError(); }));
 }
 
 // An encrypted ZIP cut before its central directory can only be listed by reading its entries, which
-// needs the password.
-TEST_F(MacArchiveViewTest, AnArchiveThatNeedsAPasswordToBeListedShowsPasswordRequired) {
-    if (!testsupport::hasTool("7zz"))
-        GTEST_SKIP() << "7zz is not installed";
+// needs the password. Made with 7zz.
+fs::path lockedUnlistableZip(uitest::ArchiveFixture& fixture) {
     const fs::path whole = fixture.folder() / "whole.zip";
-    ASSERT_EQ(testsupport::run("printf classified | 7zz a -bd -bso0 -tzip -ppw -sisecret.txt " +
+    EXPECT_EQ(testsupport::run("printf classified | 7zz a -bd -bso0 -tzip -ppw -sisecret.txt " +
                                testsupport::shellQuoted(whole))
                   .exitCode,
               0);
     const std::string bytes = testsupport::readFile(whole);
     const fs::path locked = fixture.folder() / "Locked.zip";
     testsupport::writeFile(locked, bytes.substr(0, bytes.find("PK\x01\x02")));
-    ShownView shown(fixture, fixture.session(locked));
+    return locked;
+}
+
+// Waits for the bus's password prompt and answers it.
+void answerPasswordPrompt(UIBus& bus, std::optional<QString> password) {
+    ASSERT_TRUE(waitFor([&] { return bus.passwordRequest().has_value(); }));
+    auto request = *bus.passwordRequest();
+    bus.setPasswordRequest(std::nullopt);
+    request.reply(std::move(password));
+}
+
+TEST_F(MacArchiveViewTest, AnArchiveThatNeedsAPasswordToBeListedShowsPasswordRequired) {
+    if (!testsupport::hasTool("7zz"))
+        GTEST_SKIP() << "7zz is not installed";
+    ShownView shown(fixture, fixture.session(lockedUnlistableZip(fixture)));
     MacArchiveView& view = *shown.view;
     UIBus& bus = fixture.model().bus();
     const auto answer = [&](std::optional<QString> password) {
-        ASSERT_TRUE(waitFor([&] { return bus.passwordRequest().has_value(); }));
-        auto request = *bus.passwordRequest();
-        bus.setPasswordRequest(std::nullopt);
-        request.reply(std::move(password));
+        answerPasswordPrompt(bus, std::move(password));
     };
     answer(std::nullopt);
     ASSERT_TRUE(waitFor([&] { return qobject_cast<Placeholder*>(view.content()) != nullptr; }));
@@ -130,6 +143,46 @@ TEST_F(MacArchiveViewTest, AnArchiveThatNeedsAPasswordToBeListedShowsPasswordReq
     EXPECT_TRUE(qobject_cast<Placeholder*>(view.content()));
     // The answer resumes the load from the event loop: let it end before the view and its session go.
     QCoreApplication::processEvents();
+}
+
+// A window shown again (restored from minimised, or hidden and shown) does not load again: a failed
+// load waits for Try Again, a cancelled password prompt for Enter Password….
+TEST_F(MacArchiveViewTest, ShowingTheWindowAgainStartsNoNewLoad) {
+    struct Case {
+        std::string name;
+        std::function<std::shared_ptr<ArchiveSession>()> session;
+        bool asksPassword;
+    };
+    const std::vector<Case> cases = {
+        {"listing failed",
+         [&] {
+             const fs::path broken = fixture.folder() / "broken.zip";
+             testsupport::writeFile(broken, "PK\x03\x04 this is not really an archive");
+             return fixture.session(broken);
+         },
+         false},
+        {"password prompt cancelled", [&] { return fixture.session(lockedUnlistableZip(fixture)); }, true},
+    };
+    UIBus& bus = fixture.model().bus();
+    for (const Case& testCase : cases) {
+        if (testCase.asksPassword && !testsupport::hasTool("7zz"))
+            continue;
+        const auto session = testCase.session();
+        ShownView shown(fixture, session);
+        if (testCase.asksPassword)
+            answerPasswordPrompt(bus, std::nullopt);
+        ASSERT_TRUE(waitFor([&] { return qobject_cast<Placeholder*>(shown.view->content()) != nullptr; }))
+            << testCase.name;
+        QSignalSpy loading(session.get(), &ArchiveSession::isLoadingChanged);
+        shown.window.window().showMinimized();
+        shown.window.window().showNormal();
+        shown.window.window().hide();
+        shown.window.window().show();
+        QTest::qWait(100);
+        EXPECT_EQ(loading.count(), 0) << testCase.name;
+        EXPECT_FALSE(bus.passwordRequest()) << testCase.name;
+        EXPECT_TRUE(qobject_cast<Placeholder*>(shown.view->content())) << testCase.name;
+    }
 }
 
 TEST_F(MacArchiveViewTest, CellsShowSizesKindsLinksLocksAndSearchParentsAsPlainText) {
@@ -222,6 +275,49 @@ TEST_F(MacArchiveViewTest, SpaceLooksAtTheSelectedFileAndDeleteRemovesTheSelecte
     EXPECT_EQ(view.tableModel()->rowCount(), 1);
     EXPECT_EQ(cell(view, 0, ArchiveColumn::name), QStringLiteral("c.txt"));
     EXPECT_TRUE(view.browser().selection().empty()) << "the deleted rows left the selection";
+}
+
+// The edit check of a large archive takes a moment before any card shows: a second Delete meanwhile
+// must not start a second edit, which would find the archive locked and say so.
+TEST_F(MacArchiveViewTest, DeleteTwiceQuicklyDeletesOnceWithoutAnAlert) {
+    const auto session = fixture.loaded(
+        fixture.write("twice.zip", {Entry::file("a.txt", "a"), Entry::file("b.txt", "b"),
+                                    Entry::file("c.bin", testsupport::randomBytes(16 << 20))}));
+    ShownView shown(fixture, session);
+    MacArchiveView& view = *shown.view;
+    view.table()->setFocus();
+    view.table()->selectionModel()->select(view.tableModel()->index(rowOf(view, "a.txt"), 0),
+                                           QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    QTest::keyClick(view.table(), Qt::Key_Delete);
+    QTest::keyClick(view.table(), Qt::Key_Delete);
+    ASSERT_TRUE(
+        waitFor([&] { return session->revision() == 2 && !session->isEditing(); }, std::chrono::seconds(30)));
+    QTest::qWait(200);
+    EXPECT_FALSE(fixture.model().bus().alert()) << fixture.model().bus().alert()->message.toStdString();
+    EXPECT_EQ(session->revision(), 2);
+    EXPECT_EQ(view.tableModel()->rowCount(), 2);
+}
+
+// Rows a search hides stay selected, but Delete leaves them alone: with "alpha" selected and the
+// search showing only beta.txt, nothing is selected that the user can see.
+TEST_F(MacArchiveViewTest, DeleteLeavesRowsTheSearchHides) {
+    const auto session = fixture.loaded(
+        fixture.write("hidden.zip", {Entry::file("alpha/one.txt", "1"), Entry::file("beta.txt", "b")}));
+    ShownView shown(fixture, session);
+    MacArchiveView& view = *shown.view;
+    view.table()->setFocus();
+    view.table()->selectionModel()->select(view.tableModel()->index(rowOf(view, "alpha"), 0),
+                                           QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    QTest::keyClick(view.table(), Qt::Key_F, Qt::ControlModifier);
+    QTest::keyClicks(view.searchField(), QStringLiteral("beta"));
+    ASSERT_EQ(view.tableModel()->rowCount(), 1);
+    EXPECT_FALSE(view.table()->selectionModel()->hasSelection());
+    EXPECT_TRUE(view.statusBar()->countsLabel()->text().startsWith(QStringLiteral("2 files, ")))
+        << view.statusBar()->countsLabel()->text().toStdString();
+    view.table()->setFocus();
+    QTest::keyClick(view.table(), Qt::Key_Delete);
+    EXPECT_FALSE(session->isEditing()) << "no edit was started";
+    EXPECT_EQ(session->revision(), 1);
 }
 
 TEST_F(MacArchiveViewTest, FilesDroppedOnTheWindowAreAddedToTheFolderShown) {
