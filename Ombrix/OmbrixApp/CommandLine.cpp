@@ -1,6 +1,7 @@
 #include "CommandLine.h"
 
-#include <QByteArray>
+#include "FileUrl.h"
+
 #include <QUrl>
 
 #include <cstddef>
@@ -18,15 +19,8 @@ CommandLine usageError(std::string message) {
 
 fs::path absoluteFile(const std::string& argument, const fs::path& workingFolder) {
     fs::path file(argument);
-    if (argument.starts_with("file:")) {
-        const QUrl url(QString::fromStdString(argument));
-        // The percent-decoded bytes, not text: a name on disk need not be valid UTF-8.
-        file =
-            url.isLocalFile() && url.host().isEmpty()
-                ? fs::path(
-                      QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1()).toStdString())
-                : fs::path();
-    }
+    if (argument.starts_with("file:"))
+        file = Platform::pathFromFileUrl(QUrl(QString::fromStdString(argument)));
     if (file.empty())
         return file;
     return (file.is_absolute() ? file : workingFolder / file).lexically_normal();

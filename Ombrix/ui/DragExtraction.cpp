@@ -3,6 +3,7 @@
 #include "ArchiveError.h"
 #include "ArchivePath.h"
 #include "Extract.h"
+#include "FileUrl.h"
 #include "TempRoot.h"
 
 #include <QEventLoop>
@@ -68,6 +69,15 @@ void DragExtraction::cancel() {
     stop_.request_stop();
 }
 
+void DragExtraction::attachTo(QObject* drag) {
+    setParent(drag);
+    // A drag emits `destroyed` before it deletes its children, so this extraction still answers.
+    connect(drag, &QObject::destroyed, this, [this] {
+        if (waiting_ > 0 && !finished_)
+            emit targetGaveUp();
+    });
+}
+
 QList<QUrl> DragExtraction::waitForUrls() {
     // Only local copies are used after the wait: the window (and this extraction with it) may be
     // closed while the event loop turns.
@@ -77,7 +87,11 @@ QList<QUrl> DragExtraction::waitForUrls() {
         QEventLoop loop;
         connect(this, &DragExtraction::finished, &loop, &QEventLoop::quit);
         connect(this, &QObject::destroyed, &loop, &QEventLoop::quit);
+        const QPointer<DragExtraction> self(this);
+        ++waiting_;
         loop.exec();
+        if (self)
+            --waiting_;
     }
     return future.isFinished() ? future.result().urls : QList<QUrl>();
 }
@@ -96,7 +110,7 @@ DragExtraction::Outcome DragExtraction::run(fs::path archive, std::optional<std:
                                    OverwriteMode::replace, {}, stop);
             for (const std::string& name : group.names) {
                 if (const auto item = existingItem(folder, name))
-                    outcome.urls.append(QUrl::fromLocalFile(QString::fromStdString(item->string())));
+                    outcome.urls.append(Platform::fileUrlFromPath(*item));
             }
         }
     } catch (const ArchiveError& error) {

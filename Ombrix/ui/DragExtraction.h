@@ -38,6 +38,12 @@ public:
     bool isFinished() const { return finished_; }
     // Stops the extraction; it then finishes with nothing to hand out.
     void cancel();
+    // Gives the extraction to the drag that carries its files, which owns it from then on: a drop
+    // target may ask for the files after QDrag::exec returned, until the platform lets the drag go.
+    // When the drag goes while a target is still waiting for the files, that target has given up
+    // (drop targets wait only a few seconds for a drop's data): `targetGaveUp` is emitted. The
+    // extraction then stops and goes with the drag, without `finished`.
+    void attachTo(QObject* drag);
 
     // The extracted items, in the order of the nodes; waits for the extraction while the event loop
     // keeps turning (the window stays usable and can cancel it).
@@ -47,6 +53,8 @@ public:
 
 signals:
     void finished();
+    // The drag ended while a drop target was still waiting for the files.
+    void targetGaveUp();
 
 private:
     struct Outcome {
@@ -65,6 +73,7 @@ private:
     std::stop_source stop_;
     QFuture<Outcome> future_;
     bool finished_ = false;
+    int waiting_ = 0; // drop targets waiting in waitForUrls
 };
 
 // The drag's data: "text/uri-list" of the extracted items, made when the drop target asks for it.

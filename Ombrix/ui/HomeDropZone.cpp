@@ -1,6 +1,6 @@
 #include "HomeDropZone.h"
 
-#include "PathText.h"
+#include "FileUrl.h"
 #include "Tint.h"
 
 #include <QDragEnterEvent>
@@ -68,8 +68,8 @@ void HomeDropZone::dropEvent(QDropEvent* event) {
     setTargeted(false);
     std::vector<fs::path> files;
     for (const QUrl& url : event->mimeData()->urls()) {
-        if (url.isLocalFile())
-            files.push_back(Platform::pathFromText(url.toLocalFile()));
+        if (fs::path file = Platform::pathFromFileUrl(url); !file.empty())
+            files.push_back(std::move(file));
     }
     event->acceptProposedAction();
     emit filesDropped(files);

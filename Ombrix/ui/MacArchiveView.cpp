@@ -11,6 +11,7 @@
 #include "DragExtraction.h"
 #include "DropOverlay.h"
 #include "FileIcon.h"
+#include "FileUrl.h"
 #include "NameCellDelegate.h"
 #include "Placeholder.h"
 #include "StartTask.h"
@@ -84,9 +85,10 @@ std::optional<std::vector<fs::path>> droppedFiles(const QMimeData& data) {
         return std::nullopt;
     std::vector<fs::path> files;
     for (const QUrl& url : data.urls()) {
-        if (!url.isLocalFile())
+        fs::path file = Platform::pathFromFileUrl(url);
+        if (file.empty())
             return std::nullopt;
-        files.emplace_back(url.toLocalFile().toStdString());
+        files.push_back(std::move(file));
     }
     if (files.empty())
         return std::nullopt;
@@ -195,6 +197,10 @@ MacArchiveView::MacArchiveView(std::shared_ptr<ArchiveSession> session, AppModel
 
 MacArchiveView::~MacArchiveView() {
     cancelDrags();
+    // The extractions below the view (its own, and those of drags from its table) go with its children
+    // after this body, when the view is half gone: none may call back.
+    for (DragExtraction* extraction : findChildren<DragExtraction*>())
+        extraction->disconnect(this);
 }
 
 const std::shared_ptr<ArchiveSession>& MacArchiveView::session() const {
@@ -368,6 +374,13 @@ DragExtraction* MacArchiveView::startDragExtraction(const NodeRefs& nodes) {
         drags_.removeAll(extraction);
         updateBusy();
     });
+    // A drag that ends before the files are ready takes its extraction along, without `finished`.
+    connect(extraction, &QObject::destroyed, this, &MacArchiveView::updateBusy);
+    connect(extraction, &DragExtraction::targetGaveUp, this,
+            [bus = &session.bus(), title = extraction->title()] {
+                bus->showToast(tr("“%1” took too long to prepare. Use Extract instead.").arg(title),
+                               std::nullopt);
+            });
     updateBusy();
     return extraction;
 }
@@ -382,9 +395,7 @@ void MacArchiveView::dragSelection() {
     const NodeRef& first = nodes.front();
     drag->setPixmap(FileIcon::pixmap(QString::fromUtf8(first->name().data(), qsizetype(first->name().size())),
                                      first->isDirectory(), 32, palette(), devicePixelRatioF()));
-    // The target may ask for the files after exec() has returned: the extraction lives as long as the
-    // drag, which Qt deletes once no target can ask any more.
-    extraction->setParent(drag);
+    extraction->attachTo(drag);
     if (drag->exec(Qt::CopyAction) == Qt::IgnoreAction && extraction)
         extraction->cancel();
 }

@@ -57,8 +57,9 @@ public:
     DropOverlay* dropOverlay() const { return dropOverlay_; }
     bool dropTargeted() const;
 
-    // Starts extracting `nodes` for a drag out (shown as busy in the status bar until it ends; Escape
-    // cancels it). The extraction belongs to the view until it is given to its drag.
+    // Starts extracting `nodes` for a drag out (shown as busy in the status bar until it ends or its
+    // drag goes; Escape cancels it). The extraction belongs to the view until it is given to its drag.
+    // A drop target that gave up waiting for the files is told to the user as a toast.
     DragExtraction* startDragExtraction(const NodeRefs& nodes);
 
 protected:

@@ -4,6 +4,8 @@
 #include "ArchivePath.h"
 #include "ArchiveSessionFixture.h"
 #include "DragExtraction.h"
+#include "FileUrl.h"
+#include "ForeignDrop.h"
 #include "TempRoot.h"
 #include "UiTestSupport.h"
 
@@ -47,6 +49,39 @@ TEST_F(DragExtractionTest, AFileArrivesUnderItsOwnNameInAFreshDragFolder) {
     EXPECT_TRUE(file.parent_path().filename().string().starts_with("drag-"));
     EXPECT_FALSE(fs::exists(file.parent_path() / "other.txt"));
     EXPECT_TRUE(data.data(QStringLiteral("text/uri-list")).startsWith("file://"));
+}
+
+TEST_F(DragExtractionTest, DraggedFilesKeepEveryByteOfTheirNames) {
+    if (!testsupport::hasTool("bsdtar"))
+        GTEST_SKIP() << "bsdtar is not installed";
+    // bsdtar stores each name's bytes as they are, also those that are not UTF-8.
+    const std::vector<std::string>& names = uitest::namesOfEveryKind();
+    for (const std::string& name : names)
+        testsupport::writeFile(fixture.folder() / "names" / name, name);
+    const fs::path archive = fixture.folder() / "names.tar";
+    ASSERT_EQ(testsupport::run("bsdtar -cf " + testsupport::shellQuoted(archive) + " --format ustar -C " +
+                               testsupport::shellQuoted(fixture.folder().path()) + " names")
+                  .exitCode,
+              0);
+    const auto session = fixture.loaded(archive);
+    NodeRefs nodes;
+    for (const std::string& name : names)
+        nodes.push_back(find(session, "names/" + name));
+    DragExtraction extraction(session->url(), session->password(), nodes);
+    DraggedEntriesMimeData data(&extraction);
+
+    // As another application reads the drag: the "text/uri-list" bytes, parsed into URLs.
+    const QByteArray list = data.data(QStringLiteral("text/uri-list"));
+    EXPECT_TRUE(list.contains("/caf%E9.txt\r\n")) << list.toStdString();
+    QMimeData received;
+    received.setData(QStringLiteral("text/uri-list"), list);
+    const QList<QUrl> urls = received.urls();
+    ASSERT_EQ(urls.size(), qsizetype(names.size()));
+    for (size_t index = 0; index < names.size(); ++index) {
+        const fs::path file = Platform::pathFromFileUrl(urls[qsizetype(index)]);
+        EXPECT_EQ(file.filename(), names[index]);
+        EXPECT_EQ(testsupport::readFile(file), names[index]);
+    }
 }
 
 TEST_F(DragExtractionTest, AFolderArrivesWithEverythingBelowIt) {

@@ -2,6 +2,7 @@
 #include "../model/ScriptedOpenPanel.h"
 #include "AppModel.h"
 #include "ElidedLabel.h"
+#include "ForeignDrop.h"
 #include "HomeDropZone.h"
 #include "MacHomeView.h"
 #include "RecentRow.h"
@@ -50,19 +51,15 @@ protected:
         return nullptr;
     }
 
-    // A drag of `files` entering, then dropped on, the drop zone.
+    // Another application's drag of `files` entering, then dropped on, the drop zone.
     void drop(const std::vector<fs::path>& files) {
-        QMimeData data;
-        QList<QUrl> urls;
-        for (const fs::path& file : files)
-            urls.append(QUrl::fromLocalFile(QString::fromStdString(file.string())));
-        data.setUrls(urls);
+        const auto data = uitest::foreignDragOf(files);
         HomeDropZone* zone = home->dropZone();
         const QPoint centre = zone->rect().center();
-        QDragEnterEvent enter(centre, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QDragEnterEvent enter(centre, Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
         QCoreApplication::sendEvent(zone, &enter);
         EXPECT_TRUE(zone->isTargeted());
-        QDropEvent dropped(centre, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QDropEvent dropped(centre, Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
         QCoreApplication::sendEvent(zone, &dropped);
         EXPECT_TRUE(dropped.isAccepted());
         EXPECT_FALSE(zone->isTargeted());
@@ -168,6 +165,16 @@ TEST_F(HomeViewTest, ADroppedArchiveOpensAndSeveralBecomeANewArchive) {
     drop({a});
     ASSERT_EQ(model.macSessions().size(), 1);
     EXPECT_EQ(model.macSessions()[0]->url(), a);
+}
+
+TEST_F(HomeViewTest, DroppedFilesKeepEveryByteOfTheirNames) {
+    std::vector<fs::path> files;
+    for (const std::string& name : uitest::namesOfEveryKind()) {
+        files.push_back(dir / name);
+        writeFile(files.back(), name);
+    }
+    drop(files);
+    EXPECT_EQ(model.pendingCreate(), std::optional<std::vector<fs::path>>(files));
 }
 
 TEST_F(HomeViewTest, ADragThatLeavesTurnsTheHighlightOff) {

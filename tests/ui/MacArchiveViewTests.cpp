@@ -11,14 +11,15 @@
 #include "BreadcrumbBar.h"
 #include "DragExtraction.h"
 #include "DropOverlay.h"
+#include "ForeignDrop.h"
 #include "MacArchiveView.h"
 #include "Placeholder.h"
 #include "UiTestSupport.h"
 
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
 #include <QApplication>
+#include <QCoreApplication>
 #include <QDragEnterEvent>
 #include <QHeaderView>
 #include <QLabel>
@@ -28,6 +29,7 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -344,6 +346,30 @@ TEST_F(MacArchiveViewTest, FilesDroppedOnTheWindowAreAddedToTheFolderShown) {
     EXPECT_EQ(view.browser().folder(), "docs/img");
 }
 
+TEST_F(MacArchiveViewTest, DroppedFilesKeepEveryByteOfTheirNames) {
+    const auto session = fixture.loaded(
+        fixture.write("drop.tar", {Entry::file("old.txt", "old")}, testsupport::spec("ustar")));
+    ShownView shown(fixture, session);
+    MacArchiveView& view = *shown.view;
+    std::vector<fs::path> files;
+    for (const std::string& name : uitest::namesOfEveryKind()) {
+        files.push_back(fixture.folder() / "dropped" / name);
+        testsupport::writeFile(files.back(), name);
+    }
+    const auto data = uitest::foreignDragOf(files);
+    const QPoint middle = view.rect().center();
+    QDragEnterEvent enter(middle, Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&view, &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    QDropEvent drop(middle, Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&view, &drop);
+    EXPECT_TRUE(drop.isAccepted());
+    ASSERT_TRUE(waitFor([&] { return session->revision() == 2; }, std::chrono::seconds(20)));
+    EXPECT_FALSE(fixture.model().bus().alert());
+    for (const std::string& name : uitest::namesOfEveryKind())
+        EXPECT_GE(rowOf(view, name), 0) << name;
+}
+
 TEST_F(MacArchiveViewTest, TheOverlayNamesTheArchiveAtTheRootAndDropsOfNonFilesAreRefused) {
     ShownView shown(fixture, fixture.loaded(fixture.write("root.zip", {Entry::file("a.txt", "a")})));
     MacArchiveView& view = *shown.view;
@@ -405,6 +431,44 @@ TEST_F(MacArchiveViewTest, ADragBeingPreparedShowsBusyAndEscapeCancelsIt) {
     ASSERT_TRUE(waitFor([&] { return extraction->isFinished(); }));
     EXPECT_TRUE(DraggedEntriesMimeData(extraction).urls().isEmpty());
     EXPECT_FALSE(view.statusBar()->countsLabel()->isHidden());
+}
+
+// A drag takes its extraction along when the platform lets it go: the busy state ends however that
+// happens, and a drop target that was still waiting for the files is reported as having given up.
+TEST_F(MacArchiveViewTest, ADragThatEndsBeforeItsFilesAreReadyEndsTheBusyState) {
+    const auto session = fixture.loaded(
+        fixture.write("big.zip", {Entry::file("big.bin", testsupport::randomBytes(16 << 20))}));
+    ShownView shown(fixture, session);
+    MacArchiveView& view = *shown.view;
+    view.table()->selectAll();
+    const UIBus& bus = fixture.model().bus();
+    const auto busy = [&] { return view.statusBar()->countsLabel()->isHidden(); };
+
+    // Dropped on nothing: the drag ends at once, and Qt deletes it.
+    emit view.table()->dragRequested();
+    EXPECT_TRUE(waitFor([&] { return !busy(); }));
+    EXPECT_FALSE(bus.toast());
+
+    // The drag goes (Escape during the drag, or a target that is done) while no target waits.
+    auto* drag = new QObject;
+    QPointer<DragExtraction> extraction = view.startDragExtraction(view.browser().selectedNodes());
+    extraction->attachTo(drag);
+    EXPECT_TRUE(busy());
+    delete drag;
+    EXPECT_FALSE(extraction);
+    EXPECT_FALSE(busy());
+    EXPECT_FALSE(bus.toast());
+
+    // A target waits for the files and gives up before they are ready: the platform lets the drag go.
+    drag = new QObject;
+    extraction = view.startDragExtraction(view.browser().selectedNodes());
+    extraction->attachTo(drag);
+    QTimer::singleShot(0, &view, [drag] { drag->deleteLater(); });
+    EXPECT_TRUE(DraggedEntriesMimeData(extraction).urls().isEmpty());
+    EXPECT_FALSE(extraction);
+    EXPECT_FALSE(busy());
+    ASSERT_TRUE(bus.toast());
+    EXPECT_EQ(bus.toast()->text, QStringLiteral("“big.bin” took too long to prepare. Use Extract instead."));
 }
 
 } // namespace
