@@ -15,6 +15,7 @@
 #include <QMimeDatabase>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QStackedWidget>
 #include <QStringDecoder>
 #include <QVBoxLayout>
@@ -128,10 +129,30 @@ void PreviewWindow::showItem(const fs::path& file, std::vector<fs::path> items) 
             return Content{}; // unreadable: shown as the icon and the button
         }
     }));
+    if (!isVisible())
+        placeOverOwner();
     show();
     raise();
     activateWindow();
     setFocus(Qt::OtherFocusReason);
+}
+
+// Centred over the window it belongs to, and wholly inside the available area of that window's screen,
+// its frame counted as large as that window's: never partly below the screen's edge or under a panel.
+void PreviewWindow::placeOverOwner() {
+    const QWidget* owner = parentWidget()->window();
+    const QRect available = owner->screen()->availableGeometry();
+    const QRect ownerFrame = owner->frameGeometry();
+    const QRect ownerClient = owner->geometry();
+    const QMargins frame(ownerClient.left() - ownerFrame.left(), ownerClient.top() - ownerFrame.top(),
+                         ownerFrame.right() - ownerClient.right(),
+                         ownerFrame.bottom() - ownerClient.bottom());
+    resize(size().boundedTo(available.size().shrunkBy(frame)));
+    QRect placed(QPoint(), size().grownBy(frame));
+    placed.moveCenter(ownerFrame.center());
+    placed.moveLeft(std::clamp(placed.left(), available.left(), available.right() + 1 - placed.width()));
+    placed.moveTop(std::clamp(placed.top(), available.top(), available.bottom() + 1 - placed.height()));
+    move(placed.topLeft());
 }
 
 void PreviewWindow::showContent(const Content& content) {

@@ -37,11 +37,12 @@ public:
     // type is a kind of plain text, otherwise nothing. Safe on any thread.
     static Content load(const std::filesystem::path& file);
 
-    // A top-level window owned by `parent`, not yet shown.
+    // A top-level window owned by `parent` (never null), not yet shown.
     explicit PreviewWindow(QWidget* parent);
     ~PreviewWindow() override;
 
-    // Shows `file`, one of `items` (the list the arrow keys page through), and raises the window.
+    // Shows `file`, one of `items` (the list the arrow keys page through), and raises the window. The
+    // window first shows centred over its owner's window, wholly on that window's screen.
     void showItem(const std::filesystem::path& file, std::vector<std::filesystem::path> items);
 
     const std::filesystem::path& file() const { return file_; }
@@ -65,6 +66,7 @@ protected:
 
 private:
     QWidget* makeOtherPage();
+    void placeOverOwner();
     void showContent(const Content& content);
     void showScaledImage();
     void step(int offset);
