@@ -58,6 +58,8 @@ RecentsPane::RecentsPane(AppModel& model, QWidget* parent)
     list_->viewport()->setAutoFillBackground(false);
     list_->setAutoFillBackground(false);
     list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The rows follow the list's width, also when a scroll bar comes and takes some of it.
+    list_->setResizeMode(QListView::Adjust);
     list_->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(list_, &QListWidget::customContextMenuRequested, this, &RecentsPane::showMenuAt);
     // A click opens the archive at once, and its window replaces this one: the rest of a double click

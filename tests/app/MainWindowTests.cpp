@@ -133,21 +133,22 @@ QString cutShort(const QWidget& widget) {
     return {};
 }
 
-// At the window's smallest size every part of the home window's drop zone lies inside its frame and
-// shows whole (the long lines wrap), and the recent archives' rows end where the list's scroll bar
-// begins.
+// Made as small as it goes, the home window shows every part of its drop zone inside the frame and
+// whole (the long lines wrap), and the recent archives' rows end where the list's scroll bar, which
+// came with the smaller size, begins.
 TEST_F(MainWindowTest, AtItsSmallestSizeTheHomeWindowShowsEverythingWholeAndInside) {
     QList<Recents::Item> items;
-    for (int i = 0; i < 20; ++i) {
+    for (int i = 0; i < 12; ++i) {
         const fs::path path = archive("archive " + std::to_string(i) + ".zip");
         items.append(Recents::Item{QString::fromStdString(path.string()), path});
     }
     model.recents().setItems(items);
     OmbrixApp narrow(model); // started with these recents
-    narrow.resize(OmbrixApp::minimumWindowSize);
     narrow.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&narrow));
     QTest::qWait(50); // the layouts settle
+    narrow.resize(OmbrixApp::minimumWindowSize);
+    QTest::qWait(100);
     ASSERT_EQ(narrow.size(), QSize(760, 460));
     auto* home = qobject_cast<MacHomeView*>(narrow.rootView()->content());
     ASSERT_TRUE(home);
