@@ -37,12 +37,12 @@ public:
     // type is a kind of plain text, otherwise nothing. Safe on any thread.
     static Content load(const std::filesystem::path& file);
 
-    // A top-level window owned by `parent` (never null), not yet shown.
+    // A top-level window owned by `parent`, not yet shown.
     explicit PreviewWindow(QWidget* parent);
     ~PreviewWindow() override;
 
     // Shows `file`, one of `items` (the list the arrow keys page through), and raises the window. The
-    // window first shows centred over its owner's window, wholly on that window's screen.
+    // window first shows centred over its owner's window (or the screen), wholly on that screen.
     void showItem(const std::filesystem::path& file, std::vector<std::filesystem::path> items);
 
     const std::filesystem::path& file() const { return file_; }
