@@ -144,8 +144,10 @@ TEST_F(RootViewTest, PendingExtractPresentsTheExtractSheetAndCancelClearsIt) {
 TEST_F(RootViewTest, DismissingASheetClearsItsRequest) {
     model.setPendingCreate(std::vector<fs::path>{dir / "a.txt"});
     model.setPendingExtract(dir / "x.zip");
+    EXPECT_EQ(root.extractSheet(), nullptr) << "a sheet waits while another one is shown";
     root.newArchiveSheet()->reject();
     EXPECT_FALSE(model.pendingCreate());
+    ASSERT_TRUE(uitest::waitFor([&] { return root.extractSheet() != nullptr; }));
     root.extractSheet()->reject();
     EXPECT_FALSE(model.pendingExtract());
 }
