@@ -13,7 +13,7 @@ class QWidget;
 class ModalWait : public QObject {
     Q_OBJECT
 public:
-    // `resume` runs at the next turn of the outermost event loop after a modal window has closed, once
+    // `resume` runs at the next turn of the event loop after a modal window has closed, once
     // for each wait(); it looks again at what it held back and may wait once more.
     ModalWait(std::function<void()> resume, QObject* parent);
 
