@@ -32,9 +32,11 @@ SHOTS=(
   archive-context-menu
   archive-password
   password-prompt
+  password-prompt-wrong
   alert
   new-archive-sheet
   home-recents
+  home-narrow
   recents-menu
   extract-sheet
   overlay
@@ -52,7 +54,7 @@ SHOTS=(
   archive-test-sheet
 )
 # Shots that another shot's function takes besides its own (checked like the others).
-EXTRA_SHOTS=(toast)
+EXTRA_SHOTS=(toast password-prompt-after-wrong)
 
 # ---------------------------------------------------------------------------------------------------
 # Session: the X server, the private folders, the program.
@@ -188,6 +190,7 @@ make_fixtures() {
     "$f/whole.zip" "$f/Locked.zip"
   # A name that looks like markup, which must show as it is.
   cp "$HOME/Documents/Holiday Photos.zip" "$HOME/Documents/<img src=x> & Tom.zip"
+  cp "$f/Locked.zip" "$f/Locked Too.zip"
   # A lone second part of a split set: opening it asks for the rest.
   head -c 4096 /dev/urandom >"$f/backup.zip.002"
   # Large enough that extracting it takes a moment: the overlay shows.
@@ -292,6 +295,31 @@ shot_password-prompt() {
   stop_app
 }
 
+# answer_prompt TITLE TEXT: types TEXT into the prompt titled TITLE (a regular expression) and presses
+# Return.
+answer_prompt() {
+  local prompt
+  prompt=$(wait_window "$1") || fail "no prompt titled $1"
+  xdotool windowfocus --sync "$prompt" 2>/dev/null || true
+  xdotool type --delay 30 "$2"
+  xdotool key Return
+}
+
+# A wrong password: the prompt asks again with its header in red. Then, cancelled, another encrypted
+# archive handed over: its prompt's header is grey again.
+shot_password-prompt-wrong() {
+  start_app "$WORK/fixtures/Locked.zip"
+  answer_prompt '^Password Required$' wrong
+  wait_window '^Incorrect Password$' >/dev/null || fail "a wrong password was not asked again"
+  capture password-prompt-wrong
+  xdotool key Escape
+  sleep 0.5
+  send_to_app "$WORK/fixtures/Locked Too.zip"
+  wait_window '^Password Required$' >/dev/null || fail "no prompt for the second archive"
+  capture password-prompt-after-wrong
+  stop_app
+}
+
 shot_alert() {
   start_app "$WORK/fixtures/backup.zip.002"
   sleep 0.5
@@ -317,6 +345,14 @@ shot_home-recents() {
   keys ctrl+w ctrl+w ctrl+w
   wait_window '^Ombrix$' >/dev/null || fail "Ctrl+W did not bring the home window back"
   capture home-recents
+  stop_app
+}
+
+# The home window at its smallest size: the lines of the drop zone wrap inside its frame.
+shot_home-narrow() {
+  start_app
+  xdotool windowsize --sync "$(main_window)" 760 460 || fail "the window could not be resized"
+  capture home-narrow
   stop_app
 }
 

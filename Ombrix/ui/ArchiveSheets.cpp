@@ -187,8 +187,17 @@ void ArchiveSheets::close(QPointer<QDialog>& slot) {
     if (sheet) {
         sheet->hide();
         sheet->deleteLater();
+        returnFocus();
     }
     updatePresenting();
+}
+
+// The window's focus goes back into the archive window (its table) unless it already is there: the
+// keyboard shortcuts act there.
+void ArchiveSheets::returnFocus() {
+    const QWidget* focus = host_->window()->focusWidget();
+    if (!focus || !host_->isAncestorOf(focus))
+        host_->setFocus(Qt::OtherFocusReason);
 }
 
 void ArchiveSheets::updatePresenting() {

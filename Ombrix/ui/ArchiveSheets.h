@@ -22,9 +22,10 @@ class TestResultView;
 // into the Extract, Info, test-result and Convert sheets (window-modal over `host`'s window) and the
 // preview window, and carries out what the Extract and Convert sheets return. Every sheet is shown
 // while its state is set and closed when the state is cleared; closing a sheet by its own buttons,
-// Escape or the window manager clears that state. A confirmed sheet first clears its state, then
-// starts its work, which nothing waits for and which outlives the sheet and the window: it holds the
-// session, and reports through the bus. Main thread only.
+// Escape or the window manager clears that state, and a closed sheet gives the keyboard focus back to
+// the archive window. A confirmed sheet first clears its state, then starts its work, which nothing
+// waits for and which outlives the sheet and the window: it holds the session, and reports through
+// the bus. Main thread only.
 class ArchiveSheets : public QObject {
     Q_OBJECT
 public:
@@ -64,6 +65,7 @@ private:
     void followPreview();
     void present(QPointer<QDialog>& slot, QDialog* sheet);
     void close(QPointer<QDialog>& slot);
+    void returnFocus();
     void updatePresenting();
 
     QWidget* host_;             // not owned (parent)

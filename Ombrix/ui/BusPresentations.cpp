@@ -115,7 +115,9 @@ void BusPresentations::operationChanged() {
     removeOverlay();
     if (!operation)
         return;
-    if (QWidget* focus = QApplication::focusWidget(); focus && content_->isAncestorOf(focus))
+    // The window's own focus, also while a sheet over it is the active window (an operation that a
+    // sheet started).
+    if (QWidget* focus = content_->window()->focusWidget(); focus && content_->isAncestorOf(focus))
         focusBeforeOverlay_ = focus;
     overlay_ = new OperationOverlay(operation, content_);
     overlay_->setGeometry(content_->rect());
@@ -134,9 +136,10 @@ void BusPresentations::removeOverlay() {
     qApp->removeEventFilter(this);
     leaving->setAttribute(Qt::WA_TransparentForMouseEvents);
     fade(leaving, false, overlayFade, [leaving] { leaving->deleteLater(); });
-    if (focusBeforeOverlay_)
-        focusBeforeOverlay_->setFocus(Qt::OtherFocusReason);
-    focusBeforeOverlay_ = nullptr;
+    // Back where it was; when that is gone or hidden (the operation opened another archive), to the
+    // content, which hands it to the table of an archive window.
+    QWidget* back = std::exchange(focusBeforeOverlay_, nullptr);
+    (back && back->isVisible() ? back : content_)->setFocus(Qt::OtherFocusReason);
 }
 
 // Input meant for the content under the overlay; the overlay and the toast above it take theirs.

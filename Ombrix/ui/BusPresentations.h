@@ -20,7 +20,8 @@ class TextPrompt;
 // holds the window's whole content.
 //
 // - The running operation: an OperationOverlay over the content (input to the content under it is
-//   blocked, and the keyboard focus returns where it was when the overlay goes).
+//   blocked; when the overlay goes, the keyboard focus returns where the window had it, or to the
+//   content when that is gone).
 // - The toast: a ToastView at the bottom of the content, above the overlay; its "Show" calls `reveal`.
 // - The alert: a window-modal message box with "OK"; closing it clears the bus's alert.
 // - The password request: the PasswordPrompt sheet, which stays open while the password is checked and

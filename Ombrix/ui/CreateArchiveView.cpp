@@ -110,7 +110,6 @@ QWidget* CreateArchiveView::makeForm() {
     column->addWidget(makeOptionsSection(form));
     errorRow_ = new SymbolLine(QStringLiteral("exclamationmark.triangle.fill"), QString(), TextStyle::body,
                                Tint::red, form);
-    errorRow_->textLabel()->setWordWrap(true);
     errorRow_->hide();
     column->addWidget(errorRow_);
     column->addStretch(1);

@@ -191,7 +191,9 @@ MacArchiveView::MacArchiveView(std::shared_ptr<ArchiveSession> session, AppModel
     connect(observed, &ArchiveSession::needsPasswordChanged, this, &MacArchiveView::updateContent);
     connect(observed, &ArchiveSession::loadErrorChanged, this, &MacArchiveView::updateContent);
     makeShortcuts();
+    connect(stack_, &QStackedWidget::currentChanged, this, &MacArchiveView::pageShown);
     updateContent();
+    pageShown();
     showRows(false);
 }
 
@@ -283,6 +285,17 @@ void MacArchiveView::updateContent() {
     } else {
         stack_->setCurrentWidget(spinner_);
     }
+}
+
+// Focus given to the view goes to the table, where Space and Delete act. While the table is not shown
+// (the archive is loading, or asks for a password) the view keeps it itself: a hidden table would take
+// it from no window. It passes on when the table shows.
+void MacArchiveView::pageShown() {
+    const bool tableShown = stack_->currentWidget() == table_;
+    const bool focusOnView = window()->focusWidget() == this;
+    setFocusProxy(tableShown ? table_ : nullptr);
+    if (tableShown && focusOnView)
+        table_->setFocus(Qt::OtherFocusReason);
 }
 
 void MacArchiveView::showEvent(QShowEvent* event) {

@@ -74,6 +74,7 @@ private:
     QWidget* makeTable();
     void makeShortcuts();
     void updateContent();
+    void pageShown();
     void showRows(bool sameTable);
     void restoreSelection();
     void selectionEdited();

@@ -10,6 +10,7 @@
 #include "SymbolImage.h"
 #include "TextStyle.h"
 #include "Tint.h"
+#include "WrappingLabel.h"
 
 #include <QFile>
 #include <QFrame>
@@ -24,6 +25,7 @@ namespace {
 const QString appIconPath = QStringLiteral(":/icons/AppIcon.svg");
 constexpr int appIconSize = 112;
 constexpr int largeControlHeight = 34;
+constexpr int framePadding = 16;
 
 // The application's icon, when the program carries one.
 QLabel* makeAppIcon(QWidget* parent) {
@@ -39,8 +41,9 @@ QWidget* makeTitles(QWidget* parent) {
     auto* titles = new QWidget(parent);
     auto* title = new QLabel(QObject::tr("Drop Files Here"), titles);
     title->setFont(textStyleFont(TextStyle::title, QFont::DemiBold));
-    auto* subtitle =
-        new QLabel(QObject::tr("Drop an archive to open it, or files and folders to compress them."), titles);
+    auto* subtitle = new WrappingLabel(
+        QObject::tr("Drop an archive to open it, or files and folders to compress them."), titles);
+    subtitle->setAlignment(Qt::AlignHCenter);
     setTextTint(subtitle, Tint::secondary);
     auto* column = new QVBoxLayout(titles);
     column->setContentsMargins(0, 0, 0, 0);
@@ -82,8 +85,10 @@ MacHomeView::MacHomeView(AppModel& model, QWidget* parent)
 
     icon_ = makeAppIcon(dropZone_);
     auto* stack = new QVBoxLayout(dropZone_);
-    // The credit line keeps its 16 pixels of padding inside the frame, not across its border.
-    stack->setContentsMargins(0, 0, 0, HomeDropZone::frameInset + 16);
+    // Everything stays inside the frame, with room beside its border (long lines wrap in a narrow
+    // window); the credit line keeps its 16 pixels of padding above the frame's bottom.
+    constexpr int inside = HomeDropZone::frameInset + framePadding;
+    stack->setContentsMargins(inside, HomeDropZone::frameInset, inside, inside);
     stack->setSpacing(22);
     stack->addStretch(1);
     if (icon_)

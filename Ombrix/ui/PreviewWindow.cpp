@@ -15,6 +15,7 @@
 #include <QMimeDatabase>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QStackedWidget>
 #include <QStringDecoder>
 #include <QVBoxLayout>
@@ -128,10 +129,33 @@ void PreviewWindow::showItem(const fs::path& file, std::vector<fs::path> items) 
             return Content{}; // unreadable: shown as the icon and the button
         }
     }));
+    if (!isVisible())
+        placeOverOwner();
     show();
     raise();
     activateWindow();
     setFocus(Qt::OtherFocusReason);
+}
+
+// Centred over the window it belongs to (or the screen, without one), and wholly inside the available
+// area of that window's screen, its frame counted as large as that window's: never partly below the
+// screen's edge or under a panel.
+void PreviewWindow::placeOverOwner() {
+    const QWidget* owner = parentWidget() ? parentWidget()->window() : nullptr;
+    const QRect available = (owner ? owner->screen() : screen())->availableGeometry();
+    QMargins frame;
+    if (owner) {
+        const QRect outer = owner->frameGeometry();
+        const QRect inner = owner->geometry();
+        frame = QMargins(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
+                         outer.bottom() - inner.bottom());
+    }
+    resize(size().boundedTo(available.size().shrunkBy(frame)));
+    QRect placed(QPoint(), size().grownBy(frame));
+    placed.moveCenter(owner ? owner->frameGeometry().center() : available.center());
+    placed.moveLeft(std::clamp(placed.left(), available.left(), available.right() + 1 - placed.width()));
+    placed.moveTop(std::clamp(placed.top(), available.top(), available.bottom() + 1 - placed.height()));
+    move(placed.topLeft());
 }
 
 void PreviewWindow::showContent(const Content& content) {

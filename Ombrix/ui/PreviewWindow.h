@@ -41,7 +41,8 @@ public:
     explicit PreviewWindow(QWidget* parent);
     ~PreviewWindow() override;
 
-    // Shows `file`, one of `items` (the list the arrow keys page through), and raises the window.
+    // Shows `file`, one of `items` (the list the arrow keys page through), and raises the window. The
+    // window first shows centred over its owner's window (or the screen), wholly on that screen.
     void showItem(const std::filesystem::path& file, std::vector<std::filesystem::path> items);
 
     const std::filesystem::path& file() const { return file_; }
@@ -65,6 +66,7 @@ protected:
 
 private:
     QWidget* makeOtherPage();
+    void placeOverOwner();
     void showContent(const Content& content);
     void showScaledImage();
     void step(int offset);

@@ -3,6 +3,7 @@
 #include "AppModel.h"
 #include "LibraryVersion.h"
 #include "RecentRow.h"
+#include "SecondClickGuard.h"
 #include "TextStyle.h"
 #include "Tint.h"
 #include "Workspace.h"
@@ -57,14 +58,17 @@ RecentsPane::RecentsPane(AppModel& model, QWidget* parent)
     list_->viewport()->setAutoFillBackground(false);
     list_->setAutoFillBackground(false);
     list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The rows follow the list's width, also when a scroll bar comes and takes some of it.
+    list_->setResizeMode(QListView::Adjust);
     list_->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(list_, &QListWidget::customContextMenuRequested, this, &RecentsPane::showMenuAt);
-    // A double click begins with a click, which already opens the archive and replaces this window.
+    // A click opens the archive at once, and its window replaces this one: the rest of a double click
+    // must not reach it. Return opens the row the keyboard chose.
     connect(list_, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
-        const int row = list_->row(item);
-        if (row >= 0 && row < model_.recents().items().size())
-            openRecent(model_.recents().items()[row]);
+        if (openRow(item))
+            SecondClickGuard::afterClick(window());
     });
+    connect(list_, &QListWidget::itemActivated, this, &RecentsPane::openRow);
 
     body_->addWidget(empty_);
     body_->addWidget(list_);
@@ -93,6 +97,16 @@ void RecentsPane::showItems() {
         list_->setItemWidget(entry, row);
     }
     body_->setCurrentWidget(items.isEmpty() ? static_cast<QWidget*>(empty_) : list_);
+}
+
+bool RecentsPane::openRow(QListWidgetItem* item) {
+    const int row = list_->row(item);
+    // A pane already replaced by the archive it opened opens nothing more (a style that activates
+    // items on a single click reports that click twice).
+    if (!isVisible() || row < 0 || row >= model_.recents().items().size())
+        return false;
+    openRecent(model_.recents().items()[row]);
+    return true;
 }
 
 void RecentsPane::openRecent(const Recents::Item& item) {

@@ -9,15 +9,17 @@
 class AppModel;
 class QLabel;
 class QListWidget;
+class QListWidgetItem;
 class QMenu;
 class QPushButton;
 class QStackedWidget;
 
 // The right-hand pane of the home window, 290 pixels wide: the header "Recent" with "Clear" while
 // there are recent archives, the list of recent archives newest first (or "No recent archives"), and
-// libarchive's version at the bottom. A click on a row opens its archive; each row has a context menu
-// (Open, Extract…, Show in File Manager, Remove from Recents). Follows the model's recents as they
-// change. Main thread only.
+// libarchive's version at the bottom. A click on a row, or Return on the row chosen with the keyboard,
+// opens its archive (the rest of a double click stays out of the archive window that replaces this
+// one); each row has a context menu (Open, Extract…, Show in File Manager, Remove from Recents).
+// Follows the model's recents as they change. Main thread only.
 class RecentsPane : public QWidget {
     Q_OBJECT
 public:
@@ -35,6 +37,8 @@ public:
 
 private:
     void showItems();
+    // Opens the archive of `item`'s row; whether it did.
+    bool openRow(QListWidgetItem* item);
     // By value: both change the list that an item may come from.
     void openRecent(const Recents::Item& item);
     void removeRecent(Recents::Item item);

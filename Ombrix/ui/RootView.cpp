@@ -3,6 +3,7 @@
 #include "AppModel.h"
 #include "BusPresentations.h"
 #include "MacHomeView.h"
+#include "ModalWait.h"
 #include "WindowViews.h"
 #include "Workspace.h"
 
@@ -21,13 +22,19 @@ void revealInFileManager(const fs::path& file) {
 
 RootView::RootView(AppModel& model, QWidget* parent)
     : QWidget(parent), model_(model),
-      presentations_(new BusPresentations(this, &model.bus(), revealInFileManager)) {
+      presentations_(new BusPresentations(this, &model.bus(), revealInFileManager)),
+      modalWait_(new ModalWait([this] { showRequested(); }, this)) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     connect(&model_, &AppModel::macSessionsChanged, this, &RootView::showContent);
     connect(&model_, &AppModel::pendingCreateChanged, this, &RootView::followPendingCreate);
     connect(&model_, &AppModel::pendingExtractChanged, this, &RootView::followPendingExtract);
+    showRequested();
+}
+
+// Brings the content and the sheets up to what the model asks for now.
+void RootView::showRequested() {
     showContent();
     followPendingCreate();
     followPendingExtract();
@@ -35,21 +42,22 @@ RootView::RootView(AppModel& model, QWidget* parent)
 
 void RootView::showContent() {
     const auto& sessions = model_.macSessions();
-    if (sessions.isEmpty()) {
-        if (content_ == nullptr || shownSession_) {
-            shownSession_.reset();
-            setContent(new MacHomeView(model_, this));
-        }
+    const std::optional<QUuid> requested =
+        sessions.isEmpty() ? std::nullopt : std::optional<QUuid>(sessions.last()->id());
+    if (content_ && requested == shownSession_)
+        return;
+    if (content_ && ModalWait::modalWindowShown()) {
+        modalWait_->wait();
         return;
     }
-    const std::shared_ptr<ArchiveSession>& last = sessions.last();
-    if (shownSession_ == last->id())
-        return;
-    shownSession_ = last->id();
-    setContent(makeArchiveView(model_, last, this));
+    shownSession_ = requested;
+    if (requested)
+        setContent(makeArchiveView(model_, sessions.last(), this), true);
+    else
+        setContent(new MacHomeView(model_, this), false);
 }
 
-void RootView::setContent(QWidget* content) {
+void RootView::setContent(QWidget* content, bool takesFocus) {
     // The old content may be the sender of what led here (a click on a recent archive): it goes once
     // control is back in the event loop.
     if (content_) {
@@ -61,17 +69,27 @@ void RootView::setContent(QWidget* content) {
     layout()->addWidget(content_);
     content_->show();
     content_->lower(); // under the bus's overlay and toast
+    // Focus given to the root view goes to its content. An archive window takes it at once, so that
+    // its shortcuts work without a click into it first.
+    setFocusProxy(content_);
+    if (takesFocus)
+        content_->setFocus(Qt::OtherFocusReason);
     emit contentChanged(content_);
 }
 
 void RootView::followPendingCreate() {
     const auto& pending = model_.pendingCreate();
+    if (pending ? createSheet_ && createSources_ == *pending : !createSheet_)
+        return;
+    // The sheet's own buttons may close it; a panel or alert over it holds the change back.
+    if (ModalWait::modalWindowShown(createSheet_)) {
+        modalWait_->wait();
+        return;
+    }
     if (!pending) {
         closeSheet(createSheet_);
         return;
     }
-    if (createSheet_ && createSources_ == *pending)
-        return;
     createSources_ = *pending;
     QPointer<RootView> self(this);
     auto completion = [this, self, sources = *pending](std::optional<CreateRequest> request) {
@@ -87,12 +105,16 @@ void RootView::followPendingCreate() {
 
 void RootView::followPendingExtract() {
     const auto& pending = model_.pendingExtract();
+    if (pending ? extractSheet_ && extractArchive_ == *pending : !extractSheet_)
+        return;
+    if (ModalWait::modalWindowShown(extractSheet_)) {
+        modalWait_->wait();
+        return;
+    }
     if (!pending) {
         closeSheet(extractSheet_);
         return;
     }
-    if (extractSheet_ && extractArchive_ == *pending)
-        return;
     extractArchive_ = *pending;
     QPointer<RootView> self(this);
     auto completion = [this, self, archive = *pending](std::optional<ExtractRequest> request) {

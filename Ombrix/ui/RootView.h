@@ -11,13 +11,17 @@
 
 class AppModel;
 class BusPresentations;
+class ModalWait;
 
 // The content of the application's window. Shows the home window while no archive is open and
 // otherwise the archive window of the last open archive (a fresh one whenever that archive changes),
 // shows the model's bus over it, and presents the New Archive and Extract sheets while the model asks
 // for them (pendingCreate, pendingExtract). A sheet's result first clears the request that shows it,
 // which closes the sheet; then a returned request starts AppModel::create or AppModel::extract, which
-// nothing waits for. Main thread only.
+// nothing waits for. While a modal window is shown (a file panel, a sheet, an alert or a prompt) the
+// content and the sheets stay as they are, and what the model asked for meanwhile shows once it has
+// closed: nothing is deleted under the panel that is still open, and nothing the user picks in it goes
+// to an archive other than the one it was opened for. Main thread only.
 class RootView : public QWidget {
     Q_OBJECT
 public:
@@ -37,8 +41,9 @@ signals:
     void contentChanged(QWidget* content);
 
 private:
+    void showRequested();
     void showContent();
-    void setContent(QWidget* content);
+    void setContent(QWidget* content, bool takesFocus);
     void followPendingCreate();
     void followPendingExtract();
     void presentSheet(QPointer<QDialog>& slot, QDialog* sheet, std::function<void()> dismissed);
@@ -48,6 +53,7 @@ private:
     QWidget* content_ = nullptr; // owned (child)
     std::optional<QUuid> shownSession_;
     BusPresentations* presentations_; // owned (child)
+    ModalWait* modalWait_;            // owned (child)
     QPointer<QDialog> createSheet_;   // owned (child)
     std::vector<std::filesystem::path> createSources_;
     QPointer<QDialog> extractSheet_; // owned (child)

@@ -60,6 +60,13 @@ TestResultView::TestResultView(TestResult result, std::function<void()> dismiss,
         errors_->setMinimumHeight(minimumErrorListHeight);
         errors_->setSelectionMode(QAbstractItemView::NoSelection);
         errors_->setFocusPolicy(Qt::NoFocus);
+        // Long problems wrap to the list's width: nothing to scroll sideways for. Alternating colours
+        // tell a wrapped problem from the next one.
+        errors_->setWordWrap(true);
+        errors_->setAlternatingRowColors(true);
+        errors_->setTextElideMode(Qt::ElideNone);
+        errors_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        errors_->setResizeMode(QListView::Adjust);
         // List items never read markup; the error texts come from the archive and the engine.
         for (const std::string& error : result.errors)
             errors_->addItem(QString::fromStdString(error));

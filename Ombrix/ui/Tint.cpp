@@ -1,5 +1,6 @@
 #include "Tint.h"
 
+#include <QApplication>
 #include <QWidget>
 
 QColor tintColor(Tint tint, const QPalette& palette) {
@@ -35,7 +36,9 @@ QColor tintColor(Tint tint, const QPalette& palette) {
 }
 
 void setTextTint(QWidget* widget, Tint tint) {
+    // The faded tints come from the application's text colour, never from the widget's own, which an
+    // earlier tint has already changed (a red header would fade to pink, not grey).
     QPalette palette = widget->palette();
-    palette.setColor(QPalette::WindowText, tintColor(tint, palette));
+    palette.setColor(QPalette::WindowText, tintColor(tint, QApplication::palette(widget)));
     widget->setPalette(palette);
 }

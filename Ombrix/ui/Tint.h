@@ -12,5 +12,6 @@ QColor tintColor(Tint tint, const QPalette& palette);
 
 class QWidget;
 
-// Draws `widget`'s text (a label's) in `tint`.
+// Draws `widget`'s text (a label's) in `tint`, faded tints from the application's palette: tinting a
+// widget again never builds on its earlier tint.
 void setTextTint(QWidget* widget, Tint tint);

@@ -5,17 +5,22 @@
 #include "AppModel.h"
 #include "ArchiveCommands.h"
 #include "DisplayText.h"
+#include "HomeDropZone.h"
 #include "MacArchiveView.h"
 #include "MacHomeView.h"
 #include "OmbrixApp.h"
+#include "RecentsPane.h"
 #include "RootView.h"
 #include "ScriptedOpenPanel.h"
 #include "TestSupport.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QLabel>
+#include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
+#include <QScrollBar>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -140,6 +145,61 @@ TEST_F(MainWindowTest, OpenAndExtractAskForOneArchive) {
     ASSERT_NE(window.rootView()->extractSheet(), nullptr);
     window.rootView()->extractSheet()->reject();
     EXPECT_FALSE(model.pendingExtract());
+}
+
+// What of `widget` does not show: a label cut short (narrower than its line, or, wrapping, lower than
+// its lines) or a button narrower than its title; empty when all of it shows.
+QString cutShort(const QWidget& widget) {
+    if (const auto* label = qobject_cast<const QLabel*>(&widget)) {
+        const bool cut = label->wordWrap() ? label->height() < label->heightForWidth(label->width())
+                                           : label->width() < label->sizeHint().width();
+        return cut ? label->text() : QString();
+    }
+    if (const auto* button = qobject_cast<const QAbstractButton*>(&widget))
+        return button->width() < button->sizeHint().width() ? button->text() : QString();
+    return {};
+}
+
+// Made as small as it goes, the home window shows every part of its drop zone inside the frame and
+// whole (the long lines wrap), and the recent archives' rows end where the list's scroll bar, which
+// came with the smaller size, begins.
+TEST_F(MainWindowTest, AtItsSmallestSizeTheHomeWindowShowsEverythingWholeAndInside) {
+    QList<Recents::Item> items;
+    for (int i = 0; i < 12; ++i) {
+        const fs::path path = archive("archive " + std::to_string(i) + ".zip");
+        items.append(Recents::Item{QString::fromStdString(path.string()), path});
+    }
+    model.recents().setItems(items);
+    OmbrixApp narrow(model); // started with these recents
+    narrow.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&narrow));
+    QTest::qWait(50); // the layouts settle
+    narrow.resize(OmbrixApp::minimumWindowSize);
+    QTest::qWait(100);
+    ASSERT_EQ(narrow.size(), QSize(760, 460));
+    auto* home = qobject_cast<MacHomeView*>(narrow.rootView()->content());
+    ASSERT_TRUE(home);
+
+    const HomeDropZone* zone = home->dropZone();
+    const int inset = HomeDropZone::frameInset;
+    const QRect frame = zone->rect().adjusted(inset, inset, -inset, -inset);
+    for (const QWidget* child : zone->findChildren<QWidget*>()) {
+        if (!child->isVisibleTo(zone))
+            continue;
+        const QRect placed(child->mapTo(zone, QPoint(0, 0)), child->size());
+        const QString name = QString::fromLatin1(child->metaObject()->className()) + " " + cutShort(*child);
+        EXPECT_TRUE(frame.contains(placed)) << name.toStdString() << " lies across the frame";
+        EXPECT_EQ(cutShort(*child), QString()) << "cut short";
+    }
+
+    const QListWidget* list = home->recentsPane()->list();
+    ASSERT_TRUE(list->verticalScrollBar()->isVisible()) << "more recent archives than fit";
+    for (int row = 0; row < list->count(); ++row) {
+        const QWidget* shown = list->itemWidget(list->item(row));
+        if (shown->isVisible()) {
+            EXPECT_LE(shown->geometry().right(), list->viewport()->rect().right()) << "row " << row;
+        }
+    }
 }
 
 TEST(AboutDialogTest, ShowsNameVersionAndCredits) {

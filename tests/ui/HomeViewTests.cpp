@@ -156,6 +156,21 @@ TEST_F(HomeViewTest, AClickOnARowOpensItsArchiveOnce) {
     EXPECT_EQ(model.macSessions()[0]->url(), a);
 }
 
+TEST_F(HomeViewTest, ReturnOnARowChosenWithTheKeyboardOpensItsArchive) {
+    const fs::path a = archive("a.zip");
+    const fs::path b = archive("b.zip");
+    model.recents().setItems({item(a), item(b)});
+    home->show();
+    QListWidget* list = pane().list();
+    list->setFocus();
+    list->setCurrentRow(0);
+    QTest::keyClick(list, Qt::Key_Down);
+    EXPECT_TRUE(model.macSessions().isEmpty()) << "choosing a row opens nothing yet";
+    QTest::keyClick(list, Qt::Key_Return);
+    ASSERT_EQ(model.macSessions().size(), 1);
+    EXPECT_EQ(model.macSessions()[0]->url(), b);
+}
+
 TEST_F(HomeViewTest, ADroppedArchiveOpensAndSeveralBecomeANewArchive) {
     const fs::path a = archive("a.zip");
     const fs::path b = archive("b.zip");

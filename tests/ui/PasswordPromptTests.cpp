@@ -2,8 +2,10 @@
 #include "PasswordField.h"
 #include "PasswordPrompt.h"
 #include "SymbolView.h"
+#include "Tint.h"
 #include "UiTestSupport.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -93,6 +95,30 @@ TEST_F(PasswordPromptTest, AWrongPasswordKeepsTheSheetOpenWithTheWrongPasswordFo
     QTest::qWait(static_cast<int>(closeDelay.count()) + 200);
     EXPECT_TRUE(sheet()) << "the first answer's timer must not close the sheet of a newer request";
     EXPECT_EQ(replies.size(), 1u);
+}
+
+// The header's colour: secondary grey for a first question, red after a wrong password, and grey again
+// for every later first question of the session.
+TEST_F(PasswordPromptTest, TheHeaderIsGreyAgainAfterAWrongPasswordWasShownInRed) {
+    const auto headerColour = [this] {
+        return sheet()->headerLabel()->palette().color(QPalette::WindowText);
+    };
+    const QColor grey = tintColor(Tint::secondary, QApplication::palette());
+    ask("a.zip", false);
+    ASSERT_TRUE(sheet());
+    EXPECT_EQ(headerColour(), grey);
+    ask("a.zip", true);
+    EXPECT_EQ(headerColour(), tintColor(Tint::red, QApplication::palette()));
+    QTest::mouseClick(sheet()->cancelButton(), Qt::LeftButton);
+    ASSERT_FALSE(sheet());
+
+    for (const QString name : {"b.zip", "c.zip"}) {
+        ask(name, false);
+        ASSERT_TRUE(sheet());
+        EXPECT_EQ(headerColour(), grey) << name.toStdString();
+        EXPECT_EQ(sheet()->findChild<SymbolView*>()->tint(), Tint::secondary);
+        QTest::mouseClick(sheet()->cancelButton(), Qt::LeftButton);
+    }
 }
 
 TEST_F(PasswordPromptTest, ACheckLongerThanTheDelayClosesTheSheetAndAWrongResultOpensItAgain) {

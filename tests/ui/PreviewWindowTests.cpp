@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -94,6 +95,24 @@ TEST_F(PreviewWindowTest, SpaceAndEscapeAskToCloseAndTheArrowsPage) {
     EXPECT_EQ(paging.count(), 2) << "nothing after the last item";
     preview.close();
     EXPECT_EQ(closing.count(), 3) << "the window's close button asks as well";
+}
+
+// Shown for a window near the bottom of its screen, the preview stays wholly on the screen, centred
+// over that window as far as the screen allows; it is never larger than the screen.
+TEST_F(PreviewWindowTest, OpensCentredOverItsWindowAndWhollyOnTheScreen) {
+    QWidget& owner = window.window();
+    const QRect available = owner.screen()->availableGeometry();
+    owner.resize(available.width() / 2, available.height() / 3);
+    owner.move(available.left() + available.width() / 4,
+               available.bottom() + 1 - owner.frameGeometry().height());
+    ASSERT_TRUE(uitest::waitFor([&] { return available.contains(owner.frameGeometry()); }));
+    show(dir / "notes.txt");
+    const QRect placed = preview.frameGeometry();
+    EXPECT_TRUE(available.contains(placed))
+        << "on a screen of " << available.width() << "×" << available.height() << " at " << placed.x() << ","
+        << placed.y() << " sized " << placed.width() << "×" << placed.height();
+    EXPECT_LE(std::abs(placed.center().x() - owner.frameGeometry().center().x()), 1);
+    EXPECT_EQ(placed.bottom(), available.bottom()) << "moved up only as far as needed";
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -83,6 +84,25 @@ TEST(TestResultViewTest, TitlesCountProblemsAndTheTestedLineNeverChangesItsWord)
             EXPECT_EQ(view.errorList()->item(0)->text(), "<b>bad</b> entry");
         }
     }
+}
+
+// A problem longer than the list is wide wraps onto more lines: the list never scrolls sideways.
+TEST(TestResultViewTest, LongProblemsWrapToTheListsWidth) {
+    std::string longProblem = "photos/2024/summer holiday/beach at sunset (edited).jpg:";
+    for (int i = 0; i < 12; ++i)
+        longProblem += " ZIP bad CRC";
+    TestResultView view(TestResult{2, 100, {longProblem, "b.txt: Truncated"}}, {});
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    QListWidget* list = view.errorList();
+    ASSERT_TRUE(list);
+    EXPECT_TRUE(
+        uitest::waitFor([&] { return list->horizontalScrollBar()->maximum() == 0; }, std::chrono::seconds(1)))
+        << "scrolls " << list->horizontalScrollBar()->maximum() << " pixels sideways";
+    const QRect first = list->visualItemRect(list->item(0));
+    EXPECT_LE(first.right(), list->viewport()->width());
+    EXPECT_GE(first.height(), 2 * list->fontMetrics().lineSpacing()) << "wrapped onto several lines";
+    EXPECT_LT(list->visualItemRect(list->item(1)).height(), 2 * list->fontMetrics().lineSpacing());
 }
 
 } // namespace

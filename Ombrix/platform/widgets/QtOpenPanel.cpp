@@ -8,6 +8,8 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
+#include <QScopeGuard>
 
 #include <algorithm>
 
@@ -82,14 +84,18 @@ void addMessage(QFileDialog& dialog, const QString& message) {
 } // namespace
 
 std::optional<std::vector<std::filesystem::path>> QtOpenPanel::runModal(const OpenPanelOptions& options) {
-    const auto dialog = makeDialog(options);
+    // The dialog is its parent window's child: when that window goes while the dialog runs (it is
+    // replaced from inside the dialog's event loop), it takes the dialog with it, and the answer is
+    // a cancel. Only a dialog that is still there is deleted here.
+    const QPointer<QFileDialog> dialog = makeDialog(options).release();
+    const auto deleteDialog = qScopeGuard([&dialog] { delete dialog.data(); });
     dialog->setWindowTitle(options.title);
     if (!options.prompt.isEmpty())
         dialog->setLabelText(QFileDialog::Accept, options.prompt);
     if (options.directory)
         dialog->setDirectory(pathText(*options.directory));
     addMessage(*dialog, options.message);
-    if (dialog->exec() != QDialog::Accepted)
+    if (dialog->exec() != QDialog::Accepted || !dialog)
         return std::nullopt;
     std::vector<std::filesystem::path> chosen;
     for (const QString& file : dialog->selectedFiles())

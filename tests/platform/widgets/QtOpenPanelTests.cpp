@@ -7,6 +7,7 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -226,4 +227,23 @@ TEST_F(QtOpenPanelTest, ReturnOnATypedFolderOpensItAndTheActionButtonChoosesIt) 
             EXPECT_EQ(shown, dir / c.typed) << "the typed folder is open";
         }
     }
+}
+
+// The panel belongs to the active window. When that window goes while the panel is open (it is
+// replaced from inside the panel's event loop), the panel goes with it: the answer is a cancel, and
+// the panel is not deleted a second time.
+TEST_F(QtOpenPanelTest, APanelWhoseWindowGoesWhileItIsOpenAnswersCancelled) {
+    auto* owner = new QDialog;
+    owner->show();
+    QApplication::setActiveWindow(owner);
+    QPointer<QFileDialog> shown;
+    QTimer::singleShot(0, [&] {
+        shown = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        ASSERT_TRUE(shown);
+        EXPECT_EQ(shown->parentWidget(), owner);
+        owner->deleteLater();
+    });
+    const auto chosen = Platform::QtOpenPanel().runModal(filesAndFoldersOptions());
+    EXPECT_EQ(chosen, std::nullopt);
+    EXPECT_TRUE(shown.isNull());
 }

@@ -103,7 +103,9 @@ int main(int argc, char** argv) {
     const fs::path damaged = work / "damaged.zip";
     testsupport::writeArchive(damaged,
                               {Entry::file("a.bin", testsupport::randomBytes(5000)),
-                               Entry::file("b.bin", testsupport::randomBytes(5000, 2)),
+                               // A long name: its problem wraps in the list.
+                               Entry::file("Photos 2024/Summer holiday by the sea/beach at sunset, edited.bin",
+                                           testsupport::randomBytes(5000, 2)),
                                Entry::file("c.bin", testsupport::randomBytes(5000, 3))},
                               testsupport::spec("zip", "", "zip:compression=store"));
     std::string bytes = testsupport::readFile(damaged);
