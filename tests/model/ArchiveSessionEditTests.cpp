@@ -3,6 +3,7 @@
 #include "BusScript.h"
 #include "TempRoot.h"
 #include "TestSupport.h"
+#include "ZipCentralDirectory.h"
 
 #include <gtest/gtest.h>
 
@@ -54,6 +55,16 @@ TEST_F(ArchiveSessionEdit, AnEditRewritesAndReloadsBeforeReturning) {
     EXPECT_EQ(session->root()->find("a.txt"), nullptr);
     EXPECT_EQ(pathsIn(dir / "a.zip"), (std::vector<std::string>{"c.txt", "docs/", "docs/new.txt", "empty/"}));
     EXPECT_EQ(user.operations, std::vector<QString>{"Adding 1 item"});
+}
+
+// An edit leaves the entries it keeps as they were: stored ones stay stored.
+TEST_F(ArchiveSessionEdit, AnEditKeepsHowTheOtherEntriesAreCompressed) {
+    writeArchive(dir / "a.zip",
+                 {Entry::file("a.txt", std::string(4000, 'a')), Entry::file("b.txt", std::string(4000, 'b'))},
+                 {"zip", "", "zip:compression=store", ""});
+    const auto session = loaded(dir / "a.zip");
+    ASSERT_TRUE(await(deleteEntry(*session, "b.txt")));
+    EXPECT_EQ(zipMethodsInReadingOrder(dir / "a.zip"), std::vector<uint16_t>{0});
 }
 
 TEST_F(ArchiveSessionEdit, AFailedEditLeavesArchiveListingAndRevisionUnchanged) {
