@@ -7,6 +7,7 @@
 #include "ErrorText.h"
 #include "Extract.h"
 #include "IntegrityTest.h"
+#include "PlaceWithoutReplacing.h"
 #include "SecurityScope.h"
 #include "TempRoot.h"
 
@@ -139,7 +140,10 @@ QCoro::Task<std::optional<WriteResult>> ArchiveSession::convert(fs::path output,
         title, [url = url_, output = std::move(output),
                 spec = std::move(spec)](const std::optional<std::string>& password,
                                         const ProgressHandler& progress, std::stop_token stop) {
-            return ArchiveEngine::rewrite(url, output, spec, password, {}, progress, stop);
+            // Like a new archive, a converted one never replaces a file that appeared under its name.
+            return writeWithoutReplacing(output, false, [&](const fs::path& staged) {
+                return ArchiveEngine::rewrite(url, staged, spec, password, {}, progress, stop);
+            });
         });
 }
 
