@@ -111,6 +111,7 @@ int deleteEntry(Arguments args) {
     }
     ArchiveEngine::RewriteEdits edits;
     edits.deletes.emplace_back(args[1]);
+    edits.keepCompression = true; // as the application edits
     const WriteResult result =
         ArchiveEngine::rewrite(archive, archive, *spec, std::nullopt, edits, {}, {}, folderOf(archive));
     std::cout << result.files << " files, " << result.outputBytes << " bytes out\n";

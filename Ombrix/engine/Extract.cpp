@@ -150,6 +150,8 @@ private:
     void copyData(FileHandle& source, FileHandle& file);
     void writeEntryData(FileHandle& file, std::optional<int64_t> size);
     void countChunk(size_t size);
+    // Reads the compressed stream to its end, once, so that its trailer is verified.
+    void finishStream();
     void warn(const char* prefix) { result_.warnings.push_back(prefix + report_.label); }
     // Warns about the current entry and passes over its data.
     void refuse(const char* prefix) {
@@ -182,6 +184,7 @@ private:
     };
     std::vector<PlacedLink> placedLinks_;
     void removeEscapingLinks();
+    bool streamFinished_ = false;
 };
 
 std::optional<std::vector<std::string>>
@@ -212,7 +215,7 @@ ExtractResult Extraction::run() {
             throw ArchiveError::cancelled();
         extractEntry(entry);
     }
-    reader_.finish(stop_);
+    finishStream();
     removeEscapingLinks();
     throttle_.finish({total_, total_, "Done"});
     reader_.close();
@@ -330,7 +333,11 @@ void Extraction::extractItem(archive_entry* entry, bool raw, unsigned type, cons
         const std::optional<int64_t> size = raw || !archive_entry_size_is_set(entry)
                                                 ? std::nullopt
                                                 : std::optional<int64_t>(archive_entry_size(entry));
-        writeFile(*folderFd, place, mode, date, [&](FileHandle& file) { writeEntryData(file, size); });
+        writeFile(*folderFd, place, mode, date, [&](FileHandle& file) {
+            writeEntryData(file, size);
+            if (raw) // a single compressed file is whole only once its stream's trailer checks out
+                finishStream();
+        });
     }
     // Counted once placed, so an entry skipped for its own fault names nothing that is not there.
     topLevel_.emplace(place.folder.empty() ? std::string_view(place.name)
@@ -435,6 +442,13 @@ void Extraction::writeEntryData(FileHandle& file, std::optional<int64_t> size) {
         stop_);
     if (size && *size > end)
         file.resize(*size);
+}
+
+void Extraction::finishStream() {
+    if (streamFinished_)
+        return;
+    reader_.finish(stop_);
+    streamFinished_ = true;
 }
 
 void Extraction::countChunk(size_t size) {

@@ -33,7 +33,8 @@ namespace ArchiveEngine {
 // most every 0.1 s, then a final "Done". `stop` is checked after every header and inside the data.
 // Returns the counts, the top-level items written (sorted by path) and the warnings (archive order).
 // After the last entry a gzip stream is read to its end; a trailer that fails its check throws
-// ArchiveError::failed("Damaged gzip stream: …") once everything is written.
+// ArchiveError::failed("Damaged gzip stream: …") once everything is written. A single compressed file
+// (GZ, BZ2, XZ) is checked before it counts as written, so its damaged output is removed.
 // Throws ArchiveError (opening, header and data errors, passwords, cancelled, failed "Cannot write …")
 // and std::filesystem::filesystem_error for folders that cannot be made, failed writes and closes,
 // other than the entry's own faults above.

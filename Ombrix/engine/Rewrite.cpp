@@ -14,6 +14,7 @@
 #include "Throttle.h"
 #include "Utf8.h"
 #include "Writer.h"
+#include "ZipCentralDirectory.h"
 
 #include <archive.h>
 #include <archive_entry.h>
@@ -51,6 +52,7 @@ struct CopyRules {
     std::vector<std::string> deletes;
     RenameTable renames;
     std::set<std::string> addedPaths;
+    bool keepCompression;
 };
 
 // Only the tar formats keep hard links; the others need the linked data in every link's entry.
@@ -135,6 +137,7 @@ private:
                     std::optional<Date> modified);
     void spoolFile(const std::string& newPath, unsigned permission);
     std::span<char> buffer() { return {buffer_.get(), dataBufferSize}; }
+    Writer::ZipMethod sourceMethod(int64_t index);
 
     fs::path source_;
     fs::path spool_;
@@ -152,6 +155,8 @@ private:
     std::map<std::string, std::string> linkTargets_;
     std::vector<LinkToFill> linksToFill_;
     int files_ = 0;
+    // Kept compression only: the method of every source entry in reading order, read when first needed.
+    std::optional<std::vector<uint16_t>> sourceMethods_;
 };
 
 void Rewriter::copyEntries() {
@@ -217,6 +222,7 @@ void Rewriter::copyEntry(archive_entry* entry, const std::string& newPath,
         break;
     case entryTypeRegular: {
         const unsigned filePermission = permission == 0 ? 0644 : permission;
+        writer_.setZipMethod(sourceMethod(index));
         // Streaming needs the size up front; the single-stream formats and raw sources go through a spool
         // file.
         if (holdsSingleFile(writer_.spec().format) || raw || !archive_entry_size_is_set(entry))
@@ -230,6 +236,24 @@ void Rewriter::copyEntry(archive_entry* entry, const std::string& newPath,
         reader_.skip();
         break;
     }
+}
+
+// How the copied file at `index` is compressed: as it was in a ZIP source when the edit keeps
+// compression (stored or deflated; any other method is deflated), else as the spec says.
+Writer::ZipMethod Rewriter::sourceMethod(int64_t index) {
+    constexpr uint16_t stored = 0;
+    if (!rules_.keepCompression || writer_.spec().format != OutFormat::zip)
+        return Writer::ZipMethod::asSpec;
+    if (!sourceMethods_) {
+        const bool zipSource =
+            (archive_format(reader_.handle()) & ARCHIVE_FORMAT_BASE_MASK) == ARCHIVE_FORMAT_ZIP;
+        sourceMethods_ =
+            (zipSource ? zipMethodsInReadingOrder(source_) : std::nullopt).value_or(std::vector<uint16_t>{});
+    }
+    if (index < 0 || static_cast<size_t>(index) >= sourceMethods_->size())
+        return Writer::ZipMethod::asSpec;
+    const uint16_t method = (*sourceMethods_)[static_cast<size_t>(index)];
+    return method == stored ? Writer::ZipMethod::store : Writer::ZipMethod::deflate;
 }
 
 // A tar output keeps the link, under the target's new path, while the target stays in the archive (a
@@ -297,6 +321,7 @@ void Rewriter::spoolData(Reader& reader, const fs::path& file) {
 // The link keeps its own permission and date; its size and data are the target's.
 void Rewriter::writeFilledLink(const LinkToFill& link, const fs::path& data) {
     throttle_.tick({reader_.compressedBytesConsumed(), total_, displayName(link.newPath)});
+    writer_.setZipMethod(Writer::ZipMethod::asSpec);
     if (link.modified)
         fs::last_write_time(data, std::chrono::file_clock::from_sys(*link.modified));
     writer_.addFile(link.newPath, data, buffer(), link.permission, {}, stop_);
@@ -349,6 +374,7 @@ void Rewriter::writeAncestors(const std::string& prefix) {
 }
 
 void Rewriter::writeAdded(const std::vector<DiskItem>& items) {
+    writer_.setZipMethod(Writer::ZipMethod::asSpec);
     int64_t addedBytes = 0;
     writer_.write(
         items, buffer(),
@@ -426,7 +452,8 @@ void checkRenames(const std::map<std::string, std::string>& given, const CopyRul
 WriteResult rewrite(const fs::path& source, const fs::path& destination, const WriterSpec& spec,
                     const std::optional<std::string>& password, const RewriteEdits& edits,
                     const ProgressHandler& progress, std::stop_token stop, const fs::path& tempFolder) {
-    CopyRules rules{normalizedDeletes(edits.deletes), normalizedRenames(edits.renames), {}};
+    CopyRules rules{
+        normalizedDeletes(edits.deletes), normalizedRenames(edits.renames), {}, edits.keepCompression};
     checkRenames(edits.renames, rules, source, password, stop);
     const std::string prefix = normalize(edits.addPrefix);
     const std::vector<DiskItem> added = collectItems(edits.adds, edits.excludeJunk, prefix);

@@ -23,6 +23,10 @@ struct RewriteEdits {
     std::string addPrefix{};                      // the archive folder that receives `adds`; "" = root
     std::vector<std::string> newFolders{};        // empty folders to create
     bool excludeJunk = true;                      // leave junk files out of `adds`
+    // ZIP to ZIP: every copied file keeps its compression (stored stays stored, deflated is deflated
+    // again); only added files take the spec's. An edit keeps what it does not touch; a conversion
+    // (false) applies its spec to every entry.
+    bool keepCompression = false;
 };
 
 // Writes the archive `source` (read with `password`) again as `destination` in the format of `spec`,

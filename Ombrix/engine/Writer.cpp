@@ -343,6 +343,17 @@ void Writer::write(const std::vector<DiskItem>& items, std::span<char> buffer, c
     }
 }
 
+void Writer::setZipMethod(ZipMethod method) {
+    requireOpen();
+    if (spec_.format != OutFormat::zip || method == zipMethod_)
+        return;
+    // libarchive's ZIP writer takes the method anew for every header; the level stays as set up.
+    const bool store = method == ZipMethod::store || (method == ZipMethod::asSpec && spec_.level <= 0);
+    check(store ? archive_write_zip_set_compression_store(a_) : archive_write_zip_set_compression_deflate(a_),
+          "ZIP options");
+    zipMethod_ = method;
+}
+
 void Writer::finish() {
     if (closed_)
         return;

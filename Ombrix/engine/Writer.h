@@ -34,6 +34,9 @@ public:
     static constexpr std::string_view nameNotUnicode =
         "the name is not valid UTF-8, and 7Z can only store names in Unicode. Choose ZIP or TAR to keep it.";
 
+    // How the file entries of a ZIP are compressed: as the spec says, stored, or deflated.
+    enum class ZipMethod { asSpec, store, deflate };
+
     // Called after every chunk of file data copied, with the chunk's byte count.
     using ChunkHandler = std::function<void(size_t bytes)>;
     // Called by write() after every chunk, with the chunk's byte count and the item's archive path.
@@ -88,6 +91,11 @@ public:
     void writeData(const char* data, size_t size);
     void finishEntry();
 
+    // ZIP only (other formats ignore it): how the file entries written from here on are compressed.
+    // Deflate uses the spec's level, or libarchive's default when the spec stores. Throws
+    // ArchiveError::failed("ZIP options: <text>").
+    void setZipMethod(ZipMethod method);
+
     // Completes the archive and closes the output file; later calls do nothing.
     // Throws ArchiveError::failed("Finalize failed: <text>").
     void finish();
@@ -116,6 +124,7 @@ private:
     int sinkError_ = 0;       // errno of the first failed write; later output is dropped
     bool discard_ = false;    // set when the archive is abandoned
     bool holdsEntry_ = false; // a header has been written
+    ZipMethod zipMethod_ = ZipMethod::asSpec;
 };
 
 } // namespace ArchiveEngine

@@ -18,7 +18,8 @@ namespace {
 struct ZipRecord {
     std::string_view name; // the stored bytes
     uint16_t flags;
-    uint16_t method;
+    uint16_t method;     // as recorded: 99 for WinZip AES
+    uint16_t dataMethod; // the compression of the data itself, beneath any AES encryption
     std::optional<int64_t> compressedSize;
     std::optional<int64_t> localHeaderOffset;
 };
@@ -34,6 +35,8 @@ constexpr uint32_t endSignature = 0x06054B50;
 constexpr uint32_t locatorSignature = 0x07064B50;
 constexpr uint32_t headerSignature = 0x02014B50;
 constexpr uint16_t zip64Tag = 0x0001;
+constexpr uint16_t aesTag = 0x9901;
+constexpr uint16_t aesMethod = 99;
 constexpr uint32_t escape32 = 0xFFFFFFFF;
 constexpr uint16_t escape16 = 0xFFFF;
 
@@ -90,6 +93,20 @@ void readZip64Location(ArchiveEngine::PartFile& file, uint64_t recordOffset, Dir
     }
 }
 
+// The data of the first extra block tagged `tag`, cut short where the extra field ends; nothing when
+// there is no such block.
+std::optional<std::span<const char>> extraBlock(std::span<const char> extra, uint16_t tag) {
+    size_t pos = 0;
+    while (pos <= extra.size() && extra.size() - pos >= 4) {
+        const uint16_t length = le16(extra.data() + pos + 2);
+        const size_t data = pos + 4;
+        if (le16(extra.data() + pos) == tag)
+            return extra.subspan(data, std::min<size_t>(length, extra.size() - data));
+        pos = data + length;
+    }
+    return std::nullopt;
+}
+
 // A 64-bit field of a central directory header: the 32-bit value at `at`, or, when that is escaped,
 // the value of the ZIP64 block of the extra field, where escaped fields follow each other in the
 // order uncompressed size, compressed size, local header offset. Nothing when the block is missing or
@@ -105,22 +122,22 @@ std::optional<int64_t> wideField(const char* header, std::span<const char> extra
         if (le32(header + field) == escape32)
             skipped += 8;
     }
-    size_t pos = 0;
-    while (pos <= extra.size() && extra.size() - pos >= 4) {
-        const uint16_t tag = le16(extra.data() + pos);
-        const uint16_t length = le16(extra.data() + pos + 2);
-        const size_t data = pos + 4;
-        if (tag == zip64Tag) {
-            if (length < skipped + 8 || extra.size() - data < skipped + 8)
-                return std::nullopt;
-            const uint64_t value = le64(extra.data() + data + skipped);
-            if (value > static_cast<uint64_t>(std::numeric_limits<int64_t>::max()))
-                return std::nullopt;
-            return static_cast<int64_t>(value);
-        }
-        pos = data + length;
-    }
-    return std::nullopt;
+    const auto block = extraBlock(extra, zip64Tag);
+    if (!block || block->size() < skipped + 8)
+        return std::nullopt;
+    const uint64_t value = le64(block->data() + skipped);
+    if (value > static_cast<uint64_t>(std::numeric_limits<int64_t>::max()))
+        return std::nullopt;
+    return static_cast<int64_t>(value);
+}
+
+// An AES entry names the method of its data in its AES block (version, vendor, strength, method).
+uint16_t dataMethod(uint16_t method, std::span<const char> extra) {
+    constexpr size_t methodAt = 5;
+    if (method != aesMethod)
+        return method;
+    const auto block = extraBlock(extra, aesTag);
+    return block && block->size() >= methodAt + 2 ? le16(block->data() + methodAt) : method;
 }
 
 // The central directory, read front to back through a fixed window instead of whole, so a directory of
@@ -194,6 +211,7 @@ void walk(DirectoryStream& directory, uint64_t count, const std::function<void(c
         visit({{name, nameLength},
                le16(header + 8),
                le16(header + 10),
+               dataMethod(le16(header + 10), extra),
                wideField(header, extra, 20),
                wideField(header, extra, 42)});
         if (!directory.advance(headerSize + nameLength + extraLength + commentLength))
@@ -256,27 +274,41 @@ std::optional<ZipSizeTable> zipCompressedSizes(const std::vector<fs::path>& part
     return table;
 }
 
-std::optional<std::vector<std::string>> zipNamesInReadingOrder(const fs::path& url) {
-    std::vector<std::pair<int64_t, std::string>> byOffset;
+namespace {
+
+// What `pick` takes from each record, in the order libarchive reads the entries: the order of their
+// local headers, one per offset.
+template <typename Value>
+std::optional<std::vector<Value>> inReadingOrder(const fs::path& url,
+                                                 const std::function<Value(const ZipRecord&)>& pick) {
+    std::vector<std::pair<int64_t, Value>> byOffset;
     const bool found = scanQuietly({url}, [&](const ZipRecord& record) {
-        byOffset.emplace_back(record.localHeaderOffset.value_or(-1), std::string(record.name));
+        byOffset.emplace_back(record.localHeaderOffset.value_or(-1), pick(record));
     });
     if (!found)
         return std::nullopt;
-    // libarchive reads the entries in the order of their local headers, one per offset.
     std::stable_sort(byOffset.begin(), byOffset.end(),
                      [](const auto& a, const auto& b) { return a.first < b.first; });
-    std::vector<std::string> names;
-    names.reserve(byOffset.size());
+    std::vector<Value> values;
+    values.reserve(byOffset.size());
     for (size_t i = 0; i < byOffset.size(); ++i)
         if (i == 0 || byOffset[i].first != byOffset[i - 1].first)
-            names.push_back(std::move(byOffset[i].second));
-    return names;
+            values.push_back(std::move(byOffset[i].second));
+    return values;
+}
+
+} // namespace
+
+std::optional<std::vector<std::string>> zipNamesInReadingOrder(const fs::path& url) {
+    return inReadingOrder<std::string>(url, [](const ZipRecord& record) { return std::string(record.name); });
+}
+
+std::optional<std::vector<uint16_t>> zipMethodsInReadingOrder(const fs::path& url) {
+    return inReadingOrder<uint16_t>(url, [](const ZipRecord& record) { return record.dataMethod; });
 }
 
 std::optional<ZipEncryption> zipEncryption(const fs::path& url) {
     constexpr uint16_t encryptedFlag = 0x0001;
-    constexpr uint16_t aesMethod = 99;
     std::optional<ZipEncryption> found;
     scanQuietly({url}, [&](const ZipRecord& record) {
         if (!(record.flags & encryptedFlag))

@@ -24,6 +24,11 @@ std::optional<ZipSizeTable> zipCompressedSizes(const std::filesystem::path& url)
 // Never throws.
 std::optional<std::vector<std::string>> zipNamesInReadingOrder(const std::filesystem::path& url);
 
+// The compression method of a ZIP file's entries in the same reading order (0 stored, 8 deflated, …);
+// for an entry encrypted with WinZip AES, the method its data was compressed with before encryption.
+// Nothing when the file holds no usable central directory. Never throws.
+std::optional<std::vector<uint16_t>> zipMethodsInReadingOrder(const std::filesystem::path& url);
+
 // How a ZIP file's entries are encrypted: AES-256 when any entry uses WinZip AES, ZipCrypto when
 // entries are encrypted otherwise, nothing when no entry is encrypted (or no central directory can be
 // read). Never throws.

@@ -7,11 +7,9 @@
 #include "MultiPart.h"
 #include "PlaceWithoutReplacing.h"
 #include "SecurityScope.h"
-#include "TempOutput.h"
 #include "WriteAccessAlert.h"
 
 #include <QPointer>
-#include <QUuid>
 
 #include <utility>
 
@@ -29,19 +27,11 @@ struct CreatedArchive {
 // (or the next free one) without replacing anything, and splits it when asked.
 CreatedArchive createArchive(const std::vector<fs::path>& sources, const CreateRequest& request,
                              const ProgressHandler& progress, std::stop_token stop) {
-    const fs::path folder = request.outURL.parent_path();
-    const fs::path staged =
-        folder / (".ombrix-" + QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString() + "-" +
-                  request.outURL.filename().string());
     CreatedArchive created;
-    try {
-        created.written =
-            ArchiveEngine::create(sources, staged, request.spec, request.excludeJunk, progress, stop);
-        created.written.url = placeWithoutReplacing(staged, request.outURL, request.splitSize.has_value());
-    } catch (...) {
-        ArchiveEngine::removeQuietly(staged);
-        throw;
-    }
+    created.written =
+        writeWithoutReplacing(request.outURL, request.splitSize.has_value(), [&](const fs::path& staged) {
+            return ArchiveEngine::create(sources, staged, request.spec, request.excludeJunk, progress, stop);
+        });
     if (!request.splitSize) {
         created.parts = {created.written.url};
         return created;

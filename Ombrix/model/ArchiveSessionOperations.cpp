@@ -8,6 +8,7 @@
 #include "ErrorText.h"
 #include "Extract.h"
 #include "IntegrityTest.h"
+#include "PlaceWithoutReplacing.h"
 #include "SecurityScope.h"
 #include "TempRoot.h"
 
@@ -159,7 +160,10 @@ QCoro::Task<std::optional<WriteResult>> ArchiveSession::convert(fs::path output,
         title, [url = url_, output = std::move(output),
                 spec = std::move(spec)](const std::optional<std::string>& password,
                                         const ProgressHandler& progress, std::stop_token stop) {
-            return ArchiveEngine::rewrite(url, output, spec, password, {}, progress, stop);
+            // Like a new archive, a converted one never replaces a file that appeared under its name.
+            return writeWithoutReplacing(output, false, [&](const fs::path& staged) {
+                return ArchiveEngine::rewrite(url, staged, spec, password, {}, progress, stop);
+            });
         });
 }
 
@@ -186,10 +190,15 @@ QCoro::Task<bool> ArchiveSession::modify(QString title, std::vector<std::string>
     for (const fs::path& add : adds)
         access.emplace_back(add, Platform::SecurityScope::startAccessing(add));
     // Started as a statement of its own: GCC 12 destroys temporaries of a co_await expression twice.
-    auto rewriting =
-        rewriteInPlace(std::move(title), *spec,
-                       ArchiveEngine::RewriteEdits{std::move(deletes), std::move(renames), std::move(adds),
-                                                   std::move(into), std::move(newFolders), true});
+    // An edit keeps how the entries it copies are compressed.
+    auto rewriting = rewriteInPlace(std::move(title), *spec,
+                                    ArchiveEngine::RewriteEdits{.deletes = std::move(deletes),
+                                                                .renames = std::move(renames),
+                                                                .adds = std::move(adds),
+                                                                .addPrefix = std::move(into),
+                                                                .newFolders = std::move(newFolders),
+                                                                .excludeJunk = true,
+                                                                .keepCompression = true});
     const bool rewritten = co_await std::move(rewriting);
     for (const auto& [url, started] : access) {
         if (started)

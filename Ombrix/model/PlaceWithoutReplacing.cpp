@@ -1,6 +1,9 @@
 #include "PlaceWithoutReplacing.h"
 
 #include "ArchiveNaming.h"
+#include "TempOutput.h"
+
+#include <QUuid>
 
 #include <cerrno>
 #include <cstdio>
@@ -47,5 +50,20 @@ fs::path placeWithoutReplacing(const fs::path& staged, const fs::path& wanted, b
         if (!freePartName || !somethingAt(firstPartName(candidate)))
             return candidate;
         target = candidate; // held by us now, so uniqueURL moves on to the next name
+    }
+}
+
+WriteResult writeWithoutReplacing(const fs::path& wanted, bool freePartName,
+                                  const std::function<WriteResult(const fs::path& staged)>& write) {
+    const fs::path staged = wanted.parent_path() /
+                            (".ombrix-" + QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString() +
+                             "-" + wanted.filename().string());
+    try {
+        WriteResult written = write(staged);
+        written.url = placeWithoutReplacing(staged, wanted, freePartName);
+        return written;
+    } catch (...) {
+        ArchiveEngine::removeQuietly(staged);
+        throw;
     }
 }

@@ -145,3 +145,40 @@ TEST(StreamTrailerTest, DamagedBzip2AndXzTrailersAreReported) {
                      ArchiveError);
     }
 }
+
+// A single compressed file whose stream check fails after all its data came out is a damaged file: the
+// extraction reports the damage and leaves no file behind, as it does for any file it could not finish.
+TEST(StreamTrailerTest, ADamagedSingleFileLeavesNoFile) {
+    TempDir dir;
+    writeFile(dir / "data.bin", randomBytes(300 * 1024, 5));
+    struct Case {
+        const char* tool;
+        const char* extension;
+        size_t fromEnd; // gzip: its CRC-32; bzip2: the stream's CRC; xz: the stream footer
+    };
+    for (const Case& c : {Case{"gzip", ".gz", 8}, Case{"bzip2", ".bz2", 6}, Case{"xz", ".xz", 6}}) {
+        SCOPED_TRACE(c.tool);
+        if (!hasTool(c.tool))
+            continue;
+        const fs::path sound = dir / (std::string("data.bin") + c.extension);
+        ASSERT_EQ(
+            run(std::string(c.tool) + " -c " + shellQuoted(dir / "data.bin") + " > " + shellQuoted(sound))
+                .exitCode,
+            0);
+        const fs::path archive = dir / (std::string("damaged.bin") + c.extension);
+        writeFile(archive, flippedNearEnd(readFile(sound), c.fromEnd));
+        ASSERT_NE(run(std::string(c.tool) + " -t " + shellQuoted(archive) + " 2>/dev/null").exitCode, 0);
+
+        const fs::path out = dir / (std::string("out-") + c.tool);
+        for (const OverwriteMode mode : {OverwriteMode::keepBoth, OverwriteMode::replace}) {
+            const ArchiveError error =
+                errorOf([&] { ArchiveEngine::extract(archive, out, {}, {}, {}, mode); });
+            if (std::string(c.tool) == "gzip") {
+                EXPECT_EQ(error, ArchiveError::failed("Damaged gzip stream: incorrect data check"));
+            }
+            EXPECT_TRUE(sortedNamesIn(out).empty()) << sortedNamesIn(out).front();
+        }
+        EXPECT_NO_THROW(ArchiveEngine::extract(sound, out));
+        EXPECT_EQ(sortedNamesIn(out), std::vector<std::string>{"data.bin"});
+    }
+}

@@ -7,9 +7,12 @@
 #include "PathRules.h"
 #include "Rewrite.h"
 #include "TestSupport.h"
+#include "ZipCentralDirectory.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <sstream>
 #include <sys/stat.h>
 
 using namespace testsupport;
@@ -367,6 +370,134 @@ TEST_F(RewriteTest, EditsKeepTheArchivesEncryption) {
     edited("pw");
     EXPECT_FALSE(ArchiveEngine::list(archive).hasEncrypted);
     EXPECT_TRUE(tempIsEmpty());
+}
+
+namespace {
+
+// A ZIP entry as Python's zipfile sees it: its name and compression method (0 stored, 8 deflated).
+struct ZipMember {
+    std::string name;
+    int method;
+    bool operator==(const ZipMember&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const ZipMember& member) {
+    return out << member.name << ":" << member.method;
+}
+
+// Writes `members` in order with Python's zipfile, each with some text to compress.
+void makeZipWithPython(const fs::path& zip, const std::vector<ZipMember>& members) {
+    std::string arguments;
+    for (const ZipMember& member : members)
+        arguments += " " + shellQuoted(member.name + ":" + std::to_string(member.method));
+    const CommandResult made =
+        run("python3 -c \"import sys, zipfile\n"
+            "with zipfile.ZipFile(sys.argv[1], 'w') as z:\n"
+            "    for member in sys.argv[2:]:\n"
+            "        name, method = member.rsplit(':', 1)\n"
+            "        z.writestr(zipfile.ZipInfo(name), ('text of ' + name + '\\n') * 50, int(method))\" " +
+            shellQuoted(zip) + arguments + " 2>&1");
+    ASSERT_EQ(made.exitCode, 0) << made.output;
+}
+
+// The entries of a ZIP in their order, as Python's zipfile reads them.
+std::vector<ZipMember> pythonMembers(const fs::path& zip) {
+    const CommandResult listed = run("python3 -c \"import sys, zipfile\n"
+                                     "for i in zipfile.ZipFile(sys.argv[1]).infolist():\n"
+                                     "    print(i.filename, i.compress_type)\" " +
+                                     shellQuoted(zip) + " 2>&1");
+    EXPECT_EQ(listed.exitCode, 0) << listed.output;
+    std::vector<ZipMember> members;
+    std::istringstream lines(listed.output);
+    for (std::string name; lines >> name;) {
+        int method = -1;
+        lines >> method;
+        members.push_back({name, method});
+    }
+    return members;
+}
+
+} // namespace
+
+// An edit rewrites every entry, but each one it keeps keeps its compression and its place: a stored
+// "mimetype" stays the first entry and stored, as EPUB and OpenDocument files need. Only added files
+// take the archive's level. A conversion applies its own spec to every entry.
+TEST_F(RewriteTest, EditsKeepHowEachEntryIsCompressedAndWhere) {
+    if (!hasTool("python3") || !hasTool("unzip"))
+        GTEST_SKIP() << "python3 or unzip missing";
+    constexpr int stored = 0;
+    constexpr int deflated = 8;
+    const std::vector<std::pair<std::string, std::vector<ZipMember>>> fixtures = {
+        {"EPUB-like",
+         {{"mimetype", stored},
+          {"META-INF/container.xml", deflated},
+          {"OEBPS/content.opf", deflated},
+          {"OEBPS/chapter.xhtml", deflated}}},
+        {"all stored", {{"a.txt", stored}, {"b.txt", stored}, {"docs/c.txt", stored}}},
+        {"mixed", {{"a.txt", deflated}, {"b.txt", stored}, {"c.txt", deflated}, {"d.txt", stored}}},
+    };
+    writeFile(dir / "add" / "added.txt", std::string(5000, 'a'));
+    const struct {
+        const char* name;
+        std::function<RewriteEdits(const std::vector<ZipMember>&)> edits;
+        std::function<std::vector<ZipMember>(std::vector<ZipMember>)> expected;
+    } edits[] = {
+        {"delete the last entry",
+         [](const auto& members) { return RewriteEdits{.deletes = {members.back().name}}; },
+         [](auto members) {
+             members.pop_back();
+             return members;
+         }},
+        {"rename the second entry",
+         [](const auto& members) {
+             return RewriteEdits{.renames = {{members[1].name, "renamed.txt"}}};
+         },
+         [](auto members) {
+             members[1].name = "renamed.txt";
+             return members;
+         }},
+        {"add a file", [&](const auto&) { return RewriteEdits{.adds = {dir / "add" / "added.txt"}}; },
+         [](auto members) {
+             members.push_back({"added.txt", deflated});
+             return members;
+         }},
+    };
+    for (const auto& [fixture, members] : fixtures) {
+        for (const auto& edit : edits) {
+            SCOPED_TRACE(fixture + ": " + edit.name);
+            makeZipWithPython(archive, members);
+            const std::optional<WriterSpec> spec = ArchiveEngine::rewriteSpec(archive);
+            ASSERT_TRUE(spec);
+            RewriteEdits rewriteEdits = edit.edits(members);
+            rewriteEdits.keepCompression = true;
+            ArchiveEngine::rewrite(archive, archive, *spec, std::nullopt, rewriteEdits, {}, {}, temp.path());
+            EXPECT_EQ(pythonMembers(archive), edit.expected(members));
+            const CommandResult tested = run("unzip -t " + shellQuoted(archive) + " 2>&1");
+            EXPECT_EQ(tested.exitCode, 0) << tested.output;
+        }
+    }
+
+    makeZipWithPython(archive, fixtures[1].second);
+    ArchiveEngine::rewrite(archive, dir / "converted.zip", specOf(OutFormat::zip), std::nullopt, {}, {}, {},
+                           temp.path());
+    EXPECT_EQ(pythonMembers(dir / "converted.zip"),
+              (std::vector<ZipMember>{{"a.txt", deflated}, {"b.txt", deflated}, {"docs/c.txt", deflated}}));
+    EXPECT_TRUE(tempIsEmpty());
+}
+
+// Entries encrypted with AES name their own compression beneath the encryption: a stored one stays
+// stored and encrypted after an edit.
+TEST_F(RewriteTest, EditsKeepTheCompressionOfEncryptedEntries) {
+    writeArchive(archive, {Entry::file("a.txt", std::string(4000, 'a')), Entry::file("b.txt", "b")},
+                 {"zip", "", "zip:compression=store,zip:encryption=aes256", "pw"});
+    EXPECT_EQ(zipMethodsInReadingOrder(archive), (std::vector<uint16_t>{0, 0}));
+    const std::optional<WriterSpec> spec = ArchiveEngine::rewriteSpec(archive, "pw");
+    ASSERT_TRUE(spec);
+    ArchiveEngine::rewrite(archive, archive, *spec, "pw", {.deletes = {"b.txt"}, .keepCompression = true}, {},
+                           {}, temp.path());
+    EXPECT_EQ(zipMethodsInReadingOrder(archive), std::vector<uint16_t>{0});
+    EXPECT_EQ(zipEncryption(archive), ZipEncryption::aes256);
+    EXPECT_EQ(contentsOf(archive, "a.txt", "pw"), std::string(4000, 'a'));
 }
 
 // A rename whose new path is empty, absolute, has "." or ".." components or falls on an entry that

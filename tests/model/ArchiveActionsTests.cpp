@@ -314,6 +314,13 @@ TEST_F(ArchiveActionsTest, TestShowsItsSheetAndConvertSavesAndOpens) {
     EXPECT_EQ(user.toasts[0].text, "Saved a.tar.gz (" + bytes(fs::file_size(dir / "a.tar.gz")) + ")");
     EXPECT_EQ(user.toasts[0].url, dir / "a.tar.gz");
     EXPECT_EQ(model.macSessions().back()->url(), dir / "a.tar.gz");
+
+    // The name is taken by now: the conversion lands beside it, and the toast and the session say where.
+    await(actions->convert(request));
+    ASSERT_EQ(user.toasts.size(), 2u);
+    EXPECT_EQ(user.toasts[1].text, "Saved a 2.tar.gz (" + bytes(fs::file_size(dir / "a 2.tar.gz")) + ")");
+    EXPECT_EQ(user.toasts[1].url, dir / "a 2.tar.gz");
+    EXPECT_EQ(model.macSessions().back()->url(), dir / "a 2.tar.gz");
 }
 
 // A window closed while its command runs: the command ends without touching the freed actions, and

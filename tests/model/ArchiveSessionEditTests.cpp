@@ -3,6 +3,7 @@
 #include "BusScript.h"
 #include "TempRoot.h"
 #include "TestSupport.h"
+#include "ZipCentralDirectory.h"
 
 #include <gtest/gtest.h>
 
@@ -88,6 +89,16 @@ TEST_F(ArchiveSessionEdit, AMultiPartSetCannotBeEdited) {
     EXPECT_FALSE(set->canEdit());
     EXPECT_FALSE(lone->isMultiPart());
     EXPECT_TRUE(lone->canEdit());
+}
+
+// An edit leaves the entries it keeps as they were: stored ones stay stored.
+TEST_F(ArchiveSessionEdit, AnEditKeepsHowTheOtherEntriesAreCompressed) {
+    writeArchive(dir / "a.zip",
+                 {Entry::file("a.txt", std::string(4000, 'a')), Entry::file("b.txt", std::string(4000, 'b'))},
+                 {"zip", "", "zip:compression=store", ""});
+    const auto session = loaded(dir / "a.zip");
+    ASSERT_TRUE(await(deleteEntry(*session, "b.txt")));
+    EXPECT_EQ(zipMethodsInReadingOrder(dir / "a.zip"), std::vector<uint16_t>{0});
 }
 
 TEST_F(ArchiveSessionEdit, AFailedEditLeavesArchiveListingAndRevisionUnchanged) {

@@ -2,6 +2,8 @@
 #include "Await.h"
 #include "BusScript.h"
 #include "IntegrityTest.h"
+#include "PlaceWithoutReplacing.h"
+#include "Rewrite.h"
 #include "TempRoot.h"
 #include "TestSupport.h"
 
@@ -326,4 +328,37 @@ TEST_F(ArchiveSessionOperation, ClosingTheSessionTakesItsPasswordPromptAway) {
         EXPECT_TRUE(user.alerts.empty());
         user.releasePasswordPrompts();
     }
+}
+
+// A file that appears under the converted archive's name while the conversion runs is never replaced:
+// the conversion lands under the next free name, and its result names that file.
+TEST_F(ArchiveSessionOperation, AConversionNeverReplacesAFileAtItsDestination) {
+    writeArchive(dir / "a.zip", {Entry::file("a.txt", "alpha"), Entry::file("b.txt", "beta")});
+    WriterSpec sevenZip;
+    sevenZip.format = OutFormat::sevenZip;
+    const fs::path wanted = dir / "a.7z";
+    bool appeared = false;
+    const auto makeFileAtDestination = [&](const OpProgress&) {
+        if (!appeared) // the conversion waits in its progress report meanwhile
+            writeFile(wanted, "someone else's file");
+        appeared = true;
+    };
+    const WriteResult converted = writeWithoutReplacing(wanted, false, [&](const fs::path& staged) {
+        return ArchiveEngine::rewrite(dir / "a.zip", staged, sevenZip, std::nullopt, {},
+                                      makeFileAtDestination);
+    });
+    ASSERT_TRUE(appeared);
+    EXPECT_EQ(readFile(wanted), "someone else's file");
+    EXPECT_EQ(converted.url, dir / "a 2.7z");
+    EXPECT_EQ(readArchive(converted.url).size(), 2u);
+
+    // The session converts the same way: the two files there stay as they are.
+    const auto session = loaded(dir / "a.zip");
+    const auto again = await(session->convert(wanted, sevenZip));
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->url, dir / "a 3.7z");
+    EXPECT_EQ(readFile(wanted), "someone else's file");
+    EXPECT_EQ(readArchive(dir / "a 2.7z").size(), 2u);
+    EXPECT_EQ(sortedNamesIn(dir.path()), (std::vector<std::string>{"a 2.7z", "a 3.7z", "a.7z", "a.zip"}))
+        << "nothing staged is left";
 }

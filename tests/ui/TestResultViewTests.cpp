@@ -6,7 +6,7 @@
 #include "TestResultView.h"
 #include "UiTestSupport.h"
 
-#include <QFontInfo>
+#include <QFontDatabase>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
@@ -62,7 +62,10 @@ TEST(TestResultViewTest, ADamagedArchiveListsItsProblemsInMonospace) {
     ASSERT_TRUE(view.errorList());
     ASSERT_EQ(view.errorList()->count(), 1);
     EXPECT_EQ(view.errorList()->item(0)->text(), QString::fromStdString(result.errors[0]));
-    EXPECT_TRUE(QFontInfo(view.errorList()->font()).fixedPitch());
+    // What the view asks for, not what the machine's fonts make of it: the fixed font that fontconfig
+    // gives for "monospace" need not report a fixed pitch (Noto Sans Mono does not).
+    const QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    EXPECT_EQ(view.errorList()->font().family(), fixed.family());
     EXPECT_GE(view.errorList()->minimumHeight(), TestResultView::minimumErrorListHeight);
 }
 
