@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QStringList>
+
 #include <algorithm>
 
 namespace fs = std::filesystem;
@@ -164,9 +166,11 @@ TEST_F(ExtractHereTest, TwoRequestsThatBothNeedAPasswordTakeTurns) {
     ASSERT_TRUE(modeltest::waitUntilSettled(first).satisfied);
     ASSERT_TRUE(modeltest::waitUntilSettled(second).satisfied);
 
+    // Whichever first attempt ends first asks first; the other waits for its answer.
     ASSERT_EQ(user.passwordPrompts.size(), 2u);
-    EXPECT_EQ(user.passwordPrompts[0].name, "first.zip");
-    EXPECT_EQ(user.passwordPrompts[1].name, "second.zip");
+    QStringList asked{user.passwordPrompts[0].name, user.passwordPrompts[1].name};
+    asked.sort();
+    EXPECT_EQ(asked, QStringList({"first.zip", "second.zip"}));
     EXPECT_EQ(testsupport::readFile(dir / "first" / "a.txt"), "a");
     EXPECT_EQ(testsupport::readFile(dir / "second" / "a.txt"), "a");
     EXPECT_TRUE(user.alerts.empty());
