@@ -78,7 +78,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 .write(rest.data(), static_cast<std::streamsize>(rest.size()));
         }
         ArchiveEngine::rewrite(input, folder.path() / "output", specFor(data[0] >> 3), std::nullopt,
-                               {.newFolders = {"added"}}, {}, {}, folder.path());
+                               {.newFolders = {"added"}, .keepCompression = true}, {}, {}, folder.path());
     } catch (const ArchiveError&) {
     } catch (const fs::filesystem_error&) {
     }

@@ -1,11 +1,14 @@
 // The main of every test program. Each program runs in a private folder of its own that holds its
 // temporary folder (so the application's temporary root of one program never meets another's), its
 // settings (so the user's own are never touched) and its runtime folder (where the single-instance
-// socket lives); the folder is removed when the tests end.
+// socket lives); the folder is removed when the tests end. A machine whose locale is not UTF-8 is run
+// under C.UTF-8, which the peer tools need for the non-ASCII names of the fixtures.
 //
 // Built in three forms: plain for the engine, with a QCoreApplication for the event loop
 // (OMBRIX_TEST_MAIN_QT_CORE), or with a QApplication on the offscreen platform unless another one was
 // asked for (OMBRIX_TEST_MAIN_QT_WIDGETS).
+
+#include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -43,6 +46,7 @@ void isolate(const fs::path& runFolder) {
     ::setenv("XDG_CONFIG_HOME", (runFolder / "config").c_str(), 1);
     ::setenv("XDG_RUNTIME_DIR", (runFolder / "runtime").c_str(), 1);
     ::unsetenv("APP_SANDBOX_CONTAINER_ID");
+    testsupport::useUtf8Environment();
 #ifdef OMBRIX_TEST_MAIN_QT_WIDGETS
     ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
 #endif

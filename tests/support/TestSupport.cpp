@@ -9,9 +9,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <langinfo.h>
+#include <locale.h>
 #include <random>
 #include <sstream>
 #include <stdexcept>
+#include <string_view>
 
 namespace testsupport {
 
@@ -194,6 +197,15 @@ std::vector<Entry> readArchive(const fs::path& path, const std::string& passphra
     }
     archive_read_free(a);
     return entries;
+}
+
+void useUtf8Environment() {
+    const locale_t machine = ::newlocale(LC_CTYPE_MASK, "", locale_t{});
+    const bool utf8 = machine && std::string_view(::nl_langinfo_l(CODESET, machine)) == "UTF-8";
+    if (machine)
+        ::freelocale(machine);
+    if (!utf8)
+        ::setenv("LC_ALL", "C.UTF-8", 1);
 }
 
 CommandResult run(const std::string& command) {

@@ -109,6 +109,10 @@ private:
     bool mounted_ = false;
 };
 
+// Sets the locale of this process's environment to C.UTF-8 when the machine's character type is not
+// UTF-8 (a plain C or POSIX locale): peer tools, and libarchive in a test's own reading, handle
+// non-ASCII names only under UTF-8. Call before anything reads the locale (a Qt application does).
+void useUtf8Environment();
 // Runs a shell command and returns its exit code and output.
 CommandResult run(const std::string& command);
 // Quotes a path for the shell.

@@ -7,8 +7,10 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -44,7 +46,6 @@ protected:
     BusPresentations* presentations = nullptr; // owned by the content
     std::shared_ptr<HeldOperation> held;
 };
-
 
 } // namespace
 
@@ -112,6 +113,10 @@ TEST_F(OperationOverlayTest, ShowsTheFractionWhenTheTotalIsKnown) {
         {900, 1, 1000, "100%", "900 bytes of 1 byte"}, // more done than the total: a full bar
         {0, 1'000, 0, "0%", "Zero KB of 1 KB"},
     };
+    // Byte counts are written in the user's language; these rows are English, whatever the machine's.
+    const QLocale machineLocale;
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    const auto restoreLocale = qScopeGuard([&] { QLocale::setDefault(machineLocale); });
     held = startHeldOperation(bus, "Extracting a.zip");
     ASSERT_TRUE(overlay());
     for (const Case& row : cases) {
