@@ -20,6 +20,7 @@
 
 #include <QApplication>
 #include <QIcon>
+#include <QThreadPool>
 #include <QTimer>
 
 #include <cstdio>
@@ -79,6 +80,9 @@ int serve(QApplication& application, SingleInstance& instance, const ExternalReq
     Platform::setWorkspace(nullptr);
     Platform::setSharePicker(nullptr);
     Platform::setOpenPanel(nullptr);
+    // Whatever still runs in the background ends before the caller lets the single-instance lock go:
+    // a new start must not take over (and wipe the temporary root) while this process still works.
+    QThreadPool::globalInstance()->waitForDone();
     return result;
 }
 

@@ -125,7 +125,7 @@ ArchiveListing list(const std::filesystem::path& url, const std::optional<std::s
                 throttle.tick(report);
             }
         }
-        reader.skip();
+        reader.skip(stop);
     }
 
     listing.formatName = formatName(reader.handle());

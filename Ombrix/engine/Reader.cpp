@@ -130,6 +130,7 @@ void Reader::open(const std::optional<std::string>& password, bool contentOnly) 
         close();
         throw ArchiveError::failed("Cannot open archive: " + message);
     }
+    compressed_ = isCompressed();
 }
 
 Reader::~Reader() {
@@ -203,8 +204,33 @@ bool Reader::recoverZipName() {
     return true;
 }
 
-void Reader::skip() {
+void Reader::skip(std::stop_token stop) {
     requireOpen();
+    if (compressed_)
+        return skipCompressed(stop);
+    if (archive_read_data_skip(a_) < ARCHIVE_WARN)
+        throwHeaderError(a_);
+}
+
+// Skipping data in a compressed stream decompresses it all the same, but inside one libarchive call
+// that nothing can stop (a large entry of a tar.bz2 takes many seconds). Reading it costs as much and
+// returns between blocks. What only reading checks (a password, a checksum) is no concern of a skip:
+// the rest of such an entry is skipped as before.
+void Reader::skipCompressed(const std::stop_token& stop) {
+    for (;;) {
+        if (stop.stop_requested())
+            throw ArchiveError::cancelled();
+        const void* block = nullptr;
+        size_t size = 0;
+        la_int64_t offset = 0;
+        const int result = archive_read_data_block(a_, &block, &size, &offset);
+        if (result == ARCHIVE_EOF)
+            return;
+        if (result == ARCHIVE_FATAL)
+            throwHeaderError(a_);
+        if (result != ARCHIVE_OK)
+            break;
+    }
     if (archive_read_data_skip(a_) < ARCHIVE_WARN)
         throwHeaderError(a_);
 }

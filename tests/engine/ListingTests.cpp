@@ -220,6 +220,24 @@ TEST(ListingTest, ReportsProgressAndObservesCancellation) {
               ArchiveError::cancelled());
 }
 
+// Passing over a large entry of a compressed tar decompresses it, which takes seconds: a stop asked for
+// meanwhile is seen within a block, not after the whole entry.
+TEST(ListingTest, StopsWhilePassingOverALargeCompressedEntry) {
+    if (!hasTool("python3"))
+        GTEST_SKIP() << "python3 missing";
+    TempDir dir;
+    writeLongTarBz2(dir / "long.tar.bz2", int64_t{1} << 30); // about 4 s to pass over
+    std::stop_source stop;
+    const auto stopAtTheEntry = [&](const OpProgress& p) {
+        EXPECT_EQ(p.label, "big.bin");
+        stop.request_stop();
+    };
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_EQ(errorOf([&] { list(dir / "long.tar.bz2", std::nullopt, stopAtTheEntry, stop.get_token()); }),
+              ArchiveError::cancelled());
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(1));
+}
+
 // Damaged input of any kind ends in a result or an ArchiveError: no crash, no hang.
 TEST(ListingTest, DamagedInputNeverCrashes) {
     TempDir dir;
