@@ -22,6 +22,7 @@
 #include "ArchiveBrowser.h"
 #include "ArchiveTableModel.h"
 #include "ArchiveTableView.h"
+#include "EngineSetup.h"
 #include "MacArchiveView.h"
 
 #include <QApplication>
@@ -152,6 +153,7 @@ int main(int argc, char** argv) {
         std::cerr << "usage: ombrix-bench-window ARCHIVE [FOLDER]\n";
         return 2;
     }
+    ArchiveEngine::readLocalTimeZoneOnce(); // as the application does
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);

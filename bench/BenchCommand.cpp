@@ -16,6 +16,7 @@
 
 #include "ArchiveError.h"
 #include "Create.h"
+#include "EngineSetup.h"
 #include "Extract.h"
 #include "FormatProbe.h"
 #include "IntegrityTest.h"
@@ -144,6 +145,7 @@ int usage() {
 } // namespace
 
 int main(int argc, char** argv) {
+    ArchiveEngine::readLocalTimeZoneOnce();
     const auto command = argc > 1 ? commands().find(argv[1]) : commands().end();
     if (command == commands().end()) {
         return usage();

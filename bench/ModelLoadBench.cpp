@@ -8,6 +8,7 @@
 // Prints one line per figure, and a target line for each ending in PASS or MISS.
 
 #include "ArchiveSession.h"
+#include "EngineSetup.h"
 #include "Listing.h"
 #include "Node.h"
 #include "UIBus.h"
@@ -107,6 +108,7 @@ void target(const char* label, double value, double limit) {
 } // namespace
 
 int main(int argc, char** argv) {
+    ArchiveEngine::readLocalTimeZoneOnce(); // as the application does
     QCoreApplication application(argc, argv);
     if (argc < 2) {
         std::fprintf(stderr, "usage: ombrix-bench-model FILE [RUNS]\n");

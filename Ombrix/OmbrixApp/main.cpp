@@ -8,6 +8,7 @@
 #include "CommandLine.h"
 #include "DesktopWorkspace.h"
 #include "DisplayText.h"
+#include "EngineSetup.h"
 #include "OmbrixApp.h"
 #include "QtOpenPanel.h"
 #include "RequestRouting.h"
@@ -89,6 +90,7 @@ int serve(QApplication& application, SingleInstance& instance, const ExternalReq
 } // namespace
 
 int main(int argc, char** argv) {
+    ArchiveEngine::readLocalTimeZoneOnce();
     QApplication application(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("Ombrix"));
     QApplication::setApplicationName(QStringLiteral("Ombrix"));
