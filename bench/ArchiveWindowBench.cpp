@@ -186,7 +186,7 @@ int main(int argc, char** argv) {
         print("window_table_s", double(clock.nsecsElapsed()) / 1e9);
         print("session_listed_s", listed);
         print("load_max_stall_ms", double(stalls.longestMs()));
-        const double entries = double(session->listing()->items.size());
+        const double entries = double(session->listing()->fileCount + session->listing()->folderCount);
         print("entries", entries);
         if (argc == 3)
             measureFolder(view, argv[2], stalls);

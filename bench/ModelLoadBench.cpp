@@ -10,7 +10,6 @@
 #include "ArchiveSession.h"
 #include "EngineSetup.h"
 #include "Listing.h"
-#include "Node.h"
 #include "UIBus.h"
 
 #include <QCoreApplication>
@@ -30,12 +29,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The engine alone, on this thread: list, then build the tree.
+// The engine alone, on this thread: the listing and its tree, as a session makes them.
 double engineSeconds(const fs::path& file) {
     QElapsedTimer clock;
     clock.start();
-    const ArchiveListing listing = ArchiveEngine::list(file);
-    const auto root = Node::build(listing.items);
+    const ArchiveEngine::ListedTree listed = ArchiveEngine::listTree(file);
     return static_cast<double>(clock.nsecsElapsed()) / 1e9;
 }
 

@@ -82,12 +82,6 @@ signals:
     void rowsChanged(bool sameTable);
 
 private:
-    struct Totals {
-        const ArchiveListing* listing = nullptr; // not owned: identifies the listing the totals are of
-        int64_t files = 0;
-        int64_t bytes = 0;
-    };
-
     void reloaded();
     void refreshRows(bool sameTable);
     void startRows(bool sameTable);
@@ -105,5 +99,4 @@ private:
     int pending_ = 0;         // background computations still running
     bool debouncedSameTable_ = false;
     QTimer debounce_;
-    mutable Totals totals_;
 };

@@ -55,8 +55,7 @@ TEST(WorkDrainTest, QuittingWhileAnArchiveLoadsStopsTheListingAndWaitsForIt) {
     AppModel model;
     WorkDrain drain(model);
     model.open(dir / "long.tar.bz2");
-    const auto loaded =
-        modeltest::settle(modeltest::detail::finished(model.macSessions().back()->load()));
+    const auto loaded = modeltest::settle(modeltest::detail::finished(model.macSessions().back()->load()));
     modeltest::runEventsUntil([] { return false; }, std::chrono::milliseconds(300)); // well into the entry
 
     const auto quitting = std::chrono::steady_clock::now();
