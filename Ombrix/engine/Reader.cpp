@@ -220,10 +220,8 @@ void Reader::skipCompressed(const std::stop_token& stop) {
     for (;;) {
         if (stop.stop_requested())
             throw ArchiveError::cancelled();
-        const void* block = nullptr;
-        size_t size = 0;
-        la_int64_t offset = 0;
-        const int result = archive_read_data_block(a_, &block, &size, &offset);
+        DataBlock block;
+        const int result = readBlock(block);
         if (result == ARCHIVE_EOF)
             return;
         if (result == ARCHIVE_FATAL)
@@ -259,19 +257,26 @@ void Reader::readBlocks(const BlockStep& step, std::stop_token stop) {
         throw ArchiveError::cancelled();
     int retries = 0;
     for (;;) {
-        const void* block = nullptr;
-        size_t size = 0;
-        la_int64_t offset = 0;
-        const int result = archive_read_data_block(a_, &block, &size, &offset);
+        DataBlock block;
+        const int result = readBlock(block);
         if (result == ARCHIVE_EOF)
             return;
         if (result == ARCHIVE_OK)
-            step(static_cast<const char*>(block), size, offset);
+            step(block.data, block.size, block.offset);
         else
             retryOrThrow(result, retries);
         if (stop.stop_requested())
             throw ArchiveError::cancelled();
     }
+}
+
+int Reader::readBlock(DataBlock& block) {
+    const void* data = nullptr;
+    la_int64_t offset = 0;
+    const int result = archive_read_data_block(a_, &data, &block.size, &offset);
+    block.data = static_cast<const char*>(data);
+    block.offset = offset;
+    return result;
 }
 
 void Reader::retryOrThrow(int64_t result, int& retries) const {

@@ -101,6 +101,14 @@ private:
     void requireOpen() const;
     // Gives a ZIP entry that libarchive could not name its stored name; false when none was found.
     bool recoverZipName();
+    struct DataBlock {
+        const char* data = nullptr;
+        size_t size = 0;
+        int64_t offset = 0; // in the entry
+    };
+    // libarchive's result for the next block of the current entry's data, which is put in `block` when
+    // the result is ARCHIVE_OK.
+    int readBlock(DataBlock& block);
     // For a failed data read: counts an ARCHIVE_RETRY while fewer than 64 were met, else throws.
     void retryOrThrow(int64_t result, int& retries) const;
 
