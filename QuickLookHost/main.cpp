@@ -12,6 +12,7 @@
 #include <QTextStream>
 #include <QWidget>
 
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -26,6 +27,13 @@ void chooseOffscreenForPng(int argc, char** argv) {
     }
 }
 
+// With TZ unset, the C library looks at /etc/localtime again for every date it converts (the plug-in's
+// reader converts each entry's); TZ naming that same file reads the zone once. A TZ the user set stays.
+// Before any thread starts: changing the environment is not thread-safe.
+void readLocalTimeZoneOnce() {
+    setenv("TZ", ":/etc/localtime", 0);
+}
+
 void printError(const QString& message) {
     QTextStream(stderr) << "QuickLookHost: " << message << Qt::endl;
 }
@@ -33,6 +41,7 @@ void printError(const QString& message) {
 } // namespace
 
 int main(int argc, char** argv) {
+    readLocalTimeZoneOnce();
     chooseOffscreenForPng(argc, argv);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("QuickLookHost"));

@@ -22,6 +22,7 @@
 #include "ArchiveBrowser.h"
 #include "ArchiveTableModel.h"
 #include "ArchiveTableView.h"
+#include "EngineSetup.h"
 #include "MacArchiveView.h"
 
 #include <QApplication>
@@ -152,6 +153,7 @@ int main(int argc, char** argv) {
         std::cerr << "usage: ombrix-bench-window ARCHIVE [FOLDER]\n";
         return 2;
     }
+    ArchiveEngine::readLocalTimeZoneOnce(); // as the application does
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
@@ -184,7 +186,7 @@ int main(int argc, char** argv) {
         print("window_table_s", double(clock.nsecsElapsed()) / 1e9);
         print("session_listed_s", listed);
         print("load_max_stall_ms", double(stalls.longestMs()));
-        const double entries = double(session->listing()->items.size());
+        const double entries = double(session->listing()->fileCount + session->listing()->folderCount);
         print("entries", entries);
         if (argc == 3)
             measureFolder(view, argv[2], stalls);

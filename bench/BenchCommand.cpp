@@ -16,11 +16,11 @@
 
 #include "ArchiveError.h"
 #include "Create.h"
+#include "EngineSetup.h"
 #include "Extract.h"
 #include "FormatProbe.h"
 #include "IntegrityTest.h"
 #include "Listing.h"
-#include "Node.h"
 #include "OutFormat.h"
 #include "Rewrite.h"
 
@@ -50,10 +50,13 @@ int list(Arguments args) {
     if (args.size() != (buildTree ? 1u : 2u)) {
         return usageError;
     }
-    const ArchiveListing listing = ArchiveEngine::list(args.back());
-    // Kept until the end, like an open archive's listing and tree, so peak memory holds both.
-    const auto root = buildTree ? Node::build(listing.items) : nullptr;
-    std::cout << listing.items.size() << '\n';
+    if (!buildTree) {
+        std::cout << ArchiveEngine::list(args.back()).items.size() << '\n';
+        return 0;
+    }
+    // As opening an archive makes and keeps them: held until the end, so the peak memory holds both.
+    const ArchiveEngine::ListedTree listed = ArchiveEngine::listTree(args.back());
+    std::cout << listed.listing.fileCount + listed.listing.folderCount << '\n';
     return 0;
 }
 
@@ -145,6 +148,7 @@ int usage() {
 } // namespace
 
 int main(int argc, char** argv) {
+    ArchiveEngine::readLocalTimeZoneOnce();
     const auto command = argc > 1 ? commands().find(argv[1]) : commands().end();
     if (command == commands().end()) {
         return usage();

@@ -8,8 +8,8 @@
 // Prints one line per figure, and a target line for each ending in PASS or MISS.
 
 #include "ArchiveSession.h"
+#include "EngineSetup.h"
 #include "Listing.h"
-#include "Node.h"
 #include "UIBus.h"
 
 #include <QCoreApplication>
@@ -29,12 +29,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The engine alone, on this thread: list, then build the tree.
+// The engine alone, on this thread: the listing and its tree, as a session makes them.
 double engineSeconds(const fs::path& file) {
     QElapsedTimer clock;
     clock.start();
-    const ArchiveListing listing = ArchiveEngine::list(file);
-    const auto root = Node::build(listing.items);
+    const ArchiveEngine::ListedTree listed = ArchiveEngine::listTree(file);
     return static_cast<double>(clock.nsecsElapsed()) / 1e9;
 }
 
@@ -107,6 +106,7 @@ void target(const char* label, double value, double limit) {
 } // namespace
 
 int main(int argc, char** argv) {
+    ArchiveEngine::readLocalTimeZoneOnce(); // as the application does
     QCoreApplication application(argc, argv);
     if (argc < 2) {
         std::fprintf(stderr, "usage: ombrix-bench-model FILE [RUNS]\n");

@@ -3,10 +3,12 @@
 # table per operation: median wall time, peak memory, throughput, the engine/peer ratios, and a
 # PASS/MISS line per performance target.
 #
-# Usage: bench/run.sh [--quick] [--runs N] [OPERATION...]
-#   OPERATION  list model extract test create delete preview window startup (default: all of them, in that order)
-#   --quick    small corpora for a smoke test (20,000-entry ZIP, 10,000 small files, 64 MiB mixed)
-#   --runs N   timed runs per command after one warm-up run (default 3)
+# Usage: bench/run.sh [--quick] [--runs N] [--baseline REV] [OPERATION...]
+#   OPERATION       list model extract test create delete preview window startup (default: all of them, in that order)
+#   --quick         small corpora for a smoke test (20,000-entry ZIP, 10,000 small files, 64 MiB mixed)
+#   --runs N        timed runs per command after one warm-up run (default 3)
+#   --baseline REV  also measures the listing and the archive window as git revision REV built them, in the
+#                   same tables (rows marked "@REV"), to show a change before and after in one run
 #
 # Builds Release into build-bench, generates its corpora once (fixed seed, no downloads) into
 # bench/out/ (git-ignored; the full set needs about 5 GB) and writes outputs to a tmpfs
@@ -20,6 +22,7 @@ BUILD="$ROOT/build-bench"
 WORK=/dev/shm/ombrix-bench
 RUNS=3
 QUICK=0
+BASELINE=
 OPERATIONS=()
 
 source "$BENCH_DIR/lib/measure.sh"
@@ -31,6 +34,7 @@ parse_arguments() {
     case $1 in
     --quick) QUICK=1 ;;
     --runs) RUNS=$2 && shift ;;
+    --baseline) BASELINE=$2 && shift ;;
     list | model | extract | test | create | delete | preview | window | startup) OPERATIONS+=("$1") ;;
     *) sed -n '2,/^set -euo/p' "$0" | sed '$d; s/^# \{0,1\}//' >&2 && exit 2 ;;
     esac
@@ -68,6 +72,30 @@ build() {
   ENGINE="$BUILD/bench/ombrix-bench"
   GENERATOR="$BUILD/bench/ombrix-bench-corpus"
   WINDOW="$BUILD/bench/ombrix-bench-window"
+  [ -n "$BASELINE" ] && build_baseline
+  return 0
+}
+
+# The engine and window tools of revision BASELINE, from its own copy of the sources.
+build_baseline() {
+  local base="$ROOT/build-bench-base"
+  echo "building $BASELINE into $base" >&2
+  rm -rf "$base/src" && mkdir -p "$base/src"
+  git -C "$ROOT" archive "$BASELINE" | tar -x -C "$base/src"
+  cmake -S "$base/src" -B "$base/build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DOMBRIX_TESTS=OFF >/dev/null
+  cmake --build "$base/build" -j "$(nproc)" --target ombrix-bench ombrix-bench-window >/dev/null
+  BASE_ENGINE="$base/build/bench/ombrix-bench"
+  BASE_WINDOW="$base/build/bench/ombrix-bench-window"
+}
+
+# compare ROW PEER...: the row's wall time and peak memory over each peer's, on one line.
+compare() {
+  local row=$1 peer
+  shift
+  for peer in "$@"; do
+    printf '   %s / %s: time %s, peak memory %s\n' "$row" "$peer" \
+      "$(ratio "${SECONDS_OF[$row]}" "${SECONDS_OF[$peer]}")" "$(ratio "${RSS_OF[$row]}" "${RSS_OF[$peer]}")"
+  done
 }
 
 # A fresh, empty folder on the tmpfs for one command's output.
@@ -80,14 +108,20 @@ bench_list() {
     entries.zip) entries=$ZIP_ENTRIES ;;
     *) entries=$SMALL_FILES ;;
     esac
-    local file="$CORPUS/$archive"
+    local file="$CORPUS/$archive" peers=("bsdtar -tf") row rows=("ombrix list" "ombrix list+tree")
     start_table
     measure "ombrix list" "'$ENGINE' list --no-tree '$file'"
     measure "ombrix list+tree" "'$ENGINE' list '$file'"
+    if [ -n "$BASELINE" ]; then
+      rows+=("ombrix list @$BASELINE" "ombrix list+tree @$BASELINE")
+      measure "ombrix list @$BASELINE" "'$BASE_ENGINE' list --no-tree '$file'"
+      measure "ombrix list+tree @$BASELINE" "'$BASE_ENGINE' list '$file'"
+    fi
     measure "bsdtar -tf" "bsdtar -tf '$file'"
     [[ $archive == *.tar.gz ]] || measure "7zz l" "7zz l '$file'"
-    [[ $archive == *.zip ]] && measure "unzip -Z1" "unzip -Z1 '$file'"
+    [[ $archive == *.zip ]] && measure "unzip -Z1" "unzip -Z1 '$file'" && peers+=("unzip -Z1")
     print_table "list $archive ($entries entries)" "ombrix list"
+    [ -n "$BASELINE" ] && for row in "${rows[@]}"; do compare "$row" "${peers[@]}"; done
     target_time "ombrix list" "bsdtar -tf" 1.15
     target_time "ombrix list+tree" "bsdtar -tf" 1.30
     target_bytes_per_entry "ombrix list+tree" "$entries" 400
@@ -200,23 +234,35 @@ bench_preview() {
   target_peak_mib "preview entries.zip" 40
 }
 
-# The archive window on entries.zip (time to a browsable table against the engine's own list and tree,
-# the GUI thread's longest stall, peak memory per entry), then on flat.zip, whose one folder holds
-# FLAT_ENTRIES files: opening it, sorting it by each column and one keystroke of a search.
+# The archive window on entries.zip (time to a browsable table against the engine's own list and tree
+# and against bsdtar -tf and unzip -Z1, the GUI thread's longest stall, peak memory per entry), then on
+# flat.zip, whose one folder holds FLAT_ENTRIES files: opening it, sorting it by each column and one
+# keystroke of a search. Each figure is the median of RUNS runs of the window.
 bench_window() {
-  local figures="$WORK/window.txt" flat="$WORK/window-flat.txt"
+  local zip="$CORPUS/entries.zip" figures="$WORK/window.txt" base="$WORK/window-base.txt" flat="$WORK/window-flat.txt"
   start_table
-  measure "ombrix list+tree" "'$ENGINE' list '$CORPUS/entries.zip'"
-  "$WINDOW" "$CORPUS/entries.zip" 2>/dev/null >"$figures"
-  "$WINDOW" "$CORPUS/flat.zip" flat 2>/dev/null >"$flat"
+  measure "ombrix list+tree" "'$ENGINE' list '$zip'"
+  [ -n "$BASELINE" ] && measure "ombrix list+tree @$BASELINE" "'$BASE_ENGINE' list '$zip'"
+  measure "bsdtar -tf" "bsdtar -tf '$zip'"
+  measure "unzip -Z1" "unzip -Z1 '$zip'"
+  print_table "list entries.zip ($ZIP_ENTRIES entries) beside the archive window" "ombrix list+tree"
+  window_figures "$WINDOW" "$zip" >"$figures"
+  [ -n "$BASELINE" ] && window_figures "$BASE_WINDOW" "$zip" >"$base"
+  window_figures "$WINDOW" "$CORPUS/flat.zip" flat >"$flat"
   echo
   echo "== archive window on entries.zip ($ZIP_ENTRIES entries), then on flat.zip ($FLAT_ENTRIES files in one folder)"
   echo "   engine list+tree (ombrix-bench list) ${SECONDS_OF[ombrix list+tree]}"
   sed 's/^/   /' "$figures" "$flat"
   figure() { awk -v key="$2" '$1 == key { print $2 }' "$1"; }
+  window_ratios "" "$figures"
+  if [ -n "$BASELINE" ]; then
+    echo "   at $BASELINE:"
+    sed 's/^/   /' "$base"
+    window_ratios " @$BASELINE" "$base"
+  fi
   verdict "$(ratio "$(figure "$figures" window_table_s)" "${SECONDS_OF[ombrix list+tree]}")" 1.2 below \
     "time to a browsable table / engine list+tree"
-  verdict "$(figure "$figures" peak_bytes_per_entry)" 600 below "peak bytes per entry of the window"
+  verdict "$(figure "$figures" peak_bytes_per_entry)" 300 below "peak bytes per entry of the window"
   local key
   for key in $(awk '$1 ~ /_max_stall_ms$/ { print $1 }' "$figures" "$flat" | sort -u); do
     verdict "$(awk -v key="$key" '$1 == key && $2 > m { m = $2 } END { print m + 0 }' "$figures" "$flat")" 50 below \
@@ -224,6 +270,25 @@ bench_window() {
   done
   for key in $(awk '$1 ~ /^(sort_.*|search)_s$/ { print $1 }' "$flat"); do
     verdict "$(figure "$flat" "$key")" 0.3 below "seconds to the result, $key"
+  done
+}
+
+# window_figures WINDOW ARCHIVE [FOLDER]: RUNS runs of the window tool; each figure's median, one
+# "key value" line each, in the tool's order.
+window_figures() {
+  local run lines key
+  lines=$(for ((run = 0; run < RUNS; run++)); do "$@" 2>/dev/null; done)
+  for key in $(awk '!seen[$1]++ { print $1 }' <<<"$lines"); do
+    echo "$key $(awk -v key="$key" '$1 == key { print $2 }' <<<"$lines" | median)"
+  done
+}
+
+# window_ratios SUFFIX FIGURES: the window's time to a browsable table over the peers' listing times.
+window_ratios() {
+  local seconds peer
+  seconds=$(awk '$1 == "window_table_s" { print $2 }' "$2")
+  for peer in "bsdtar -tf" "unzip -Z1"; do
+    printf '   window%s time to a browsable table / %s: %s\n' "$1" "$peer" "$(ratio "$seconds" "${SECONDS_OF[$peer]}")"
   done
 }
 

@@ -35,7 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         writeBytes(url, data, size);
     }
     try {
-        ArchiveEngine::list(url);
+        ArchiveEngine::listTree(url); // as an opened archive is listed: packed, then made a tree
     } catch (const ArchiveError&) {
     } catch (const fs::filesystem_error&) {
     }

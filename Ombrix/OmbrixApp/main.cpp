@@ -8,6 +8,7 @@
 #include "CommandLine.h"
 #include "DesktopWorkspace.h"
 #include "DisplayText.h"
+#include "EngineSetup.h"
 #include "OmbrixApp.h"
 #include "QtOpenPanel.h"
 #include "RequestRouting.h"
@@ -20,6 +21,7 @@
 
 #include <QApplication>
 #include <QIcon>
+#include <QThreadPool>
 #include <QTimer>
 
 #include <cstdio>
@@ -86,12 +88,16 @@ int serve(QApplication& application, SingleInstance& instance, const ExternalReq
     Platform::setWorkspace(nullptr);
     Platform::setSharePicker(nullptr);
     Platform::setOpenPanel(nullptr);
+    // Whatever still runs in the background ends before the caller lets the single-instance lock go:
+    // a new start must not take over (and wipe the temporary root) while this process still works.
+    QThreadPool::globalInstance()->waitForDone();
     return result;
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
+    ArchiveEngine::readLocalTimeZoneOnce();
     QApplication application(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("Ombrix"));
     QApplication::setApplicationName(QStringLiteral("Ombrix"));

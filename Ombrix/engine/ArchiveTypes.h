@@ -24,11 +24,16 @@ struct ArchiveItem {
 
 // The result of listing an archive.
 struct ArchiveListing {
-    std::vector<ArchiveItem> items;   // archive order; no junk filter, no de-duplication
+    std::vector<ArchiveItem> items;   // archive order; no junk filter, no de-duplication; left empty when
+                                      // the listing went straight into a tree (ArchiveEngine::listTree)
     std::string formatName;           // "zip", "7z", "tar", "rar", "rar5", "raw" or libarchive's own name
     std::vector<std::string> filters; // libarchive's read filter names, "none" left out
     bool hasEncrypted = false;
     int64_t archiveSize = 0; // all parts of a multi-part set together
+    // Counted over every item listed, so that they are known without the items.
+    int64_t fileCount = 0;   // items that are not directories
+    int64_t folderCount = 0; // directory items
+    int64_t totalSize = 0;   // the sizes of the file items added up
 
     bool operator==(const ArchiveListing&) const = default;
 };

@@ -3,7 +3,6 @@
 #include "ArchiveNaming.h"
 #include "TextCase.h"
 
-#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -33,16 +32,6 @@ std::string ratioText(int64_t size, std::optional<int64_t> packed) {
     char digits[32];
     std::snprintf(digits, sizeof digits, "%.0f", percent);
     return std::string(digits) + "%";
-}
-
-int64_t countFileItems(const std::vector<ArchiveItem>& items) {
-    return std::count_if(items.begin(), items.end(),
-                         [](const ArchiveItem& item) { return !item.isDirectory; });
-}
-
-int64_t countFolderItems(const std::vector<ArchiveItem>& items) {
-    return std::count_if(items.begin(), items.end(),
-                         [](const ArchiveItem& item) { return item.isDirectory; });
 }
 
 std::string appVersion() {

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "ArchiveTypes.h"
-
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -24,10 +22,6 @@ std::string formatDisplayName(std::string_view formatName, const std::vector<std
 // above 100 are kept, and a percentage beyond the 64-bit range is written out in full all the same.
 // The empty text when size is below 1 or packed is absent.
 std::string ratioText(int64_t size, std::optional<int64_t> packed);
-
-// The number of items that are not directories, respectively are.
-int64_t countFileItems(const std::vector<ArchiveItem>& items);
-int64_t countFolderItems(const std::vector<ArchiveItem>& items);
 
 // The application's version ("1.0.0"), from the build; "1.0" when the build gives none.
 std::string appVersion();

@@ -7,6 +7,7 @@
 #include "MultiPart.h"
 #include "PathRules.h"
 #include "Reader.h"
+#include "SaturatingSum.h"
 #include "Throttle.h"
 #include "Utf8.h"
 #include "ZipCentralDirectory.h"
@@ -82,24 +83,57 @@ ArchiveItem headerItem(const Reader& reader, archive_entry* entry, std::string p
     return item;
 }
 
-// Gives every file item its compressed size from the ZIP central directory. Runs after the reader
-// is closed, so libarchive's per-entry state and the size table are never held at the same time.
-void fillZipPackedSizes(const std::vector<std::filesystem::path>& parts, std::vector<ArchiveItem>& items) {
-    const std::optional<ZipSizeTable> table = zipCompressedSizes(parts);
-    if (!table)
-        return;
-    for (ArchiveItem& item : items) {
-        if (item.isDirectory)
-            continue;
-        if (const auto found = table->find(item.path); found != table->end())
-            item.packed = found->second;
+// Where listed items go, in archive order: kept as they are, or packed for a tree.
+class ItemSink {
+public:
+    virtual ~ItemSink() = default;
+    virtual void take(ArchiveItem&& item) = 0;
+    // Gives every file item the compressed size `table` holds for its path.
+    virtual void fillPacked(const ZipSizeTable& table) = 0;
+};
+
+class KeptItems : public ItemSink {
+public:
+    void take(ArchiveItem&& item) override { items.push_back(std::move(item)); }
+    void fillPacked(const ZipSizeTable& table) override {
+        for (ArchiveItem& item : items) {
+            if (item.isDirectory)
+                continue;
+            if (const auto found = table.find(item.path); found != table.end())
+                item.packed = found->second;
+        }
+    }
+
+    std::vector<ArchiveItem> items;
+};
+
+class ItemsForATree : public ItemSink {
+public:
+    void take(ArchiveItem&& item) override { items.add(item); }
+    void fillPacked(const ZipSizeTable& table) override {
+        std::string key;
+        items.fillPacked([&](std::string_view path) -> std::optional<int64_t> {
+            key.assign(path);
+            const auto found = table.find(key);
+            return found == table.end() ? std::nullopt : std::optional(found->second);
+        });
+    }
+
+    PackedItems items;
+};
+
+void count(ArchiveListing& listing, const ArchiveItem& item) {
+    if (item.isDirectory) {
+        ++listing.folderCount;
+    } else {
+        ++listing.fileCount;
+        listing.totalSize = addSaturating(listing.totalSize, item.size);
     }
 }
 
-} // namespace
-
-ArchiveListing list(const std::filesystem::path& url, const std::optional<std::string>& password,
-                    const ProgressHandler& progress, std::stop_token stop) {
+// The listing of `url` without its items, which go to `sink`.
+ArchiveListing listInto(const std::filesystem::path& url, const std::optional<std::string>& password,
+                        const ProgressHandler& progress, std::stop_token stop, ItemSink& sink) {
     const Date fileModified = modificationDate(url);
     ArchiveListing listing;
     Reader reader(url, password);
@@ -112,30 +146,54 @@ ArchiveListing list(const std::filesystem::path& url, const std::optional<std::s
         if (stop.stop_requested())
             throw ArchiveError::cancelled();
         if (reader.isRaw()) {
-            listing.items.push_back(rawItem(reader, listing.archiveSize, fileModified, throttle, stop));
+            ArchiveItem item = rawItem(reader, listing.archiveSize, fileModified, throttle, stop);
+            count(listing, item);
+            sink.take(std::move(item));
             break;
         }
         std::string path = normalize(entryPathText(entry));
         if (!path.empty()) {
-            listing.items.push_back(headerItem(reader, entry, std::move(path)));
-            anyEncrypted = anyEncrypted || listing.items.back().isEncrypted;
+            ArchiveItem item = headerItem(reader, entry, std::move(path));
+            anyEncrypted = anyEncrypted || item.isEncrypted;
+            count(listing, item);
             if (progress) {
                 report.done = reader.compressedBytesConsumed();
-                report.label = displayName(listing.items.back().path);
+                report.label = displayName(item.path);
                 throttle.tick(report);
             }
+            sink.take(std::move(item));
         }
-        reader.skip();
+        reader.skip(stop);
     }
 
     listing.formatName = formatName(reader.handle());
     listing.hasEncrypted = archive_read_has_encrypted_entries(reader.handle()) == 1 || anyEncrypted;
     listing.filters = reader.filterNames();
     const bool isZip = (archive_format(reader.handle()) & ARCHIVE_FORMAT_BASE_MASK) == ARCHIVE_FORMAT_ZIP;
+    // The ZIP's sizes are read after the close, so that libarchive's per-entry state and the size
+    // table are never held at the same time.
     reader.close();
     if (isZip)
-        fillZipPackedSizes(parts, listing.items);
+        if (const std::optional<ZipSizeTable> table = zipCompressedSizes(parts))
+            sink.fillPacked(*table);
     return listing;
+}
+
+} // namespace
+
+ArchiveListing list(const std::filesystem::path& url, const std::optional<std::string>& password,
+                    const ProgressHandler& progress, std::stop_token stop) {
+    KeptItems kept;
+    ArchiveListing listing = listInto(url, password, progress, std::move(stop), kept);
+    listing.items = std::move(kept.items);
+    return listing;
+}
+
+ListedTree listTree(const std::filesystem::path& url, const std::optional<std::string>& password,
+                    const ProgressHandler& progress, std::stop_token stop) {
+    ItemsForATree packed;
+    ArchiveListing listing = listInto(url, password, progress, std::move(stop), packed);
+    return {std::move(listing), Node::buildPacked(std::move(packed.items))};
 }
 
 } // namespace ArchiveEngine

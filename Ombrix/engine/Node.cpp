@@ -1,21 +1,10 @@
 #include "Node.h"
 
 #include "DisplayText.h"
+#include "SaturatingSum.h"
 #include "TextCase.h"
 
 #include <algorithm>
-#include <limits>
-
-namespace {
-
-int64_t addSaturating(int64_t sum, int64_t value) {
-    int64_t result;
-    if (!__builtin_add_overflow(sum, value, &result))
-        return result;
-    return value > 0 ? std::numeric_limits<int64_t>::max() : std::numeric_limits<int64_t>::min();
-}
-
-} // namespace
 
 Node::Node(std::string_view path, bool isDirectory)
     : path_(path), nameStart_(static_cast<uint32_t>(path.rfind('/') + 1)), isDirectory_(isDirectory) {}

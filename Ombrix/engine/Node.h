@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ArchiveTypes.h"
+#include "PackedItems.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -38,6 +39,8 @@ public:
     // link. Either kind sets the node's date, absent included, so the last item of a path wins.
     // Totals are then computed from the root. An item without any component is ignored.
     static std::shared_ptr<const Node> build(const std::vector<ArchiveItem>& items);
+    // The same from packed items, whose text the tree takes over instead of copying it.
+    static std::shared_ptr<const Node> buildPacked(PackedItems items);
 
     // Recomputes the totals of this subtree, children before their folder: a file counts 1; a folder
     // sums its children's sizes and counts, has a packed size only when it has children and all have

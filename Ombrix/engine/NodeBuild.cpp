@@ -1,48 +1,20 @@
 // Building a Node tree from a listing. Built trees are rebuilt after every edit of archives with
 // hundreds of thousands of entries, so the build allocates in a few large blocks: the nodes in a deque,
-// every path and link target once in one text block, all children lists in one array.
+// all children lists in one array, and no text at all: a node's path is a prefix of the cleaned path
+// of the item that created it, so it views the packed items' text, which the tree takes over.
 
 #include "Node.h"
 
 #include <algorithm>
 #include <bit>
-#include <cstring>
 #include <deque>
-#include <stdexcept>
 
 namespace {
-
-// Text of fixed capacity that never reallocates, so views into it stay valid as long as it lives.
-class TextStore {
-public:
-    explicit TextStore(size_t capacity)
-        : data_(std::make_unique_for_overwrite<char[]>(capacity)), capacity_(capacity) {}
-
-    size_t size() const { return size_; }
-    std::string_view view(size_t from) const { return {data_.get() + from, size_ - from}; }
-    void truncate(size_t size) { size_ = size; }
-
-    // Returns the stored copy of `text`.
-    std::string_view append(std::string_view text) {
-        if (size_ + text.size() > capacity_) // the builder sizes the store up front; never grows
-            throw std::logic_error("tree text store overflow");
-        std::memcpy(data_.get() + size_, text.data(), text.size());
-        size_ += text.size();
-        return {data_.get() + size_ - text.size(), text.size()};
-    }
-
-private:
-    std::unique_ptr<char[]> data_;
-    size_t capacity_;
-    size_t size_ = 0;
-};
 
 // Everything a built tree owns. The deque never moves its nodes, and releasing the tree frees them
 // one after another instead of recursing down (an archive may nest folders tens of thousands deep).
 struct Tree {
-    explicit Tree(size_t textCapacity) : text(textCapacity) {}
-
-    TextStore text;                    // every node's path and every link target
+    PackedItems::Text text;            // every node's path and every link target
     std::deque<Node> nodes;            // the root first, every folder before its children
     std::unique_ptr<Node*[]> children; // every node but the root, grouped by folder
 };
@@ -101,26 +73,13 @@ private:
     int shift_ = 0;
 };
 
-size_t textCapacity(const std::vector<ArchiveItem>& items) {
-    size_t capacity = 0;
-    for (const ArchiveItem& item : items)
-        capacity += item.path.size() + (item.symlink ? item.symlink->size() : 0);
-    return capacity;
-}
-
 } // namespace
 
-// A node's path is a prefix of the cleaned path of the item that created it, so each item's path is
-// stored at most once and a deeply nested path costs memory in proportion to its length.
 struct Node::Builder {
-    explicit Builder(const std::vector<ArchiveItem>& items)
-        : tree(std::make_shared<Tree>(textCapacity(items))), root(tree->nodes.emplace_back("", true)),
-          index(items.size()) {}
+    explicit Builder(size_t expected)
+        : tree(std::make_shared<Tree>()), root(tree->nodes.emplace_back("", true)), index(expected) {}
 
-    void add(const ArchiveItem& item) {
-        TextStore& text = tree->text;
-        const size_t start = text.size();
-        bool created = false;
+    void add(const PackedItems::Item& item) {
         Node* node = &root;
         size_t at = 0;
         std::string_view component = nextComponent(item.path, at);
@@ -129,21 +88,16 @@ struct Node::Builder {
         while (!component.empty()) {
             const std::string_view following = nextComponent(item.path, at);
             const bool last = following.empty();
-            if (text.size() > start)
-                text.append("/");
-            text.append(component);
             Node* child = index.find(node, component);
             if (!child) {
-                child = create(node, text.view(start), last ? item.isDirectory : true);
-                created = true;
+                const auto end = static_cast<size_t>(component.data() + component.size() - item.path.data());
+                child = create(node, item.path.substr(0, end), last ? item.isDirectory : true);
             }
             if (!last)
                 child->isDirectory_ = true;
             node = child;
             component = following;
         }
-        if (!created) // every node existed: the path text is not needed
-            text.truncate(start);
         apply(*node, item);
     }
 
@@ -155,7 +109,7 @@ struct Node::Builder {
         return &node;
     }
 
-    void apply(Node& node, const ArchiveItem& item) {
+    void apply(Node& node, const PackedItems::Item& item) {
         if (item.isDirectory) {
             node.isDirectory_ = true;
         } else {
@@ -165,7 +119,7 @@ struct Node::Builder {
             node.packed_ = item.packed.value_or(0);
             node.isEncrypted_ = item.isEncrypted;
             node.hasSymlink_ = item.symlink.has_value();
-            node.symlink_ = item.symlink ? tree->text.append(*item.symlink) : std::string_view();
+            node.symlink_ = item.symlink.value_or(std::string_view());
         }
         node.hasModified_ = item.modified.has_value();
         node.modified_ = item.modified.value_or(Date{});
@@ -188,8 +142,9 @@ struct Node::Builder {
                       [](const Node* a, const Node* b) { return a->name() < b->name(); });
     }
 
-    std::shared_ptr<const Node> finish() {
+    std::shared_ptr<const Node> finish(PackedItems::Text text) {
         index = ChildIndex(0); // no longer needed: free it before the children array is made
+        tree->text = std::move(text);
         linkChildren();
         root.computeTotals();
         return std::shared_ptr<const Node>(tree, &root);
@@ -200,9 +155,15 @@ struct Node::Builder {
     ChildIndex index;
 };
 
+std::shared_ptr<const Node> Node::buildPacked(PackedItems items) {
+    Builder builder(items.size());
+    items.forEach([&](const PackedItems::Item& item) { builder.add(item); });
+    return builder.finish(items.takeText());
+}
+
 std::shared_ptr<const Node> Node::build(const std::vector<ArchiveItem>& items) {
-    Builder builder(items);
+    PackedItems packed;
     for (const ArchiveItem& item : items)
-        builder.add(item);
-    return builder.finish();
+        packed.add(item);
+    return buildPacked(std::move(packed));
 }

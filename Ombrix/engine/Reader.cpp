@@ -130,6 +130,7 @@ void Reader::open(const std::optional<std::string>& password, bool contentOnly) 
         close();
         throw ArchiveError::failed("Cannot open archive: " + message);
     }
+    compressed_ = isCompressed();
 }
 
 Reader::~Reader() {
@@ -203,8 +204,31 @@ bool Reader::recoverZipName() {
     return true;
 }
 
-void Reader::skip() {
+void Reader::skip(std::stop_token stop) {
     requireOpen();
+    if (compressed_)
+        return skipCompressed(stop);
+    if (archive_read_data_skip(a_) < ARCHIVE_WARN)
+        throwHeaderError(a_);
+}
+
+// Skipping data in a compressed stream decompresses it all the same, but inside one libarchive call
+// that nothing can stop (a large entry of a tar.bz2 takes many seconds). Reading it costs as much and
+// returns between blocks. What only reading checks (a password, a checksum) is no concern of a skip:
+// the rest of such an entry is skipped as before.
+void Reader::skipCompressed(const std::stop_token& stop) {
+    for (;;) {
+        if (stop.stop_requested())
+            throw ArchiveError::cancelled();
+        DataBlock block;
+        const int result = readBlock(block);
+        if (result == ARCHIVE_EOF)
+            return;
+        if (result == ARCHIVE_FATAL)
+            throwHeaderError(a_);
+        if (result != ARCHIVE_OK)
+            break;
+    }
     if (archive_read_data_skip(a_) < ARCHIVE_WARN)
         throwHeaderError(a_);
 }
@@ -233,19 +257,26 @@ void Reader::readBlocks(const BlockStep& step, std::stop_token stop) {
         throw ArchiveError::cancelled();
     int retries = 0;
     for (;;) {
-        const void* block = nullptr;
-        size_t size = 0;
-        la_int64_t offset = 0;
-        const int result = archive_read_data_block(a_, &block, &size, &offset);
+        DataBlock block;
+        const int result = readBlock(block);
         if (result == ARCHIVE_EOF)
             return;
         if (result == ARCHIVE_OK)
-            step(static_cast<const char*>(block), size, offset);
+            step(block.data, block.size, block.offset);
         else
             retryOrThrow(result, retries);
         if (stop.stop_requested())
             throw ArchiveError::cancelled();
     }
+}
+
+int Reader::readBlock(DataBlock& block) {
+    const void* data = nullptr;
+    la_int64_t offset = 0;
+    const int result = archive_read_data_block(a_, &data, &block.size, &offset);
+    block.data = static_cast<const char*>(data);
+    block.offset = offset;
+    return result;
 }
 
 void Reader::retryOrThrow(int64_t result, int& retries) const {

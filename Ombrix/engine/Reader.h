@@ -46,8 +46,10 @@ public:
     // What libarchive warned about while reading the last header (a pax attribute it rejected, a name it
     // could not convert): the entry is still read, but the caller reports the warning with it.
     const std::optional<std::string>& headerWarning() const { return headerWarning_; }
-    // Skips the current entry's data. Throws ArchiveError.
-    void skip();
+    // Skips the current entry's data. Throws ArchiveError: cancelled when `stop` is requested while
+    // the data of an entry in a compressed stream is passed over (that means decompressing it, which
+    // can take long; see skipCompressed), passwordRequired{false} or failed.
+    void skip(std::stop_token stop = {});
 
     using ChunkStep = std::function<void(const char* data, size_t size)>;
     // Reads the current entry's data through `buffer`, handing every chunk to `step`. Throws
@@ -90,12 +92,23 @@ private:
     // Opens the handle: every format, or with `contentOnly` the raw one alone. Throws ArchiveError.
     void open(const std::optional<std::string>& password, bool contentOnly);
     bool isCompressed() const; // a compression filter was found
+    // Passes over the current entry's data in a compressed stream block by block, stopping between
+    // blocks when `stop` is requested.
+    void skipCompressed(const std::stop_token& stop);
     // Whether the decompressed stream holds nothing but zero bytes, as an empty TAR does.
     bool streamHoldsOnlyZeros() const;
     // Throws std::logic_error when the handle was already closed.
     void requireOpen() const;
     // Gives a ZIP entry that libarchive could not name its stored name; false when none was found.
     bool recoverZipName();
+    struct DataBlock {
+        const char* data = nullptr;
+        size_t size = 0;
+        int64_t offset = 0; // in the entry
+    };
+    // libarchive's result for the next block of the current entry's data, which is put in `block` when
+    // the result is ARCHIVE_OK.
+    int readBlock(DataBlock& block);
     // For a failed data read: counts an ARCHIVE_RETRY while fewer than 64 were met, else throws.
     void retryOrThrow(int64_t result, int& retries) const;
 
@@ -106,6 +119,7 @@ private:
     archive_entry* entry_ = nullptr;
     int64_t headersRead_ = 0;
     bool checkWholeStream_ = false;
+    bool compressed_ = false; // isCompressed(), found when the handle opens
     std::optional<std::string> headerWarning_;
     bool closed_ = false;
     // A ZIP's stored names in reading order, read once when a header comes without a usable name.

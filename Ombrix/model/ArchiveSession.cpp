@@ -22,8 +22,8 @@ namespace {
 // The formats that can be edited in place: the listing names compressed tars "tar" too.
 constexpr std::array<std::string_view, 3> editableFormats = {"zip", "7z", "tar"};
 
-// A listing and the tree built from it, both made off the main thread, and whether the archive is a
-// set of several parts (found by looking for the other parts on disk).
+// A listing (without its items) and the tree of its items, both made off the main thread, and whether
+// the archive is a set of several parts (found by looking for the other parts on disk).
 struct LoadedArchive {
     std::shared_ptr<const ArchiveListing> listing;
     std::shared_ptr<const Node> root;
@@ -107,10 +107,9 @@ QCoro::Task<void> ArchiveSession::load() {
         // Named, not a temporary of the co_await expression: GCC 12 destroys such temporaries twice.
         std::function<LoadedArchive()> work = [url = url_, password = password_,
                                                stop = closing_.get_token()] {
-            auto listing =
-                std::make_shared<const ArchiveListing>(ArchiveEngine::list(url, password, {}, stop));
-            auto root = Node::build(listing->items);
-            return LoadedArchive{std::move(listing), std::move(root), MultiPart::parts(url).size() > 1};
+            ArchiveEngine::ListedTree listed = ArchiveEngine::listTree(url, password, {}, stop);
+            return LoadedArchive{std::make_shared<const ArchiveListing>(std::move(listed.listing)),
+                                 std::move(listed.root), MultiPart::parts(url).size() > 1};
         };
         auto outcome = co_await runInBackground<LoadedArchive>(std::move(work));
         // A closed session publishes nothing; a newer pass publishes its own outcome.

@@ -62,7 +62,8 @@ public:
     bool scoped() const { return scoped_; }
 
     // Published fields; each change emits its signal.
-    // The last successful listing; nullptr until the first one. Never changed once published.
+    // The last successful listing; nullptr until the first one. Never changed once published. Its items
+    // are not kept (the tree holds them): its counts tell how many there are.
     const std::shared_ptr<const ArchiveListing>& listing() const { return listing_; }
     // The root of the tree built from `listing` (an empty folder before the first listing). Hold a
     // node with nodeRef(root(), node) to keep its tree alive across a reload.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "AppLifetime.h"
+
 #include <QCoroFuture>
 #include <QCoroTask>
 #include <QtConcurrent/QtConcurrentRun>
@@ -19,7 +21,10 @@ template <typename T> struct BackgroundOutcome {
 
 // Runs `work` on the global thread pool and suspends until it has ended; the caller resumes on the main
 // thread from the event loop. `work` must capture only values that it may use from another thread.
+// Quitting waits for it like for every flow: a work that runs on unseen would hold the process up
+// after its window is gone. Called on the main thread.
 template <typename T> QCoro::Task<BackgroundOutcome<T>> runInBackground(std::function<T()> work) {
+    const AppLifetime::FlowHold hold;
     QFuture<BackgroundOutcome<T>> future = QtConcurrent::run([work = std::move(work)] {
         BackgroundOutcome<T> outcome;
         try {

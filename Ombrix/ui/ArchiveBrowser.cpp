@@ -136,16 +136,9 @@ QString ArchiveBrowser::statusText() const {
             .arg(rows_.size())
             .arg(bytes.string(shownSelectedSize_));
     }
-    if (totals_.listing != listing.get()) {
-        totals_ = Totals{listing.get(), countFileItems(listing->items), 0};
-        for (const ArchiveItem& item : listing->items) {
-            if (!item.isDirectory)
-                totals_.bytes += item.size;
-        }
-    }
     return tr("%1 files, %2 → %3")
-        .arg(totals_.files)
-        .arg(bytes.string(totals_.bytes))
+        .arg(listing->fileCount)
+        .arg(bytes.string(listing->totalSize))
         .arg(bytes.string(listing->archiveSize));
 }
 

@@ -91,12 +91,6 @@ signals:
     void rowsChanged(bool sameTable);
 
 private:
-    struct Totals {
-        const ArchiveListing* listing = nullptr; // not owned: identifies the listing the totals are of
-        int64_t files = 0;
-        int64_t bytes = 0;
-    };
-
     void reloaded();
     void refreshRows(bool sameTable);
     void startRows(bool sameTable);
@@ -116,5 +110,4 @@ private:
     bool reloadPending_ = false; // the rows of the latest reload are still being computed
     bool debouncedSameTable_ = false;
     QTimer debounce_;
-    mutable Totals totals_;
 };

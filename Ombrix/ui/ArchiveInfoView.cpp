@@ -63,11 +63,9 @@ QPlainTextEdit* locationText(const QString& path, QWidget* parent) {
 
 ArchiveInfoView::Facts ArchiveInfoView::gather(const ArchiveListing& listing, const fs::path& archive) {
     Facts facts;
-    facts.files = countFileItems(listing.items);
-    facts.folders = countFolderItems(listing.items);
-    for (const ArchiveItem& item : listing.items)
-        if (!item.isDirectory)
-            facts.originalSize += item.size;
+    facts.files = listing.fileCount;
+    facts.folders = listing.folderCount;
+    facts.originalSize = listing.totalSize;
     facts.archiveSize = listing.archiveSize;
     facts.formatName = QString::fromStdString(formatDisplayName(listing.formatName, listing.filters));
     facts.encrypted = listing.hasEncrypted;

@@ -1,6 +1,6 @@
 # shellcheck shell=bash
 # Corpus generation of bench/run.sh (sourced; expects CORPUS, GENERATOR, ZIP_ENTRIES, FLAT_ENTRIES, SMALL_FILES,
-# MIXED_MIB and CREATE_MIB to be set).
+# MIXED_MIB and CREATE_MIB to be set, and `wants OPERATION` to tell whether an operation is measured).
 #
 # Every file is made once, under a temporary name that is renamed when complete, so an interrupted
 # run never leaves a half-made corpus behind. The contents come from a fixed seed; the peer tools that
@@ -43,17 +43,19 @@ make_corpus() {
   make_file "$CORPUS/flat.zip" "$GENERATOR" entries-flat zip "$FLAT_ENTRIES" "$CORPUS/flat.zip.part"
   make_file "$CORPUS/entries.tar.gz" "$GENERATOR" entries tar.gz "$SMALL_FILES" "$CORPUS/entries.tar.gz.part"
   make_file "$CORPUS/small" "$GENERATOR" small-tree "$SMALL_FILES" "$CORPUS/small.part"
+  (cd "$CORPUS" && make_file small.7z pack 7z small)
+  tree_bytes "$CORPUS/small" >/dev/null
+  # Only extraction, the test, creation and deletion read the mixed data (most of the 5 GB).
+  wants extract || wants test || wants create || wants delete || return 0
   make_file "$CORPUS/mixed" "$GENERATOR" mixed-tree "$MIXED_MIB" "$CORPUS/mixed.part"
   make_file "$CORPUS/create" "$GENERATOR" mixed-tree "$CREATE_MIB" "$CORPUS/create.part"
   (
     cd "$CORPUS" || exit 1
-    make_file small.7z pack 7z small
     local format
     for format in zip tar.gz tar.xz 7z; do
       make_file "mixed.$format" pack "$format" mixed
     done
   )
-  tree_bytes "$CORPUS/small" >/dev/null
   tree_bytes "$CORPUS/mixed" >/dev/null
   tree_bytes "$CORPUS/create" >/dev/null
 }

@@ -24,6 +24,8 @@ public:
 
     const fs::path& runtimeFolder() const { return runtime_; }
     fs::path socketPath() const { return runtime_ / "org.ombrix.Ombrix.socket"; }
+    // The single-instance lock file: there while an instance holds the lock.
+    fs::path lockPath() const { return runtime_ / "org.ombrix.Ombrix.lock"; }
     // The application's temporary root as the program sees it.
     fs::path tempRoot() const;
     // What the stand-in xdg-open was asked to open, one argument per line.

@@ -5,10 +5,37 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <unistd.h>
+
 namespace fs = std::filesystem;
 using apptest::eventually;
 using apptest::OmbrixEnvironment;
 using testsupport::TempDir;
+using namespace std::chrono_literals;
+
+namespace {
+
+// The processor time a process has used so far (user and system, from /proc).
+std::chrono::duration<double> processorTime(const QProcess& process) {
+    std::ifstream stat("/proc/" + std::to_string(process.processId()) + "/stat");
+    std::string fields;
+    std::getline(stat, fields);
+    // The fields after the command name, which is in parentheses and may hold spaces.
+    std::istringstream rest(fields.substr(fields.rfind(')') + 2));
+    std::string field;
+    for (int skipped = 0; skipped < 11; ++skipped)
+        rest >> field;
+    double user = 0;
+    double system = 0;
+    rest >> user >> system;
+    return std::chrono::duration<double>((user + system) / double(::sysconf(_SC_CLK_TCK)));
+}
+
+} // namespace
 
 TEST(QuitTest, QuittingDuringExtractHereCancelsItAndRemovesTheHiddenFolder) {
     TempDir files;
@@ -41,4 +68,36 @@ TEST(QuitTest, QuittingWhileAPasswordIsAskedForCancelsThePromptAndEnds) {
 
     EXPECT_EQ(apptest::terminate(*instance), 0);
     EXPECT_EQ(testsupport::sortedNamesIn(files.path()), std::vector<std::string>{"locked.zip"});
+}
+
+// A large entry of a compressed archive is still being listed when the user quits: the listing stops,
+// the process ends at once, and the single-instance lock goes only with it (a start meanwhile would
+// take over and wipe the temporary root under the ending one).
+TEST(QuitTest, QuittingWhileALargeCompressedArchiveLoadsEndsAtOnceAndKeepsTheLockToTheEnd) {
+    if (!testsupport::hasTool("python3"))
+        GTEST_SKIP() << "python3 missing";
+    TempDir files;
+    testsupport::writeLongTarBz2(files / "long.tar.bz2", int64_t{2} << 30); // about 8 s to list
+    OmbrixEnvironment environment;
+    const auto instance = environment.start({QString::fromStdString((files / "long.tar.bz2").string())});
+    // The listing is under way once the process has worked well past its start.
+    ASSERT_TRUE(eventually([&] { return processorTime(*instance) > 1.5s; }, 30s));
+    ASSERT_TRUE(fs::exists(environment.lockPath()));
+
+    ::kill(static_cast<pid_t>(instance->processId()), SIGTERM);
+    const auto terminated = std::chrono::steady_clock::now();
+    std::optional<std::chrono::steady_clock::time_point> lockGone;
+    while (!instance->waitForFinished(10)) {
+        if (!lockGone && !fs::exists(environment.lockPath()))
+            lockGone = std::chrono::steady_clock::now();
+        ASSERT_LT(std::chrono::steady_clock::now() - terminated, 30s);
+    }
+    const auto ended = std::chrono::steady_clock::now();
+    EXPECT_EQ(instance->exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(instance->exitCode(), 0);
+    EXPECT_LT(ended - terminated, 3s);
+    if (lockGone) {
+        EXPECT_LT(ended - *lockGone, 1s) << "the lock was let go while the process still ran";
+    }
+    EXPECT_FALSE(fs::exists(environment.lockPath()));
 }

@@ -44,3 +44,22 @@ TEST(WorkDrainTest, QuittingDuringASplitCreateLeavesNoPartsOrStagedFiles) {
                 names == (std::vector<std::string>{"out.zip", "src"}))
         << testing::PrintToString(names);
 }
+
+// Loading an archive shows no overlay, yet quitting stops it as well and waits for its end, so that
+// nothing of the listing works on once the drain has returned.
+TEST(WorkDrainTest, QuittingWhileAnArchiveLoadsStopsTheListingAndWaitsForIt) {
+    if (!testsupport::hasTool("python3"))
+        GTEST_SKIP() << "python3 missing";
+    TempDir dir;
+    testsupport::writeLongTarBz2(dir / "long.tar.bz2", int64_t{1} << 30); // about 4 s to list
+    AppModel model;
+    WorkDrain drain(model);
+    model.open(dir / "long.tar.bz2");
+    const auto loaded = modeltest::settle(modeltest::detail::finished(model.macSessions().back()->load()));
+    modeltest::runEventsUntil([] { return false; }, std::chrono::milliseconds(300)); // well into the entry
+
+    const auto quitting = std::chrono::steady_clock::now();
+    drain.finish();
+    EXPECT_TRUE(loaded->done) << "the drain returned while the listing still ran";
+    EXPECT_LT(std::chrono::steady_clock::now() - quitting, std::chrono::seconds(1));
+}

@@ -1,6 +1,7 @@
 #include "ArchiveError.h"
 #include "EngineTestSupport.h"
 #include "Listing.h"
+#include "Node.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -218,6 +219,80 @@ TEST(ListingTest, ReportsProgressAndObservesCancellation) {
     };
     EXPECT_EQ(errorOf([&] { list(dir / "big.gz", std::nullopt, stopOnReport, during.get_token()); }),
               ArchiveError::cancelled());
+}
+
+// Passing over a large entry of a compressed tar decompresses it, which takes seconds: a stop asked for
+// meanwhile is seen within a block, not after the whole entry.
+TEST(ListingTest, StopsWhilePassingOverALargeCompressedEntry) {
+    if (!hasTool("python3"))
+        GTEST_SKIP() << "python3 missing";
+    TempDir dir;
+    writeLongTarBz2(dir / "long.tar.bz2", int64_t{1} << 30); // about 4 s to pass over
+    std::stop_source stop;
+    const auto stopAtTheEntry = [&](const OpProgress& p) {
+        EXPECT_EQ(p.label, "big.bin");
+        stop.request_stop();
+    };
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_EQ(errorOf([&] { list(dir / "long.tar.bz2", std::nullopt, stopAtTheEntry, stop.get_token()); }),
+              ArchiveError::cancelled());
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(1));
+}
+
+namespace {
+
+// Whether two trees hold the same nodes with the same fields, in the same order.
+void expectSameTree(const Node& a, const Node& b) {
+    EXPECT_EQ(a.path(), b.path());
+    EXPECT_EQ(a.isDirectory(), b.isDirectory()) << a.path();
+    EXPECT_EQ(a.size(), b.size()) << a.path();
+    EXPECT_EQ(a.packed(), b.packed()) << a.path();
+    EXPECT_EQ(a.modified(), b.modified()) << a.path();
+    EXPECT_EQ(a.isEncrypted(), b.isEncrypted()) << a.path();
+    EXPECT_EQ(a.symlink(), b.symlink()) << a.path();
+    EXPECT_EQ(a.fileCount(), b.fileCount()) << a.path();
+    ASSERT_EQ(a.children().size(), b.children().size()) << a.path();
+    for (size_t i = 0; i < a.children().size(); ++i)
+        expectSameTree(*a.children()[i], *b.children()[i]);
+}
+
+} // namespace
+
+// An opened archive is listed straight into its tree, without keeping its items: the tree and the
+// listing's other fields are those of the listing and the tree built from its items, and the counts
+// of the items are those of the items.
+TEST(ListingTest, ListingIntoATreeGivesTheTreeOfTheItems) {
+    TempDir dir;
+    const std::vector<Entry> entries = {Entry::dir("docs/"),
+                                        Entry::file("docs/a.txt", std::string(3000, 'a')),
+                                        Entry::file("./docs//b.txt", "b"),
+                                        Entry::symlink("docs/link", "a.txt"),
+                                        Entry::file("docs/a.txt", "a later copy"),
+                                        Entry::file("top.bin", randomBytes(2000, 7))};
+    writeArchive(dir / "a.zip", entries);
+    writeArchive(dir / "a.tar.gz", entries, spec("pax", "gzip"));
+    writeArchive(dir / "locked.zip", entries, spec("zip", "", "zip:encryption=aes256", "secret"));
+    writeArchive(dir / "one.txt.xz", {Entry::file("one.txt", "one")}, spec("raw", "xz"));
+    for (const char* name : {"a.zip", "a.tar.gz", "locked.zip", "one.txt.xz"}) {
+        SCOPED_TRACE(name);
+        ArchiveListing expected = list(dir / name);
+        const auto expectedRoot = Node::build(expected.items);
+        int64_t files = 0;
+        int64_t folders = 0;
+        int64_t bytes = 0;
+        for (const ArchiveItem& item : expected.items) {
+            (item.isDirectory ? folders : files) += 1;
+            bytes += item.isDirectory ? 0 : item.size;
+        }
+        EXPECT_EQ(expected.fileCount, files);
+        EXPECT_EQ(expected.folderCount, folders);
+        EXPECT_EQ(expected.totalSize, bytes);
+        expected.items.clear();
+
+        const ArchiveEngine::ListedTree listed = ArchiveEngine::listTree(dir / name);
+        EXPECT_EQ(listed.listing, expected);
+        expectSameTree(*listed.root, *expectedRoot);
+    }
 }
 
 // Damaged input of any kind ends in a result or an ArchiveError: no crash, no hang.

@@ -103,12 +103,3 @@ TEST(RatioTextTest, Table) {
     for (const auto& [size, packed, expected] : cases)
         EXPECT_EQ(ratioText(size, packed), expected) << size << " " << packed.value_or(-999);
 }
-
-TEST(CountItemsTest, FilesAndFolders) {
-    std::vector<ArchiveItem> items(5);
-    items[1].isDirectory = true;
-    items[3].isDirectory = true;
-    EXPECT_EQ(countFileItems(items), 3);
-    EXPECT_EQ(countFolderItems(items), 2);
-    EXPECT_EQ(countFileItems({}), 0);
-}

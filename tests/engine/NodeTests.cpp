@@ -258,3 +258,41 @@ TEST(NodeBuildTest, LargeListing) {
     EXPECT_EQ(root->packed(), count);
     EXPECT_EQ(search(*root, "FILE1999").size(), 111u); // file1999, file19990…file19999, file199900…
 }
+
+// Packed items read back as they were given, their paths cleaned, also when a text is larger than a
+// block of text and when blocks fill up.
+TEST(PackedItemsTest, ReadsBackEveryFieldInOrder) {
+    ArchiveItem link = file("x//link/", 3, std::nullopt, std::nullopt);
+    link.symlink = "../target";
+    link.isEncrypted = true;
+    ArchiveItem emptyLink = file("empty-link", 0, std::nullopt);
+    emptyLink.symlink = "";
+    std::vector<ArchiveItem> items = {folder("/d/", t0), link, emptyLink,
+                                      file(std::string(3 << 20, 'n'), 7, 0)};
+    for (int i = 0; i < 100'000; ++i)
+        items.push_back(
+            file("many/file" + std::to_string(i), i, i % 2 ? std::optional<int64_t>(i) : std::nullopt));
+
+    PackedItems packed;
+    for (const ArchiveItem& item : items)
+        packed.add(item);
+    ASSERT_EQ(packed.size(), items.size());
+    size_t index = 0;
+    packed.forEach([&](const PackedItems::Item& read) {
+        const ArchiveItem& given = items[index++];
+        std::string cleaned = given.path;
+        if (index == 1)
+            cleaned = "d";
+        if (index == 2)
+            cleaned = "x/link";
+        EXPECT_EQ(read.path, cleaned);
+        EXPECT_EQ(read.size, given.size);
+        EXPECT_EQ(read.packed, given.packed);
+        EXPECT_EQ(read.modified, given.modified);
+        EXPECT_EQ(read.isDirectory, given.isDirectory);
+        EXPECT_EQ(read.isEncrypted, given.isEncrypted);
+        EXPECT_EQ(read.symlink.has_value(), given.symlink.has_value());
+        EXPECT_EQ(read.symlink.value_or("-"), given.symlink.value_or("-"));
+    });
+    EXPECT_EQ(index, items.size());
+}

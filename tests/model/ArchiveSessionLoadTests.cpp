@@ -66,7 +66,8 @@ TEST_F(ArchiveSessionLoad, PublishesListingThenRootThenRevision) {
     EXPECT_EQ(order, (std::vector<std::string>{"listing", "root", "revision"}));
     EXPECT_FALSE(session->isLoading());
     EXPECT_EQ(session->revision(), 1);
-    EXPECT_EQ(session->listing()->items.size(), 3u);
+    EXPECT_EQ(session->listing()->fileCount, 2);
+    EXPECT_EQ(session->listing()->folderCount, 1);
     EXPECT_NE(session->root()->find("docs/a.txt"), nullptr);
     EXPECT_TRUE(session->canEdit());
     EXPECT_TRUE(user.operations.empty()) << "a load shows no overlay";

@@ -153,6 +153,31 @@ void writeArchive(const fs::path& path, const std::vector<Entry>& entries, const
     archive_write_free(a);
 }
 
+void writeLongTarBz2(const fs::path& path, int64_t size) {
+    // Bytes of 1, not 0: a stream that begins with zeros reads as an empty tar.
+    const std::string script = R"(
+import bz2, sys, tarfile
+path, size = sys.argv[1], int(sys.argv[2])
+piece = 1 << 24
+info = tarfile.TarInfo('big.bin')
+info.size = size
+info.mtime = 1700000000
+with open(path, 'wb') as out:
+    out.write(bz2.compress(info.tobuf(tarfile.USTAR_FORMAT), 1))
+    stream = bz2.compress(b'\1' * piece, 1)
+    for _ in range(size // piece):
+        out.write(stream)
+    out.write(bz2.compress(b'\1' * (size % piece) + bytes(-size % 512 + 1024), 1))
+)";
+    const fs::path maker = path.parent_path() / (path.filename().string() + ".py");
+    writeFile(maker, script);
+    const CommandResult made =
+        run("python3 " + shellQuoted(maker) + " " + shellQuoted(path) + " " + std::to_string(size));
+    fs::remove(maker);
+    if (made.exitCode != 0)
+        ADD_FAILURE() << "writeLongTarBz2(" << path << "): " << made.output;
+}
+
 std::vector<Entry> readArchive(const fs::path& path, const std::string& passphrase) {
     archive* a = archive_read_new();
     std::vector<Entry> entries;

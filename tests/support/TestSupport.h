@@ -81,6 +81,12 @@ std::vector<fs::path> splitByHand(const fs::path& whole, size_t partSize);
 // Writes `entries` into a new archive at `path` with libarchive; fails the calling test on error.
 void writeArchive(const fs::path& path, const std::vector<Entry>& entries, const ArchiveSpec& spec = {});
 
+// Writes a tar.bz2 that holds one file, "big.bin", of `size` bytes of one repeated byte: slow to read
+// (about 4 s a GiB, since every reader decompresses it) yet quick to make and a few KiB on disk, being
+// one small bzip2 stream written again and again (bzip2 readers take concatenated streams as one).
+// Needs python3; fails the calling test when the file cannot be made.
+void writeLongTarBz2(const fs::path& path, int64_t size);
+
 // Reads every entry of an archive back with libarchive (all formats and filters, raw included):
 // path as stored, type, permission bits, modification time, link target and file data. Fails the
 // calling test and throws when the archive cannot be read.

@@ -6,6 +6,7 @@
 #include "ByteFormatter.h"
 #include "DateText.h"
 #include "DisplayText.h"
+#include "Listing.h"
 #include "UiTestSupport.h"
 
 #include <QLabel>
@@ -67,17 +68,11 @@ TEST_F(ArchiveInfoViewTest, AZipShowsItsCountsSizesRatioAndProperties) {
 }
 
 TEST_F(ArchiveInfoViewTest, SumsMatchTheSpecifiedExample) {
-    ArchiveListing listing;
-    const auto item = [](std::string path, int64_t size, bool isDirectory = false) {
-        ArchiveItem made;
-        made.path = std::move(path);
-        made.size = size;
-        made.isDirectory = isDirectory;
-        return made;
-    };
-    listing.items = {item("d", 0, true), item("d/a", 10), item("b", 20), item("c", 30)};
+    const std::vector<Entry> entries = {Entry::dir("d"), Entry::file("d/a", std::string(10, 'a')),
+                                        Entry::file("b", std::string(20, 'b')),
+                                        Entry::file("c", std::string(30, 'c'))};
+    ArchiveListing listing = ArchiveEngine::list(fixture.write("example.zip", entries));
     listing.archiveSize = 40;
-    listing.formatName = "zip";
     const auto facts = ArchiveInfoView::gather(listing, fixture.folder() / "missing.zip");
     EXPECT_EQ(facts.files, 3);
     EXPECT_EQ(facts.folders, 1);
