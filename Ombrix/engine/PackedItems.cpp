@@ -39,7 +39,8 @@ void PackedItems::add(const ArchiveItem& item) {
     text[0] = static_cast<char>((item.isDirectory ? directory : 0) | (item.isEncrypted ? encrypted : 0) |
                                 (item.modified ? hasModified : 0) | (item.symlink ? hasSymlink : 0));
     const size_t pathLength = writeCleaned(item.path, text + 1);
-    std::memcpy(text + 1 + pathLength, symlink.data(), symlink.size());
+    if (!symlink.empty()) // an absent link's view has no data to copy from
+        std::memcpy(text + 1 + pathLength, symlink.data(), symlink.size());
     blockUsed_.back() += 1 + pathLength + symlink.size();
 
     if (count_ % recordsPerChunk == 0)
