@@ -239,7 +239,7 @@ void Rewriter::copyEntry(archive_entry* entry, const std::string& newPath,
 }
 
 // How the copied file at `index` is compressed: as it was in a ZIP source when the edit keeps
-// compression (stored or deflated; any other method is deflated), else as the spec says.
+// compression (stored or deflated; any other method is deflated), else as the WriterSpec asks.
 Writer::ZipMethod Rewriter::sourceMethod(int64_t index) {
     constexpr uint16_t stored = 0;
     if (!rules_.keepCompression || writer_.spec().format != OutFormat::zip)

@@ -24,8 +24,8 @@ struct RewriteEdits {
     std::vector<std::string> newFolders{};        // empty folders to create
     bool excludeJunk = true;                      // leave junk files out of `adds`
     // ZIP to ZIP: every copied file keeps its compression (stored stays stored, deflated is deflated
-    // again); only added files take the spec's. An edit keeps what it does not touch; a conversion
-    // (false) applies its spec to every entry.
+    // again); only added files take the WriterSpec's level. An edit keeps what it does not touch; a
+    // conversion (false) applies its WriterSpec to every entry.
     bool keepCompression = false;
 };
 

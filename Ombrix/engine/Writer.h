@@ -34,7 +34,7 @@ public:
     static constexpr std::string_view nameNotUnicode =
         "the name is not valid UTF-8, and 7Z can only store names in Unicode. Choose ZIP or TAR to keep it.";
 
-    // How the file entries of a ZIP are compressed: as the spec says, stored, or deflated.
+    // How the file entries of a ZIP are compressed: as the WriterSpec asks, stored, or deflated.
     enum class ZipMethod { asSpec, store, deflate };
 
     // Called after every chunk of file data copied, with the chunk's byte count.
@@ -92,7 +92,7 @@ public:
     void finishEntry();
 
     // ZIP only (other formats ignore it): how the file entries written from here on are compressed.
-    // Deflate uses the spec's level, or libarchive's default when the spec stores. Throws
+    // Deflate uses the WriterSpec's level, or libarchive's default when it stores. Throws
     // ArchiveError::failed("ZIP options: <text>").
     void setZipMethod(ZipMethod method);
 

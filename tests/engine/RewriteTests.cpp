@@ -421,7 +421,7 @@ std::vector<ZipMember> pythonMembers(const fs::path& zip) {
 
 // An edit rewrites every entry, but each one it keeps keeps its compression and its place: a stored
 // "mimetype" stays the first entry and stored, as EPUB and OpenDocument files need. Only added files
-// take the archive's level. A conversion applies its own spec to every entry.
+// take the archive's level. A conversion applies its own WriterSpec to every entry.
 TEST_F(RewriteTest, EditsKeepHowEachEntryIsCompressedAndWhere) {
     if (!hasTool("python3") || !hasTool("unzip"))
         GTEST_SKIP() << "python3 or unzip missing";
