@@ -19,11 +19,11 @@
 // (a finer timer would itself take the CPU from the work being measured).
 
 #include "AppModel.h"
-#include "ArchiveBrowser.h"
-#include "ArchiveTableModel.h"
-#include "ArchiveTableView.h"
+#include "archive/ArchiveBrowser.h"
+#include "archive/ArchiveTableModel.h"
+#include "archive/ArchiveTableView.h"
 #include "EngineSetup.h"
-#include "MacArchiveView.h"
+#include "archive/MacArchiveView.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

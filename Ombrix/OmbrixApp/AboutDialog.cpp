@@ -1,7 +1,7 @@
 #include "AboutDialog.h"
 
 #include "DisplayText.h"
-#include "Tint.h"
+#include "components/Tint.h"
 
 #include <QApplication>
 #include <QDialogButtonBox>

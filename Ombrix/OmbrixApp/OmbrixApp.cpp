@@ -2,7 +2,7 @@
 
 #include "AboutDialog.h"
 #include "AppModel.h"
-#include "NewArchiveCommand.h"
+#include "home/NewArchiveCommand.h"
 #include "RootView.h"
 
 #include <QApplication>

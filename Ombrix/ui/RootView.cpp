@@ -1,8 +1,8 @@
 #include "RootView.h"
 
 #include "AppModel.h"
-#include "BusPresentations.h"
-#include "MacHomeView.h"
+#include "bus/BusPresentations.h"
+#include "home/MacHomeView.h"
 #include "ModalWait.h"
 #include "WindowViews.h"
 #include "Workspace.h"

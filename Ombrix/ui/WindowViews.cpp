@@ -3,10 +3,10 @@
 #include "WindowViews.h"
 
 #include "ArchiveSession.h"
-#include "ArchiveSheets.h"
-#include "CreateArchiveView.h"
-#include "ExtractView.h"
-#include "MacArchiveView.h"
+#include "sheets/ArchiveSheets.h"
+#include "sheets/CreateArchiveView.h"
+#include "sheets/ExtractView.h"
+#include "archive/MacArchiveView.h"
 
 namespace fs = std::filesystem;
 

@@ -1,4 +1,4 @@
-#include "BusPresentations.h"
+#include "bus/BusPresentations.h"
 #include "UiTestSupport.h"
 
 #include <QLabel>

@@ -2,8 +2,8 @@
 // requests, drops and the primary action, over real archives.
 
 #include "ArchiveActions.h"
-#include "ArchiveBrowser.h"
-#include "ArchiveCommands.h"
+#include "archive/ArchiveBrowser.h"
+#include "archive/ArchiveCommands.h"
 #include "ArchiveSessionFixture.h"
 #include "TempRoot.h"
 #include "UiTestSupport.h"

@@ -1,7 +1,7 @@
 // The Info sheet over real archives: every row's text, the editable test by format, the rows that
 // depend on the archive file, and an empty form without a listing.
 
-#include "ArchiveInfoView.h"
+#include "sheets/ArchiveInfoView.h"
 #include "ArchiveSessionFixture.h"
 #include "ByteFormatter.h"
 #include "DateText.h"

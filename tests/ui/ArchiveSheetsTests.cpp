@@ -3,14 +3,14 @@
 // meanwhile), the test-result and Info sheets, and the preview window.
 
 #include "ArchiveActions.h"
-#include "ArchiveInfoView.h"
+#include "sheets/ArchiveInfoView.h"
 #include "ArchiveSessionFixture.h"
-#include "ArchiveSheets.h"
-#include "CreateArchiveView.h"
-#include "ExtractView.h"
-#include "PreviewWindow.h"
+#include "sheets/ArchiveSheets.h"
+#include "sheets/CreateArchiveView.h"
+#include "sheets/ExtractView.h"
+#include "sheets/PreviewWindow.h"
 #include "RecordingWorkspace.h"
-#include "TestResultView.h"
+#include "sheets/TestResultView.h"
 #include "TestSupport.h"
 #include "UiTestSupport.h"
 

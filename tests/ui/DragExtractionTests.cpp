@@ -1,9 +1,9 @@
 // Dragging entries out of an archive: the drag's "text/uri-list" names copies extracted into fresh
 // work folders off the GUI thread, and nothing leaves those folders whatever the archive holds.
 
-#include "ArchivePath.h"
+#include "archive/ArchivePath.h"
 #include "ArchiveSessionFixture.h"
-#include "DragExtraction.h"
+#include "archive/DragExtraction.h"
 #include "FileUrl.h"
 #include "ForeignDrop.h"
 #include "TempRoot.h"

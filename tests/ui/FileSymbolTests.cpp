@@ -1,6 +1,6 @@
-#include "FileIcon.h"
-#include "FileSymbol.h"
-#include "SymbolImage.h"
+#include "components/FileIcon.h"
+#include "components/FileSymbol.h"
+#include "components/SymbolImage.h"
 
 #include <QApplication>
 #include <QImage>

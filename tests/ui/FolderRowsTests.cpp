@@ -1,7 +1,7 @@
 // The archive table's rows: natural name order, every sortable column in both directions with folders
 // first, and the search below a folder.
 
-#include "FolderRows.h"
+#include "archive/FolderRows.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "PlainText.h"
-#include "ShortcutText.h"
+#include "components/PlainText.h"
+#include "components/ShortcutText.h"
 
 #include <gtest/gtest.h>
 

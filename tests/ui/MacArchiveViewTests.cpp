@@ -2,18 +2,18 @@
 // headers, keys, drops on the window and what an edit leaves in place.
 
 #include "ArchiveActions.h"
-#include "ArchiveBrowser.h"
-#include "ArchiveCommands.h"
+#include "archive/ArchiveBrowser.h"
+#include "archive/ArchiveCommands.h"
 #include "ArchiveSessionFixture.h"
-#include "ArchiveStatusBar.h"
-#include "ArchiveTableModel.h"
-#include "ArchiveTableView.h"
-#include "BreadcrumbBar.h"
-#include "DragExtraction.h"
-#include "DropOverlay.h"
+#include "archive/ArchiveStatusBar.h"
+#include "archive/ArchiveTableModel.h"
+#include "archive/ArchiveTableView.h"
+#include "archive/BreadcrumbBar.h"
+#include "archive/DragExtraction.h"
+#include "archive/DropOverlay.h"
 #include "ForeignDrop.h"
-#include "MacArchiveView.h"
-#include "Placeholder.h"
+#include "archive/MacArchiveView.h"
+#include "components/Placeholder.h"
 #include "UiTestSupport.h"
 
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
 #include "ArchiveError.h"
-#include "BusPresentations.h"
-#include "ElidedLabel.h"
+#include "bus/BusPresentations.h"
+#include "components/ElidedLabel.h"
 #include "ErrorText.h"
-#include "OperationOverlay.h"
+#include "bus/OperationOverlay.h"
 #include "UiTestSupport.h"
 
 #include <QLabel>

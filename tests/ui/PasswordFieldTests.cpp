@@ -1,5 +1,5 @@
-#include "PasswordField.h"
-#include "PasswordReveal.h"
+#include "components/PasswordField.h"
+#include "components/PasswordReveal.h"
 #include "UiTestSupport.h"
 
 #include <QLineEdit>

@@ -1,8 +1,8 @@
-#include "BusPresentations.h"
-#include "PasswordField.h"
-#include "PasswordPrompt.h"
-#include "SymbolView.h"
-#include "Tint.h"
+#include "bus/BusPresentations.h"
+#include "components/PasswordField.h"
+#include "bus/PasswordPrompt.h"
+#include "components/SymbolView.h"
+#include "components/Tint.h"
 #include "UiTestSupport.h"
 
 #include <QApplication>

@@ -1,4 +1,4 @@
-#include "Placeholder.h"
+#include "components/Placeholder.h"
 #include "UiTestSupport.h"
 
 #include <QLabel>

@@ -2,7 +2,7 @@
 // for anything else, and the keys that close it and page through its items.
 
 #include "ArchiveSessionFixture.h"
-#include "PreviewWindow.h"
+#include "sheets/PreviewWindow.h"
 #include "RecordingWorkspace.h"
 #include "TestSupport.h"
 #include "UiTestSupport.h"

@@ -3,7 +3,7 @@
 
 #include "ArchiveSessionFixture.h"
 #include "ByteFormatter.h"
-#include "TestResultView.h"
+#include "sheets/TestResultView.h"
 #include "UiTestSupport.h"
 
 #include <QFontDatabase>

@@ -1,5 +1,5 @@
-#include "BusPresentations.h"
-#include "TextPrompt.h"
+#include "bus/BusPresentations.h"
+#include "bus/TextPrompt.h"
 #include "UiTestSupport.h"
 
 #include <QLabel>

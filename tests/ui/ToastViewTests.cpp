@@ -1,6 +1,6 @@
-#include "BusPresentations.h"
-#include "ElidedLabel.h"
-#include "ToastView.h"
+#include "bus/BusPresentations.h"
+#include "components/ElidedLabel.h"
+#include "bus/ToastView.h"
 #include "UiTestSupport.h"
 
 #include <QElapsedTimer>

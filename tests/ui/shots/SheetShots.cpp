@@ -4,13 +4,13 @@
 // by default).
 
 #include "AppModel.h"
-#include "ArchiveInfoView.h"
+#include "sheets/ArchiveInfoView.h"
 #include "ArchiveSession.h"
-#include "CreateArchiveView.h"
-#include "ExtractView.h"
-#include "PasswordField.h"
-#include "PreviewWindow.h"
-#include "TestResultView.h"
+#include "sheets/CreateArchiveView.h"
+#include "sheets/ExtractView.h"
+#include "components/PasswordField.h"
+#include "sheets/PreviewWindow.h"
+#include "sheets/TestResultView.h"
 #include "TestSupport.h"
 
 #include <QApplication>

@@ -1,0 +1,238 @@
+#include "archive/ArchiveBrowser.h"
+
+#include "archive/ArchivePath.h"
+#include "ByteFormatter.h"
+#include "DisplayText.h"
+
+#include <QFutureWatcher>
+#include <QtConcurrent>
+
+#include <algorithm>
+#include <unordered_set>
+
+namespace {
+
+// How long typing pauses before a large search starts.
+constexpr int searchDebounceMs = 120;
+
+FolderRows computeRows(std::shared_ptr<const RowSet> reuse, NodeRef folder, QString query, SortOrder order) {
+    FolderRows rows;
+    rows.set = reuse ? std::move(reuse)
+                     : (query.isEmpty() ? RowSet::children(folder) : RowSet::matches(folder, query));
+    rows.order = rows.set->sorted(order);
+    return rows;
+}
+
+} // namespace
+
+ArchiveBrowser::ArchiveBrowser(std::shared_ptr<ArchiveSession> session, QObject* parent)
+    : QObject(parent), session_(std::move(session)) {
+    debounce_.setSingleShot(true);
+    debounce_.setInterval(searchDebounceMs);
+    connect(&debounce_, &QTimer::timeout, this, [this] { startRows(debouncedSameTable_); });
+    connect(session_.get(), &ArchiveSession::revisionChanged, this, &ArchiveBrowser::reloaded);
+    if (session_->listing())
+        refreshRows(false);
+}
+
+NodeRef ArchiveBrowser::currentNode() const {
+    const auto& root = session_->root();
+    const Node* node = root->find(folder_);
+    return nodeRef(root, node ? node : root.get());
+}
+
+QStringList ArchiveBrowser::folderComponents() const {
+    QStringList parts;
+    for (const std::string_view part : pathComponents(folder_))
+        parts.append(QString::fromUtf8(part.data(), qsizetype(part.size())));
+    return parts;
+}
+
+NodeRefs ArchiveBrowser::selectedNodes() const {
+    const auto& root = session_->root();
+    NodeRefs nodes;
+    for (const std::string& path : selection_) {
+        if (const Node* node = root->find(path))
+            nodes.push_back(nodeRef(root, node));
+    }
+    return nodes;
+}
+
+void ArchiveBrowser::setSelection(std::vector<std::string> paths) {
+    selection_ = std::move(paths);
+    updateShownSelection();
+    emit selectionChanged();
+}
+
+void ArchiveBrowser::selectRows(const std::vector<int>& rows) {
+    selection_.clear();
+    shownSelection_.clear();
+    shownSelectedSize_ = 0;
+    for (const int row : rows) {
+        const Node* node = rows_.node(size_t(row));
+        selection_.emplace_back(node->path());
+        shownSelection_.push_back(nodeRef(rows_.set->folder(), node));
+        shownSelectedSize_ += node->size();
+    }
+    emit selectionChanged();
+}
+
+void ArchiveBrowser::updateShownSelection() {
+    shownSelection_.clear();
+    shownSelectedSize_ = 0;
+    if (selection_.empty() || !rows_.set)
+        return;
+    const std::unordered_set<std::string_view> selected(selection_.begin(), selection_.end());
+    for (size_t row = 0; row < rows_.size(); ++row) {
+        const Node* node = rows_.node(row);
+        if (selected.contains(node->path())) {
+            shownSelection_.push_back(nodeRef(rows_.set->folder(), node));
+            shownSelectedSize_ += node->size();
+        }
+    }
+}
+
+void ArchiveBrowser::sortBy(ArchiveColumn column, bool ascending) {
+    if (!isSortable(column))
+        return;
+    std::erase_if(sortOrder_, [&](const SortKey& key) { return key.column == column; });
+    sortOrder_.insert(sortOrder_.begin(), SortKey{column, ascending});
+    emit sortOrderChanged();
+    refreshRows(true);
+}
+
+void ArchiveBrowser::setQuery(const QString& query) {
+    if (query == query_)
+        return;
+    query_ = query;
+    emit queryChanged();
+    refreshRows(false);
+}
+
+bool ArchiveBrowser::canEdit() const {
+    const auto& listing = session_->listing();
+    if (!listing)
+        return false;
+    const std::string& format = listing->formatName;
+    return format == "zip" || format == "7z" || format == "tar";
+}
+
+bool ArchiveBrowser::archiveInUse() const {
+    return session_->isBusy() || session_->isEditing() || reloadPending_;
+}
+
+bool ArchiveBrowser::canChangeArchive() const {
+    return canEdit() && !session_->isMultiPart() && !archiveInUse();
+}
+
+QString ArchiveBrowser::statusText() const {
+    const auto& listing = session_->listing();
+    if (!listing)
+        return {};
+    const auto& bytes = Platform::byteFormatter();
+    if (!shownSelection_.empty()) {
+        return tr("%1 of %2 selected, %3")
+            .arg(shownSelection_.size())
+            .arg(rows_.size())
+            .arg(bytes.string(shownSelectedSize_));
+    }
+    return tr("%1 files, %2 → %3")
+        .arg(listing->fileCount)
+        .arg(bytes.string(listing->totalSize))
+        .arg(bytes.string(listing->archiveSize));
+}
+
+void ArchiveBrowser::open(std::string folder) {
+    folder_ = std::move(folder);
+    selection_.clear();
+    shownSelection_.clear();
+    shownSelectedSize_ = 0;
+    query_.clear();
+    emit folderChanged();
+    emit queryChanged();
+    emit selectionChanged();
+    refreshRows(false);
+}
+
+void ArchiveBrowser::goToEnclosingFolder() {
+    const Node* parent = currentNode()->parent();
+    open(parent ? std::string(parent->path()) : std::string());
+}
+
+void ArchiveBrowser::openBreadcrumb(int index) {
+    const auto parts = pathComponents(folder_);
+    std::string path;
+    for (int i = 0; i <= index && i < int(parts.size()); ++i) {
+        if (i > 0)
+            path += '/';
+        path += parts[size_t(i)];
+    }
+    open(std::move(path));
+}
+
+void ArchiveBrowser::reloaded() {
+    const auto& root = session_->root();
+    const bool folderGone = root->find(folder_) == nullptr;
+    if (folderGone) {
+        folder_.clear();
+        emit folderChanged();
+    }
+    const size_t before = selection_.size();
+    std::erase_if(selection_, [&](const std::string& path) { return root->find(path) == nullptr; });
+    reloadPending_ = true;
+    updateShownSelection();
+    if (selection_.size() != before)
+        emit selectionChanged();
+    refreshRows(!folderGone && rows_.set != nullptr);
+}
+
+void ArchiveBrowser::refreshRows(bool sameTable) {
+    ++generation_;
+    debounce_.stop();
+    if (!session_->listing())
+        return;
+    const NodeRef folder = currentNode();
+    const bool large = query_.isEmpty() ? folder->children().size() > backgroundThreshold
+                                        : size_t(folder->fileCount()) > backgroundThreshold;
+    if (!large) {
+        const bool reuse = rows_.set && rows_.set->folder() == folder && rows_.set->query() == query_;
+        applyRows(computeRows(reuse ? rows_.set : nullptr, folder, query_, sortOrder_), sameTable);
+    } else if (!query_.isEmpty() && !sameTable) {
+        debouncedSameTable_ = sameTable;
+        debounce_.start();
+    } else {
+        startRows(sameTable);
+    }
+}
+
+void ArchiveBrowser::startRows(bool sameTable) {
+    const NodeRef folder = currentNode();
+    const bool reuse = rows_.set && rows_.set->folder() == folder && rows_.set->query() == query_;
+    const uint64_t generation = generation_;
+    auto* watcher = new QFutureWatcher<FolderRows>(this);
+    ++pending_;
+    connect(watcher, &QFutureWatcher<FolderRows>::finished, this, [this, watcher, generation, sameTable] {
+        --pending_;
+        watcher->deleteLater();
+        if (generation == generation_)
+            applyRows(watcher->result(), sameTable);
+    });
+    // Only allocation can fail in here; a table that could not be made stays as it was.
+    watcher->setFuture(QtConcurrent::run(
+        [set = reuse ? rows_.set : nullptr, folder, query = query_, order = sortOrder_]() mutable noexcept {
+            try {
+                return computeRows(std::move(set), std::move(folder), std::move(query), std::move(order));
+            } catch (...) {
+                return FolderRows{};
+            }
+        }));
+}
+
+void ArchiveBrowser::applyRows(FolderRows rows, bool sameTable) {
+    if (!rows.set)
+        return;
+    rows_ = std::move(rows);
+    reloadPending_ = false;
+    updateShownSelection();
+    emit rowsChanged(sameTable);
+}

@@ -1,0 +1,148 @@
+#include "archive/DragExtraction.h"
+
+#include "ArchiveError.h"
+#include "archive/ArchivePath.h"
+#include "Extract.h"
+#include "FileUrl.h"
+#include "TempRoot.h"
+
+#include <QEventLoop>
+#include <QFutureWatcher>
+#include <QtConcurrent>
+
+#include <map>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const QString uriListType = QStringLiteral("text/uri-list");
+
+// The item at `folder`/`name` when it exists (a link counts itself, never followed) directly inside
+// `folder`.
+std::optional<fs::path> existingItem(const fs::path& folder, const std::string& name) {
+    if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos)
+        return std::nullopt;
+    const fs::path item = folder / fs::u8path(name);
+    std::error_code error;
+    if (!fs::exists(fs::symlink_status(item, error)))
+        return std::nullopt;
+    return item;
+}
+
+} // namespace
+
+DragExtraction::DragExtraction(fs::path archive, std::optional<std::string> password, const NodeRefs& nodes,
+                               QObject* parent)
+    : QObject(parent) {
+    std::vector<Group> groups;
+    std::map<std::string, size_t, std::less<>> groupOfParent;
+    for (const NodeRef& node : nodes) {
+        if (!isPlainArchivePath(node->path()) || node->name().empty())
+            continue;
+        const std::string parentPath = node->parent() ? std::string(node->parent()->path()) : std::string();
+        auto [at, added] = groupOfParent.try_emplace(parentPath, groups.size());
+        if (added)
+            groups.push_back(Group{parentPath, {}, {}});
+        groups[at->second].paths.emplace_back(node->path());
+        groups[at->second].names.emplace_back(node->name());
+    }
+    const std::string_view firstName = nodes.empty() ? std::string_view() : nodes.front()->name();
+    title_ = nodes.size() == 1 ? QString::fromUtf8(firstName.data(), qsizetype(firstName.size()))
+                               : tr("%1 Items").arg(nodes.size());
+    auto* watcher = new QFutureWatcher<Outcome>(this);
+    connect(watcher, &QFutureWatcher<Outcome>::finished, this, [this] {
+        finished_ = true;
+        emit finished();
+    });
+    future_ = QtConcurrent::run(&DragExtraction::run, std::move(archive), std::move(password),
+                                std::move(groups), stop_.get_token());
+    watcher->setFuture(future_);
+}
+
+DragExtraction::~DragExtraction() {
+    // The worker touches nothing of this object, but it must not go on writing after the drag ended.
+    stop_.request_stop();
+}
+
+void DragExtraction::cancel() {
+    stop_.request_stop();
+}
+
+void DragExtraction::attachTo(QObject* drag) {
+    setParent(drag);
+    // A drag emits `destroyed` before it deletes its children, so this extraction still answers.
+    connect(drag, &QObject::destroyed, this, [this] {
+        if (waiting_ > 0 && !finished_)
+            emit targetGaveUp();
+    });
+}
+
+QList<QUrl> DragExtraction::waitForUrls() {
+    // Only local copies are used after the wait: the window (and this extraction with it) may be
+    // closed while the event loop turns.
+    const QFuture<Outcome> future = future_;
+    if (!finished_) {
+        // The user's keys still count here: Escape cancels a drop that takes too long.
+        QEventLoop loop;
+        connect(this, &DragExtraction::finished, &loop, &QEventLoop::quit);
+        connect(this, &QObject::destroyed, &loop, &QEventLoop::quit);
+        const QPointer<DragExtraction> self(this);
+        ++waiting_;
+        loop.exec();
+        if (self)
+            --waiting_;
+    }
+    return future.isFinished() ? future.result().urls : QList<QUrl>();
+}
+
+QString DragExtraction::error() const {
+    return finished_ ? future_.result().error : QString();
+}
+
+DragExtraction::Outcome DragExtraction::run(fs::path archive, std::optional<std::string> password,
+                                            std::vector<Group> groups, std::stop_token stop) {
+    Outcome outcome;
+    try {
+        for (const Group& group : groups) {
+            const fs::path folder = makeWorkFolder(QStringLiteral("drag"));
+            ArchiveEngine::extract(archive, folder, password, group.paths, group.parent,
+                                   OverwriteMode::replace, {}, stop);
+            for (const std::string& name : group.names) {
+                if (const auto item = existingItem(folder, name))
+                    outcome.urls.append(Platform::fileUrlFromPath(*item));
+            }
+        }
+    } catch (const ArchiveError& error) {
+        outcome = Outcome{{}, QString::fromStdString(error.errorDescription())};
+    } catch (const std::exception& error) {
+        outcome = Outcome{{}, QString::fromLocal8Bit(error.what())};
+    }
+    return outcome;
+}
+
+DraggedEntriesMimeData::DraggedEntriesMimeData(DragExtraction* extraction) : extraction_(extraction) {}
+
+QStringList DraggedEntriesMimeData::formats() const {
+    return {uriListType};
+}
+
+bool DraggedEntriesMimeData::hasFormat(const QString& mimeType) const {
+    return mimeType == uriListType;
+}
+
+QVariant DraggedEntriesMimeData::retrieveData(const QString& mimeType, QMetaType type) const {
+    if (mimeType != uriListType || !extraction_)
+        return {};
+    const QList<QUrl> urls = extraction_->waitForUrls();
+    if (type.id() == QMetaType::QByteArray || type.id() == QMetaType::QString) {
+        QByteArray list;
+        for (const QUrl& url : urls)
+            list += url.toEncoded() + "\r\n";
+        return type.id() == QMetaType::QString ? QVariant(QString::fromUtf8(list)) : QVariant(list);
+    }
+    QVariantList list;
+    for (const QUrl& url : urls)
+        list.append(url);
+    return list;
+}
