@@ -19,10 +19,10 @@
 // (a finer timer would itself take the CPU from the work being measured).
 
 #include "AppModel.h"
+#include "EngineSetup.h"
 #include "archive/ArchiveBrowser.h"
 #include "archive/ArchiveTableModel.h"
 #include "archive/ArchiveTableView.h"
-#include "EngineSetup.h"
 #include "archive/MacArchiveView.h"
 
 #include <QApplication>

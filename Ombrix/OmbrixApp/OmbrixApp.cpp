@@ -2,8 +2,8 @@
 
 #include "AboutDialog.h"
 #include "AppModel.h"
-#include "home/NewArchiveCommand.h"
 #include "RootView.h"
+#include "home/NewArchiveCommand.h"
 
 #include <QApplication>
 #include <QMenuBar>

@@ -1,11 +1,11 @@
 #include "RootView.h"
 
 #include "AppModel.h"
-#include "bus/BusPresentations.h"
-#include "home/MacHomeView.h"
 #include "ModalWait.h"
 #include "WindowViews.h"
 #include "Workspace.h"
+#include "bus/BusPresentations.h"
+#include "home/MacHomeView.h"
 
 #include <QVBoxLayout>
 

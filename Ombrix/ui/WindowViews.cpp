@@ -3,10 +3,10 @@
 #include "WindowViews.h"
 
 #include "ArchiveSession.h"
+#include "archive/MacArchiveView.h"
 #include "sheets/ArchiveSheets.h"
 #include "sheets/CreateArchiveView.h"
 #include "sheets/ExtractView.h"
-#include "archive/MacArchiveView.h"
 
 namespace fs = std::filesystem;
 

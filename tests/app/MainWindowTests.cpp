@@ -3,16 +3,16 @@
 
 #include "AboutDialog.h"
 #include "AppModel.h"
-#include "archive/ArchiveCommands.h"
 #include "DisplayText.h"
-#include "home/HomeDropZone.h"
-#include "archive/MacArchiveView.h"
-#include "home/MacHomeView.h"
 #include "OmbrixApp.h"
-#include "home/RecentsPane.h"
 #include "RootView.h"
 #include "ScriptedOpenPanel.h"
 #include "TestSupport.h"
+#include "archive/ArchiveCommands.h"
+#include "archive/MacArchiveView.h"
+#include "home/HomeDropZone.h"
+#include "home/MacHomeView.h"
+#include "home/RecentsPane.h"
 
 #include <QAbstractButton>
 #include <QApplication>

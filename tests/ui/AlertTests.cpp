@@ -1,5 +1,5 @@
-#include "bus/BusPresentations.h"
 #include "UiTestSupport.h"
+#include "bus/BusPresentations.h"
 
 #include <QLabel>
 #include <QMessageBox>

@@ -1,10 +1,10 @@
 // The archive window's browsing state over real archives: navigation, search, selection and status
 // texts, editability by format, pruning after a reload, and large folders computed off the GUI thread.
 
-#include "archive/ArchiveBrowser.h"
 #include "ArchiveSessionFixture.h"
 #include "ByteFormatter.h"
 #include "UiTestSupport.h"
+#include "archive/ArchiveBrowser.h"
 
 #include <gtest/gtest.h>
 

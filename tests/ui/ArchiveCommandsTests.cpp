@@ -2,11 +2,11 @@
 // requests, drops and the primary action, over real archives.
 
 #include "ArchiveActions.h"
-#include "archive/ArchiveBrowser.h"
-#include "archive/ArchiveCommands.h"
 #include "ArchiveSessionFixture.h"
 #include "TempRoot.h"
 #include "UiTestSupport.h"
+#include "archive/ArchiveBrowser.h"
+#include "archive/ArchiveCommands.h"
 
 #include <gtest/gtest.h>
 

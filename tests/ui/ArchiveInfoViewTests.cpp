@@ -1,13 +1,13 @@
 // The Info sheet over real archives: every row's text, the editable test by format, the rows that
 // depend on the archive file, and an empty form without a listing.
 
-#include "sheets/ArchiveInfoView.h"
 #include "ArchiveSessionFixture.h"
 #include "ByteFormatter.h"
 #include "DateText.h"
 #include "DisplayText.h"
 #include "Listing.h"
 #include "UiTestSupport.h"
+#include "sheets/ArchiveInfoView.h"
 
 #include <QLabel>
 #include <QPushButton>

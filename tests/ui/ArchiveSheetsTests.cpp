@@ -3,16 +3,16 @@
 // meanwhile), the test-result and Info sheets, and the preview window.
 
 #include "ArchiveActions.h"
-#include "sheets/ArchiveInfoView.h"
 #include "ArchiveSessionFixture.h"
+#include "RecordingWorkspace.h"
+#include "TestSupport.h"
+#include "UiTestSupport.h"
+#include "sheets/ArchiveInfoView.h"
 #include "sheets/ArchiveSheets.h"
 #include "sheets/CreateArchiveView.h"
 #include "sheets/ExtractView.h"
 #include "sheets/PreviewWindow.h"
-#include "RecordingWorkspace.h"
 #include "sheets/TestResultView.h"
-#include "TestSupport.h"
-#include "UiTestSupport.h"
 
 #include <QApplication>
 #include <QComboBox>

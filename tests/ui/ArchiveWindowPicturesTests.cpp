@@ -1,15 +1,15 @@
 // The archive window drawn in each of its states, checked for text that does not fit. With
 // OMBRIX_SCREENSHOT_DIR set, every picture is also written there as a PNG to be looked at.
 
+#include "ArchiveSessionFixture.h"
+#include "UiTestSupport.h"
 #include "archive/ArchiveBrowser.h"
 #include "archive/ArchiveCommands.h"
-#include "ArchiveSessionFixture.h"
 #include "archive/ArchiveStatusBar.h"
 #include "archive/ArchiveTableModel.h"
 #include "archive/ArchiveTableView.h"
 #include "archive/DragExtraction.h"
 #include "archive/MacArchiveView.h"
-#include "UiTestSupport.h"
 
 #include <gtest/gtest.h>
 

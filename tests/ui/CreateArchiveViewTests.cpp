@@ -3,16 +3,16 @@
 
 #include "AppFolders.h"
 #include "ArchiveSessionFixture.h"
-#include "sheets/CreateArchiveView.h"
-#include "sheets/FolderChoice.h"
-#include "components/FormSection.h"
-#include "components/PasswordField.h"
 #include "PathText.h"
 #include "ScriptedOpenPanel.h"
-#include "components/SymbolLine.h"
 #include "TempRoot.h"
 #include "TestSupport.h"
 #include "UiTestSupport.h"
+#include "components/FormSection.h"
+#include "components/PasswordField.h"
+#include "components/SymbolLine.h"
+#include "sheets/CreateArchiveView.h"
+#include "sheets/FolderChoice.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,13 +1,13 @@
 // Dragging entries out of an archive: the drag's "text/uri-list" names copies extracted into fresh
 // work folders off the GUI thread, and nothing leaves those folders whatever the archive holds.
 
-#include "archive/ArchivePath.h"
 #include "ArchiveSessionFixture.h"
-#include "archive/DragExtraction.h"
 #include "FileUrl.h"
 #include "ForeignDrop.h"
 #include "TempRoot.h"
 #include "UiTestSupport.h"
+#include "archive/ArchivePath.h"
+#include "archive/DragExtraction.h"
 
 #include <gtest/gtest.h>
 

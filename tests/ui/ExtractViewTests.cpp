@@ -3,13 +3,13 @@
 
 #include "AppFolders.h"
 #include "ArchiveSessionFixture.h"
-#include "components/ElidedLabel.h"
-#include "sheets/ExtractView.h"
-#include "sheets/FolderChoice.h"
-#include "components/FormSection.h"
 #include "ScriptedOpenPanel.h"
 #include "TempRoot.h"
 #include "TestSupport.h"
+#include "components/ElidedLabel.h"
+#include "components/FormSection.h"
+#include "sheets/ExtractView.h"
+#include "sheets/FolderChoice.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>

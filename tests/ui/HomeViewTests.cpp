@@ -1,14 +1,14 @@
 #include "../model/RecordingWorkspace.h"
 #include "../model/ScriptedOpenPanel.h"
 #include "AppModel.h"
-#include "components/ElidedLabel.h"
 #include "ForeignDrop.h"
+#include "TestSupport.h"
+#include "UiTestSupport.h"
+#include "components/ElidedLabel.h"
 #include "home/HomeDropZone.h"
 #include "home/MacHomeView.h"
 #include "home/RecentRow.h"
 #include "home/RecentsPane.h"
-#include "TestSupport.h"
-#include "UiTestSupport.h"
 
 #include <QLabel>
 #include <QListWidget>

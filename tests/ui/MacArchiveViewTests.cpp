@@ -2,19 +2,19 @@
 // headers, keys, drops on the window and what an edit leaves in place.
 
 #include "ArchiveActions.h"
+#include "ArchiveSessionFixture.h"
+#include "ForeignDrop.h"
+#include "UiTestSupport.h"
 #include "archive/ArchiveBrowser.h"
 #include "archive/ArchiveCommands.h"
-#include "ArchiveSessionFixture.h"
 #include "archive/ArchiveStatusBar.h"
 #include "archive/ArchiveTableModel.h"
 #include "archive/ArchiveTableView.h"
 #include "archive/BreadcrumbBar.h"
 #include "archive/DragExtraction.h"
 #include "archive/DropOverlay.h"
-#include "ForeignDrop.h"
 #include "archive/MacArchiveView.h"
 #include "components/Placeholder.h"
-#include "UiTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 #include "ArchiveError.h"
-#include "bus/BusPresentations.h"
-#include "components/ElidedLabel.h"
 #include "ErrorText.h"
-#include "bus/OperationOverlay.h"
 #include "UiTestSupport.h"
+#include "bus/BusPresentations.h"
+#include "bus/OperationOverlay.h"
+#include "components/ElidedLabel.h"
 
 #include <QLabel>
 #include <QLineEdit>

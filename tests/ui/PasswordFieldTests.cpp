@@ -1,6 +1,6 @@
+#include "UiTestSupport.h"
 #include "components/PasswordField.h"
 #include "components/PasswordReveal.h"
-#include "UiTestSupport.h"
 
 #include <QLineEdit>
 #include <QSignalSpy>

@@ -1,9 +1,9 @@
+#include "UiTestSupport.h"
 #include "bus/BusPresentations.h"
-#include "components/PasswordField.h"
 #include "bus/PasswordPrompt.h"
+#include "components/PasswordField.h"
 #include "components/SymbolView.h"
 #include "components/Tint.h"
-#include "UiTestSupport.h"
 
 #include <QApplication>
 #include <QLabel>

@@ -1,5 +1,5 @@
-#include "components/Placeholder.h"
 #include "UiTestSupport.h"
+#include "components/Placeholder.h"
 
 #include <QLabel>
 #include <QPushButton>

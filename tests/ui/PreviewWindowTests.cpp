@@ -2,10 +2,10 @@
 // for anything else, and the keys that close it and page through its items.
 
 #include "ArchiveSessionFixture.h"
-#include "sheets/PreviewWindow.h"
 #include "RecordingWorkspace.h"
 #include "TestSupport.h"
 #include "UiTestSupport.h"
+#include "sheets/PreviewWindow.h"
 
 #include <QImage>
 #include <QLabel>

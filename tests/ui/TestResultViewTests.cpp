@@ -3,8 +3,8 @@
 
 #include "ArchiveSessionFixture.h"
 #include "ByteFormatter.h"
-#include "sheets/TestResultView.h"
 #include "UiTestSupport.h"
+#include "sheets/TestResultView.h"
 
 #include <QFontDatabase>
 #include <QLabel>

@@ -1,6 +1,6 @@
+#include "UiTestSupport.h"
 #include "bus/BusPresentations.h"
 #include "bus/TextPrompt.h"
-#include "UiTestSupport.h"
 
 #include <QLabel>
 #include <QLineEdit>

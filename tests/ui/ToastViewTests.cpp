@@ -1,7 +1,7 @@
-#include "bus/BusPresentations.h"
-#include "components/ElidedLabel.h"
-#include "bus/ToastView.h"
 #include "UiTestSupport.h"
+#include "bus/BusPresentations.h"
+#include "bus/ToastView.h"
+#include "components/ElidedLabel.h"
 
 #include <QElapsedTimer>
 #include <QTest>

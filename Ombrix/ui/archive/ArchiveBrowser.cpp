@@ -1,8 +1,8 @@
 #include "archive/ArchiveBrowser.h"
 
-#include "archive/ArchivePath.h"
 #include "ByteFormatter.h"
 #include "DisplayText.h"
+#include "archive/ArchivePath.h"
 
 #include <QFutureWatcher>
 #include <QtConcurrent>

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "ArchiveSession.h"
-#include "archive/FolderRows.h"
 #include "NodeRef.h"
+#include "archive/FolderRows.h"
 
 #include <QObject>
 #include <QString>

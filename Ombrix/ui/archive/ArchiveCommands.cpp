@@ -2,13 +2,13 @@
 
 #include "AppModel.h"
 #include "ArchiveActions.h"
-#include "archive/ArchiveBrowser.h"
 #include "FilePanels.h"
-#include "components/PlainText.h"
+#include "Workspace.h"
+#include "archive/ArchiveBrowser.h"
 #include "archive/StartTask.h"
+#include "components/PlainText.h"
 #include "components/SymbolImage.h"
 #include "components/Tint.h"
-#include "Workspace.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,7 +1,7 @@
 #include "archive/ArchiveStatusBar.h"
 
-#include "archive/ArchiveBrowser.h"
 #include "DisplayText.h"
+#include "archive/ArchiveBrowser.h"
 #include "components/SymbolImage.h"
 #include "components/TextStyle.h"
 #include "components/Tint.h"

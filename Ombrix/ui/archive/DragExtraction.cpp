@@ -1,10 +1,10 @@
 #include "archive/DragExtraction.h"
 
 #include "ArchiveError.h"
-#include "archive/ArchivePath.h"
 #include "Extract.h"
 #include "FileUrl.h"
 #include "TempRoot.h"
+#include "archive/ArchivePath.h"
 
 #include <QEventLoop>
 #include <QFutureWatcher>

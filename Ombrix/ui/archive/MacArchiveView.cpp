@@ -2,6 +2,7 @@
 
 #include "AppModel.h"
 #include "ArchiveActions.h"
+#include "FileUrl.h"
 #include "archive/ArchiveBrowser.h"
 #include "archive/ArchiveCommands.h"
 #include "archive/ArchiveStatusBar.h"
@@ -10,11 +11,10 @@
 #include "archive/BreadcrumbBar.h"
 #include "archive/DragExtraction.h"
 #include "archive/DropOverlay.h"
-#include "components/FileIcon.h"
-#include "FileUrl.h"
 #include "archive/NameCellDelegate.h"
-#include "components/Placeholder.h"
 #include "archive/StartTask.h"
+#include "components/FileIcon.h"
+#include "components/Placeholder.h"
 #include "components/SymbolImage.h"
 
 #include <QAction>

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "UIBus.h"
 #include "bus/OperationOverlay.h"
 #include "bus/ToastView.h"
-#include "UIBus.h"
 
 #include <QMessageBox>
 #include <QObject>

@@ -1,8 +1,8 @@
 #include "bus/OperationOverlay.h"
 
 #include "ByteFormatter.h"
-#include "components/ElidedLabel.h"
 #include "RunningOperation.h"
+#include "components/ElidedLabel.h"
 #include "components/SoftShadow.h"
 #include "components/TextStyle.h"
 #include "components/Tint.h"

@@ -1,16 +1,16 @@
 #include "home/MacHomeView.h"
 
 #include "AppModel.h"
-#include "home/AuthorCredit.h"
 #include "components/ButtonStyle.h"
-#include "home/FormatsFooter.h"
-#include "home/HomeDropZone.h"
-#include "home/NewArchiveCommand.h"
-#include "home/RecentsPane.h"
 #include "components/SymbolImage.h"
 #include "components/TextStyle.h"
 #include "components/Tint.h"
 #include "components/WrappingLabel.h"
+#include "home/AuthorCredit.h"
+#include "home/FormatsFooter.h"
+#include "home/HomeDropZone.h"
+#include "home/NewArchiveCommand.h"
+#include "home/RecentsPane.h"
 
 #include <QFile>
 #include <QFrame>

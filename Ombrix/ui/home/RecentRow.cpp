@@ -2,9 +2,9 @@
 
 #include "AppFolders.h"
 #include "ByteFormatter.h"
+#include "PathText.h"
 #include "components/ElidedLabel.h"
 #include "components/FileIcon.h"
-#include "PathText.h"
 #include "components/TextStyle.h"
 
 #include <QDir>

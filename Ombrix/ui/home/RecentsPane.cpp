@@ -2,11 +2,11 @@
 
 #include "AppModel.h"
 #include "LibraryVersion.h"
-#include "home/RecentRow.h"
-#include "home/SecondClickGuard.h"
+#include "Workspace.h"
 #include "components/TextStyle.h"
 #include "components/Tint.h"
-#include "Workspace.h"
+#include "home/RecentRow.h"
+#include "home/SecondClickGuard.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -4,9 +4,9 @@
 #include "ByteFormatter.h"
 #include "DateText.h"
 #include "DisplayText.h"
+#include "PathText.h"
 #include "components/FileIcon.h"
 #include "components/FormSection.h"
-#include "PathText.h"
 #include "components/SheetParts.h"
 #include "components/TextStyle.h"
 

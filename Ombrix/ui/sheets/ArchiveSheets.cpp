@@ -1,12 +1,12 @@
 #include "sheets/ArchiveSheets.h"
 
 #include "AppModel.h"
+#include "WriteAccessAlert.h"
 #include "sheets/ArchiveInfoView.h"
 #include "sheets/CreateArchiveView.h"
 #include "sheets/ExtractView.h"
 #include "sheets/PreviewWindow.h"
 #include "sheets/TestResultView.h"
-#include "WriteAccessAlert.h"
 
 namespace fs = std::filesystem;
 

@@ -2,14 +2,14 @@
 
 #include "AppFolders.h"
 #include "ArchiveNaming.h"
-#include "sheets/FolderChoice.h"
+#include "PathText.h"
+#include "TempRoot.h"
 #include "components/FormSection.h"
 #include "components/PasswordField.h"
 #include "components/PasswordReveal.h"
-#include "PathText.h"
 #include "components/SheetParts.h"
 #include "components/SymbolLine.h"
-#include "TempRoot.h"
+#include "sheets/FolderChoice.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -2,11 +2,11 @@
 
 #include "AppFolders.h"
 #include "ArchiveNaming.h"
-#include "sheets/FolderChoice.h"
-#include "components/FormSection.h"
 #include "PathText.h"
-#include "components/SheetParts.h"
 #include "TempRoot.h"
+#include "components/FormSection.h"
+#include "components/SheetParts.h"
+#include "sheets/FolderChoice.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>

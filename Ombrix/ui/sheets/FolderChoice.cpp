@@ -1,8 +1,8 @@
 #include "sheets/FolderChoice.h"
 
-#include "components/ElidedLabel.h"
 #include "FilePanels.h"
 #include "PathText.h"
+#include "components/ElidedLabel.h"
 
 #include <QDir>
 #include <QHBoxLayout>

@@ -1,9 +1,9 @@
 #include "sheets/PreviewWindow.h"
 
-#include "components/FileIcon.h"
 #include "PathText.h"
-#include "components/TextStyle.h"
 #include "Workspace.h"
+#include "components/FileIcon.h"
+#include "components/TextStyle.h"
 
 #include <QCloseEvent>
 #include <QFile>

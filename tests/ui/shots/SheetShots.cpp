@@ -4,14 +4,14 @@
 // by default).
 
 #include "AppModel.h"
-#include "sheets/ArchiveInfoView.h"
 #include "ArchiveSession.h"
+#include "TestSupport.h"
+#include "components/PasswordField.h"
+#include "sheets/ArchiveInfoView.h"
 #include "sheets/CreateArchiveView.h"
 #include "sheets/ExtractView.h"
-#include "components/PasswordField.h"
 #include "sheets/PreviewWindow.h"
 #include "sheets/TestResultView.h"
-#include "TestSupport.h"
 
 #include <QApplication>
 #include <QCheckBox>
