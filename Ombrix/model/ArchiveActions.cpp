@@ -42,6 +42,10 @@ Platform::Workspace* workspace() {
 ArchiveActions::ArchiveActions(std::shared_ptr<ArchiveSession> session, AppModel& model, QObject* parent)
     : QObject(parent), session_(std::move(session)), model_(&model) {}
 
+AppModel* ArchiveActions::model() const {
+    return model_;
+}
+
 void ArchiveActions::setExtractTarget(std::optional<ExtractTarget> target) {
     extractTarget_ = std::move(target);
     emit extractTargetChanged();
@@ -95,14 +99,22 @@ QCoro::Task<void> ArchiveActions::openWithDefaultApp(NodeRef node) {
         workspace()->openWithDefaultApplication(urls->front());
 }
 
-void ArchiveActions::report(const ExtractResult& result, const fs::path& destination, bool reveal) {
-    UIBus& bus = session_->bus();
-    if (!alertExtractionWarnings(bus, result))
-        bus.showToast(extractionSummary(result),
-                      result.written.size() == 1 ? result.written.front() : destination);
-    if (reveal && workspace())
-        workspace()->revealInFileManager(result.written.empty() ? std::vector<fs::path>{destination}
-                                                                : result.written);
+QCoro::Task<void> ArchiveActions::extract(ExtractTarget target, ExtractRequest request) {
+    // Only locals after the first suspension: the window (with these actions) may close while it runs.
+    const QPointer<ArchiveActions> self(this);
+    const QPointer<AppModel> model = model_;
+    const auto session = session_;
+    if (!ensureWriteAccessOrAlert(session->bus(), request.dest, request.dest))
+        co_return;
+    auto extracting =
+        session->extract(request.dest, std::move(target.nodes), std::move(target.base), request.overwrite);
+    const auto result = co_await std::move(extracting);
+    if (!result)
+        co_return; // failed, cancelled or refused: the session has told the user
+    // Once the window went (another archive opened over it), the user still hears how it ended, told
+    // the same way, while the model that owns the bus lives.
+    if (self || model)
+        reportExtraction(session->bus(), *result, request.dest, request.reveal);
 }
 
 QCoro::Task<void> ArchiveActions::extractHere() {
@@ -128,7 +140,7 @@ QCoro::Task<void> ArchiveActions::extractHere() {
     if (topFolder)
         co_await topFolder->removeIfNothingExtracted(result);
     if (self && result)
-        report(*result, destination, false);
+        reportExtraction(session->bus(), *result, destination, false);
 }
 
 QCoro::Task<void> ArchiveActions::deleteNodes(NodeRefs nodes) {

@@ -3,6 +3,7 @@
 #include "ArchiveSession.h"
 #include "ArchiveTypes.h"
 #include "CreateRequest.h"
+#include "ExtractRequest.h"
 #include "NodeRef.h"
 
 #include <QCoroTask>
@@ -42,7 +43,7 @@ public:
     ArchiveActions(std::shared_ptr<ArchiveSession> session, AppModel& model, QObject* parent = nullptr);
 
     const std::shared_ptr<ArchiveSession>& session() const { return session_; }
-    AppModel* model() const { return model_; }
+    AppModel* model() const;
 
     // Published sheet state; set here or by the window, cleared by the sheets when they close. Each
     // change emits its signal.
@@ -65,11 +66,11 @@ public:
     QCoro::Task<void> open(NodeRef node);
     // The entry (a folder too) is extracted for viewing and opened with its default application.
     QCoro::Task<void> openWithDefaultApp(NodeRef node);
-    // Reports a finished extraction: the toast "Extracted N file(s) (bytes)[, skipped K]" (its Show
-    // reveals the single written item, else `destination`), or the alert "Extracted with warnings"
-    // listing the first 20 warnings; then, when `reveal`, shows the written items (or `destination`) in
-    // the file manager.
-    void report(const ExtractResult& result, const std::filesystem::path& destination, bool reveal);
+    // The extraction of a confirmed Extract sheet: write access to the request's destination obtained
+    // (else an alert), `target` extracted there, then reported (reportExtraction; revealed when the
+    // request asks). It runs on and reports when the window and these actions go meanwhile, as long as
+    // the application model lives.
+    QCoro::Task<void> extract(ExtractTarget target, ExtractRequest request);
     // The whole archive extracted beside the archive file: into the folder itself when the archive holds
     // a single top folder whose name is free there, else into a new folder named after the archive.
     QCoro::Task<void> extractHere();

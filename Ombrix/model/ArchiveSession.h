@@ -117,6 +117,24 @@ public:
     // None for an empty list (nothing created), a failed extraction, or when no item exists.
     QCoro::Task<std::optional<std::vector<std::filesystem::path>>> extractForPreview(NodeRefs nodes);
 
+    // What a blocking extraction into a folder handed out.
+    struct ExtractedItems {
+        std::vector<std::filesystem::path> items;
+        std::optional<QString> error; // why nothing was handed out (`items` is then empty)
+    };
+
+    // Blocking, for a worker thread: uses only its arguments (never a session) and tells the user
+    // nothing. Extracts the entries `paths` of `archive` (each directly inside the archive folder
+    // `base`, "" for the root, with everything below it) with `password` into `folder`, replacing, and
+    // returns the items, in the order of `paths`, that then exist directly inside `folder` under the
+    // entries' names. A failed extraction (a password the archive wants and was not given included)
+    // or one stopped by `stop` hands out nothing and the error's text.
+    static ExtractedItems extractEntriesInto(const std::filesystem::path& folder,
+                                             const std::filesystem::path& archive,
+                                             const std::optional<std::string>& password,
+                                             const std::vector<std::string>& paths, const std::string& base,
+                                             std::stop_token stop);
+
     // The integrity test, titled "Testing <displayName>". A test that found errors is a result.
     QCoro::Task<std::optional<TestResult>> test();
 

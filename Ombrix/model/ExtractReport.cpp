@@ -2,10 +2,13 @@
 
 #include "ByteFormatter.h"
 #include "ErrorText.h"
+#include "Workspace.h"
 
 #include <QStringList>
 
 #include <algorithm>
+
+namespace fs = std::filesystem;
 
 namespace {
 constexpr size_t maximumWarningsShown = 20;
@@ -29,4 +32,14 @@ bool alertExtractionWarnings(UIBus& bus, const ExtractResult& result) {
     alert(bus, QStringLiteral("Extracted with warnings"),
           extractionSummary(result) + "\n\n" + shown.join("\n"));
     return true;
+}
+
+void reportExtraction(UIBus& bus, const ExtractResult& result, const fs::path& destination, bool reveal) {
+    if (!alertExtractionWarnings(bus, result))
+        bus.showToast(extractionSummary(result),
+                      result.written.size() == 1 ? result.written.front() : destination);
+    Platform::Workspace* workspace = Platform::workspace();
+    if (reveal && workspace)
+        workspace->revealInFileManager(result.written.empty() ? std::vector<fs::path>{destination}
+                                                              : result.written);
 }

@@ -5,6 +5,8 @@
 
 #include <QString>
 
+#include <filesystem>
+
 // How a finished extraction is reported.
 
 // "Extracted N file(s) (bytes)", then ", skipped K" when entries were skipped.
@@ -14,3 +16,10 @@ QString extractionSummary(const ExtractResult& result);
 // warnings" with the summary, a blank line and the first 20 warnings, one per line, and returns true.
 // False, and nothing shown, otherwise.
 bool alertExtractionWarnings(UIBus& bus, const ExtractResult& result);
+
+// Reports a finished extraction into `destination`: the toast "Extracted N file(s) (bytes)[, skipped K]"
+// (its Show reveals the single written item, else `destination`), or the alert "Extracted with warnings"
+// (alertExtractionWarnings); then, when `reveal`, shows the written items (or `destination`) in the file
+// manager.
+void reportExtraction(UIBus& bus, const ExtractResult& result, const std::filesystem::path& destination,
+                      bool reveal);

@@ -3,6 +3,7 @@
 #include "Await.h"
 #include "BusScript.h"
 #include "ByteFormatter.h"
+#include "ExtractReport.h"
 #include "RecordingWorkspace.h"
 #include "TestSupport.h"
 
@@ -58,13 +59,13 @@ TEST_F(ArchiveActionsTest, ReportShowsAToastOrTheWarningsAndRevealsWhenAsked) {
     writeArchive(dir / "a.zip", {Entry::file("a.txt", "alpha")});
     const auto actions = window(dir / "a.zip");
     ExtractResult three{3, 0, 1500, 1, {dir / "x", dir / "y"}, {}};
-    actions->report(three, dir / "dest", false);
+    reportExtraction(actions->session()->bus(), three, dir / "dest", false);
     ASSERT_EQ(user.toasts.size(), 1u);
     EXPECT_EQ(user.toasts[0].text, "Extracted 3 files (" + bytes(1500) + "), skipped 1");
     EXPECT_EQ(user.toasts[0].url, dir / "dest");
 
     ExtractResult one{1, 0, 5, 0, {dir / "only.txt"}, {}};
-    actions->report(one, dir / "dest", true);
+    reportExtraction(actions->session()->bus(), one, dir / "dest", true);
     EXPECT_EQ(user.toasts[1].text, "Extracted 1 file (" + bytes(5) + ")");
     EXPECT_EQ(user.toasts[1].url, dir / "only.txt");
     EXPECT_EQ(workspace.revealed, std::vector<std::vector<fs::path>>{{dir / "only.txt"}});
@@ -72,7 +73,7 @@ TEST_F(ArchiveActionsTest, ReportShowsAToastOrTheWarningsAndRevealsWhenAsked) {
     ExtractResult warned{0, 0, 0, 0, {}, {}};
     for (int i = 1; i <= 25; ++i)
         warned.warnings.push_back("warning " + std::to_string(i));
-    actions->report(warned, dir / "dest", true);
+    reportExtraction(actions->session()->bus(), warned, dir / "dest", true);
     EXPECT_EQ(user.toasts.size(), 2u);
     ASSERT_EQ(user.alerts.size(), 1u);
     EXPECT_EQ(user.alerts[0].title, "Extracted with warnings");

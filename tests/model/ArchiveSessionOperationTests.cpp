@@ -1,3 +1,4 @@
+#include "ArchiveError.h"
 #include "ArchiveSession.h"
 #include "Await.h"
 #include "BusScript.h"
@@ -227,6 +228,94 @@ TEST_F(ArchiveSessionOperation, PreviewNeverTurnsDotComponentsIntoPaths) {
         }
     }
     EXPECT_FALSE(fs::exists(dir / "x.txt"));
+}
+
+// The blocking extraction of a drag: the named entries under their own names, in the order given, and
+// nothing beside them; a stop or a missing or wrong password hands out nothing and says why.
+TEST_F(ArchiveSessionOperation, ExtractEntriesIntoHandsOutTheNamedEntriesOrSaysWhyNot) {
+    writeArchive(dir / "plain.zip",
+                 {Entry::file("docs/a.txt", "alpha"), Entry::file("docs/sub/b.txt", "beta"),
+                  Entry::file("docs/c.txt", "gamma")});
+    encryptedZip();
+    std::stop_source stopped;
+    stopped.request_stop();
+    struct Row {
+        const char* name;
+        const char* archive;
+        std::optional<std::string> password;
+        std::vector<std::string> paths;
+        std::string base;
+        std::stop_token stop;
+        std::vector<std::string> items;             // the names handed out, in order
+        std::map<std::string, std::string> written; // files in the folder and their contents
+        std::optional<std::string> error = {};      // the error's text
+    };
+    const Row rows[] = {
+        {"the named entries",
+         "plain.zip",
+         std::nullopt,
+         {"docs/sub", "docs/a.txt"},
+         "docs",
+         {},
+         {"sub", "a.txt"},
+         {{"a.txt", "alpha"}, {"sub/b.txt", "beta"}}},
+        {"with the password",
+         "secret.zip",
+         "pw",
+         {"secret.txt"},
+         "",
+         {},
+         {"secret.txt"},
+         {{"secret.txt", "the secret"}}},
+        {"stopped",
+         "plain.zip",
+         std::nullopt,
+         {"docs/a.txt"},
+         "docs",
+         stopped.get_token(),
+         {},
+         {},
+         ArchiveError::cancelled().errorDescription()},
+        {"no password",
+         "secret.zip",
+         std::nullopt,
+         {"secret.txt"},
+         "",
+         {},
+         {},
+         {},
+         ArchiveError::passwordRequired(false).errorDescription()},
+        {"a wrong password",
+         "secret.zip",
+         "bad",
+         {"secret.txt"},
+         "",
+         {},
+         {},
+         {},
+         ArchiveError::passwordRequired(true).errorDescription()},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const TempDir folder;
+        const auto extracted = ArchiveSession::extractEntriesInto(
+            folder.path(), dir / row.archive, row.password, row.paths, row.base, row.stop);
+        std::vector<std::string> names;
+        for (const fs::path& item : extracted.items) {
+            EXPECT_EQ(item.parent_path(), folder.path());
+            names.push_back(item.filename().string());
+        }
+        EXPECT_EQ(names, row.items);
+        EXPECT_EQ(extracted.error.has_value(), row.error.has_value());
+        EXPECT_EQ(extracted.error.value_or("").toStdString(), row.error.value_or(""));
+        for (const auto& [path, contents] : row.written)
+            EXPECT_EQ(readFile(folder / path), contents);
+        if (!row.error) {
+            std::vector<std::string> expected = row.items;
+            std::ranges::sort(expected);
+            EXPECT_EQ(sortedNamesIn(folder.path()), expected) << "nothing beside the named entries";
+        }
+    }
 }
 
 TEST_F(ArchiveSessionOperation, TestAndConvertReportTheirResults) {

@@ -1,7 +1,6 @@
 #include "archive/DragExtraction.h"
 
-#include "ArchiveError.h"
-#include "Extract.h"
+#include "ArchiveSession.h"
 #include "FileUrl.h"
 #include "TempRoot.h"
 #include "archive/ArchivePath.h"
@@ -18,18 +17,6 @@ namespace {
 
 const QString uriListType = QStringLiteral("text/uri-list");
 
-// The item at `folder`/`name` when it exists (a link counts itself, never followed) directly inside
-// `folder`.
-std::optional<fs::path> existingItem(const fs::path& folder, const std::string& name) {
-    if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos)
-        return std::nullopt;
-    const fs::path item = folder / fs::u8path(name);
-    std::error_code error;
-    if (!fs::exists(fs::symlink_status(item, error)))
-        return std::nullopt;
-    return item;
-}
-
 } // namespace
 
 DragExtraction::DragExtraction(fs::path archive, std::optional<std::string> password, const NodeRefs& nodes,
@@ -43,9 +30,8 @@ DragExtraction::DragExtraction(fs::path archive, std::optional<std::string> pass
         const std::string parentPath = node->parent() ? std::string(node->parent()->path()) : std::string();
         auto [at, added] = groupOfParent.try_emplace(parentPath, groups.size());
         if (added)
-            groups.push_back(Group{parentPath, {}, {}});
+            groups.push_back(Group{parentPath, {}});
         groups[at->second].paths.emplace_back(node->path());
-        groups[at->second].names.emplace_back(node->name());
     }
     const std::string_view firstName = nodes.empty() ? std::string_view() : nodes.front()->name();
     title_ = nodes.size() == 1 ? QString::fromUtf8(firstName.data(), qsizetype(firstName.size()))
@@ -103,20 +89,14 @@ QString DragExtraction::error() const {
 DragExtraction::Outcome DragExtraction::run(fs::path archive, std::optional<std::string> password,
                                             std::vector<Group> groups, std::stop_token stop) {
     Outcome outcome;
-    try {
-        for (const Group& group : groups) {
-            const fs::path folder = makeWorkFolder(QStringLiteral("drag"));
-            ArchiveEngine::extract(archive, folder, password, group.paths, group.parent,
-                                   OverwriteMode::replace, {}, stop);
-            for (const std::string& name : group.names) {
-                if (const auto item = existingItem(folder, name))
-                    outcome.urls.append(Platform::fileUrlFromPath(*item));
-            }
-        }
-    } catch (const ArchiveError& error) {
-        outcome = Outcome{{}, QString::fromStdString(error.errorDescription())};
-    } catch (const std::exception& error) {
-        outcome = Outcome{{}, QString::fromLocal8Bit(error.what())};
+    for (const Group& group : groups) {
+        const fs::path folder = makeWorkFolder(QStringLiteral("drag"));
+        const auto extracted =
+            ArchiveSession::extractEntriesInto(folder, archive, password, group.paths, group.parent, stop);
+        if (extracted.error)
+            return Outcome{{}, *extracted.error};
+        for (const fs::path& item : extracted.items)
+            outcome.urls.append(Platform::fileUrlFromPath(item));
     }
     return outcome;
 }

@@ -64,7 +64,6 @@ private:
     struct Group {
         std::string parent;             // archive path of the entries' folder, "" for the root
         std::vector<std::string> paths; // archive paths of the entries
-        std::vector<std::string> names; // their names, in the same order
     };
     static Outcome run(std::filesystem::path archive, std::optional<std::string> password,
                        std::vector<Group> groups, std::stop_token stop);

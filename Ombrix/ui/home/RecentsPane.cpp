@@ -1,7 +1,7 @@
 #include "home/RecentsPane.h"
 
 #include "AppModel.h"
-#include "LibraryVersion.h"
+#include "LibraryVersionText.h"
 #include "Workspace.h"
 #include "components/TextStyle.h"
 #include "components/Tint.h"
@@ -31,7 +31,7 @@ QWidget* makeHeader(QWidget* parent, QPushButton* clear) {
 }
 
 QLabel* makeVersionLabel(QWidget* parent) {
-    auto* version = new QLabel(QString::fromStdString(ArchiveEngine::libraryVersionLine()), parent);
+    auto* version = new QLabel(libraryVersionText(), parent);
     version->setTextFormat(Qt::PlainText);
     setTextStyle(version, TextStyle::caption2);
     setTextTint(version, Tint::tertiary);

@@ -1,7 +1,5 @@
 #include "sheets/ArchiveSheets.h"
 
-#include "AppModel.h"
-#include "WriteAccessAlert.h"
 #include "sheets/ArchiveInfoView.h"
 #include "sheets/CreateArchiveView.h"
 #include "sheets/ExtractView.h"
@@ -9,30 +7,6 @@
 #include "sheets/TestResultView.h"
 
 namespace fs = std::filesystem;
-
-namespace {
-
-// The extraction of a confirmed Extract sheet. It holds the session and everything else it needs by
-// value: the window (with its actions) may close while it runs.
-QCoro::Task<void> extractTarget(std::shared_ptr<ArchiveSession> session, QPointer<ArchiveActions> actions,
-                                QPointer<AppModel> model, ArchiveActions::ExtractTarget target,
-                                ExtractRequest request) {
-    if (!ensureWriteAccessOrAlert(session->bus(), request.dest, request.dest))
-        co_return;
-    auto extracting = session->extract(request.dest, target.nodes, target.base, request.overwrite);
-    const auto result = co_await std::move(extracting);
-    if (!result)
-        co_return; // failed, cancelled or refused: the session has told the user
-    if (actions) {
-        actions->report(*result, request.dest, request.reveal);
-    } else if (model) {
-        // The window went while the extraction ran (another archive opened over it): the user still
-        // hears how it ended, told the same way.
-        ArchiveActions(session, *model).report(*result, request.dest, request.reveal);
-    }
-}
-
-} // namespace
 
 ArchiveSheets::ArchiveSheets(QWidget* host, ArchiveActions& actions)
     : QObject(host), host_(host), actions_(actions) {
@@ -163,7 +137,7 @@ void ArchiveSheets::finishExtract(const ArchiveActions::ExtractTarget& target,
                                   std::optional<ExtractRequest> request) {
     actions_.setExtractTarget(std::nullopt);
     if (request)
-        extractTarget(actions_.session(), &actions_, actions_.model(), target, std::move(*request));
+        actions_.extract(target, std::move(*request)); // holds the session; runs on without the window
 }
 
 void ArchiveSheets::finishConvert(std::optional<CreateRequest> request) {

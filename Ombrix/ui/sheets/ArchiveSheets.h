@@ -1,6 +1,5 @@
 #pragma once
 
-#include "AppModel.h" // before ArchiveActions.h, whose model() needs the complete type
 #include "ArchiveActions.h"
 #include "CreateRequest.h"
 #include "ExtractRequest.h"

@@ -1,0 +1,7 @@
+#include "LibraryVersionText.h"
+
+#include "LibraryVersion.h"
+
+QString libraryVersionText() {
+    return QString::fromStdString(ArchiveEngine::libraryVersionLine());
+}
