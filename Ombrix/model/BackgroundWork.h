@@ -1,6 +1,7 @@
 #pragma once
 
 #include "AppLifetime.h"
+#include "WorkOutcome.h"
 
 #include <QCoroFuture>
 #include <QCoroTask>
@@ -8,25 +9,17 @@
 
 #include <exception>
 #include <functional>
-#include <optional>
 #include <stop_token>
 #include <utility>
 
-// Work run off the main thread without an overlay: its value or the exception it threw, brought back
-// to the main thread. Exceptions never cross QtConcurrent (it would wrap them).
-template <typename T> struct BackgroundOutcome {
-    std::optional<T> value;
-    std::exception_ptr error;
-};
-
-// Runs `work` on the global thread pool and suspends until it has ended; the caller resumes on the main
-// thread from the event loop. `work` must capture only values that it may use from another thread.
-// Quitting waits for it like for every flow: a work that runs on unseen would hold the process up
-// after its window is gone. Called on the main thread.
-template <typename T> QCoro::Task<BackgroundOutcome<T>> runInBackground(std::function<T()> work) {
+// Runs `work` on the global thread pool, without an overlay, and suspends until it has ended; the
+// caller resumes on the main thread from the event loop. `work` must capture only values that it may
+// use from another thread. Quitting waits for it like for every flow: a work that runs on unseen would
+// hold the process up after its window is gone. Called on the main thread.
+template <typename T> QCoro::Task<WorkOutcome<T>> runInBackground(std::function<T()> work) {
     const AppLifetime::FlowHold hold;
-    QFuture<BackgroundOutcome<T>> future = QtConcurrent::run([work = std::move(work)] {
-        BackgroundOutcome<T> outcome;
+    QFuture<WorkOutcome<T>> future = QtConcurrent::run([work = std::move(work)] {
+        WorkOutcome<T> outcome;
         try {
             outcome.value.emplace(work());
         } catch (...) {

@@ -18,7 +18,6 @@ struct BackgroundTask {
     QFuture<void> future;
 
     void cancel() const { std::stop_source(stopSource).request_stop(); }
-    bool isCancelled() const { return stopSource.stop_requested(); }
 };
 
 // One long operation as the user sees it: a title, a progress value updated while the work runs, and

@@ -4,6 +4,7 @@
 #include "OneShotAnswer.h"
 #include "OpProgress.h"
 #include "RunningOperation.h"
+#include "WorkOutcome.h"
 
 #include <QCoroTask>
 #include <QObject>
@@ -117,11 +118,6 @@ signals:
     void toastChanged();
 
 private:
-    template <typename T> struct WorkOutcome {
-        std::optional<T> value;
-        std::exception_ptr error;
-    };
-
     template <typename T>
     static void startWork(RunningOperation& operation, OperationWork<T> work,
                           std::function<void(WorkOutcome<T>)> deliver);

@@ -3,9 +3,7 @@
 #include "ByteFormatter.h"
 #include "DisplayText.h"
 #include "archive/ArchivePath.h"
-
-#include <QFutureWatcher>
-#include <QtConcurrent>
+#include "components/OffGuiThread.h"
 
 #include <algorithm>
 #include <unordered_set>
@@ -209,23 +207,22 @@ void ArchiveBrowser::startRows(bool sameTable) {
     const NodeRef folder = currentNode();
     const bool reuse = rows_.set && rows_.set->folder() == folder && rows_.set->query() == query_;
     const uint64_t generation = generation_;
-    auto* watcher = new QFutureWatcher<FolderRows>(this);
     ++pending_;
-    connect(watcher, &QFutureWatcher<FolderRows>::finished, this, [this, watcher, generation, sameTable] {
-        --pending_;
-        watcher->deleteLater();
-        if (generation == generation_)
-            applyRows(watcher->result(), sameTable);
-    });
     // Only allocation can fail in here; a table that could not be made stays as it was.
-    watcher->setFuture(QtConcurrent::run(
+    runOffGuiThread<FolderRows>(
+        this,
         [set = reuse ? rows_.set : nullptr, folder, query = query_, order = sortOrder_]() mutable noexcept {
             try {
                 return computeRows(std::move(set), std::move(folder), std::move(query), std::move(order));
             } catch (...) {
                 return FolderRows{};
             }
-        }));
+        },
+        [this, generation, sameTable](FolderRows rows) {
+            --pending_;
+            if (generation == generation_)
+                applyRows(std::move(rows), sameTable);
+        });
 }
 
 void ArchiveBrowser::applyRows(FolderRows rows, bool sameTable) {

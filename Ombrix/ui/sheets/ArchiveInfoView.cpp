@@ -7,17 +7,16 @@
 #include "PathText.h"
 #include "components/FileIcon.h"
 #include "components/FormSection.h"
+#include "components/OffGuiThread.h"
 #include "components/SheetParts.h"
 #include "components/TextStyle.h"
 
 #include <QDialogButtonBox>
-#include <QFutureWatcher>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
-#include <QtConcurrent>
 
 #include <chrono>
 
@@ -100,13 +99,10 @@ ArchiveInfoView::ArchiveInfoView(const ArchiveSession& session, std::function<vo
     }
     // The listing may be large and the archive may lie on a slow mount: both are read off the GUI
     // thread, once. The task holds the listing itself, so it outlives a closed sheet or session.
-    watcher_ = std::make_unique<QFutureWatcher<Facts>>();
-    connect(watcher_.get(), &QFutureWatcher<Facts>::finished, this,
-            [this] { showFacts(watcher_->result()); });
-    watcher_->setFuture(QtConcurrent::run([listing, archive = url_] { return gather(*listing, archive); }));
+    runOffGuiThread<Facts>(
+        this, [listing, archive = url_] { return gather(*listing, archive); },
+        [this](Facts facts) { showFacts(facts); });
 }
-
-ArchiveInfoView::~ArchiveInfoView() = default;
 
 void ArchiveInfoView::showFacts(const Facts& facts) {
     auto* formColumn = static_cast<QVBoxLayout*>(form_->layout());

@@ -8,14 +8,12 @@
 
 #include <filesystem>
 #include <functional>
-#include <memory>
 #include <optional>
 
 class ArchiveSession;
 class FormSection;
 class QLabel;
 class QPushButton;
-template <typename T> class QFutureWatcher;
 
 // The Info sheet of an open archive: its name, icon and format, what it holds (files, folders,
 // original and archive size, ratio) and its properties (encrypted, editable, modified, the
@@ -43,7 +41,6 @@ public:
     static Facts gather(const ArchiveListing& listing, const std::filesystem::path& archive);
 
     ArchiveInfoView(const ArchiveSession& session, std::function<void()> dismiss, QWidget* parent = nullptr);
-    ~ArchiveInfoView() override;
 
     // Whether the rows are filled in (or the form stays empty for want of a listing).
     bool isReady() const { return ready_; }
@@ -69,7 +66,6 @@ private:
     std::filesystem::path url_;
     bool ready_ = false;
     QHash<QString, QString> values_; // the rows shown, by label
-    std::unique_ptr<QFutureWatcher<Facts>> watcher_;
     // Every widget below is a child of the sheet (not owned here).
     QWidget* form_;
     QLabel* name_ = nullptr;

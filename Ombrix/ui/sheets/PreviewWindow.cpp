@@ -3,12 +3,12 @@
 #include "PathText.h"
 #include "Workspace.h"
 #include "components/FileIcon.h"
+#include "components/OffGuiThread.h"
 #include "components/TextStyle.h"
 
 #include <QCloseEvent>
 #include <QFile>
 #include <QFontDatabase>
-#include <QFutureWatcher>
 #include <QImageReader>
 #include <QKeyEvent>
 #include <QLabel>
@@ -19,7 +19,6 @@
 #include <QStackedWidget>
 #include <QStringDecoder>
 #include <QVBoxLayout>
-#include <QtConcurrent>
 
 #include <algorithm>
 
@@ -85,8 +84,6 @@ PreviewWindow::PreviewWindow(QWidget* parent)
     layout->addWidget(pages_);
 }
 
-PreviewWindow::~PreviewWindow() = default;
-
 QWidget* PreviewWindow::makeOtherPage() {
     auto* page = new QWidget(pages_);
     icon_ = new FileIcon(QString(), false, iconSize, page);
@@ -118,17 +115,21 @@ void PreviewWindow::showItem(const fs::path& file, std::vector<fs::path> items) 
     setWindowTitle(name);
     icon_->setFile(name, false);
     name_->setText(name);
-    // A new watcher for every file: a read still running for the previous one reports to nobody.
-    watcher_ = std::make_unique<QFutureWatcher<Content>>();
-    connect(watcher_.get(), &QFutureWatcher<Content>::finished, this,
-            [this, watcher = watcher_.get()] { showContent(watcher->result()); });
-    watcher_->setFuture(QtConcurrent::run([file] {
-        try {
-            return load(file);
-        } catch (...) {
-            return Content{}; // unreadable: shown as the icon and the button
-        }
-    }));
+    // A read still running for the previous file is not shown.
+    const uint64_t read = ++reads_;
+    runOffGuiThread<Content>(
+        this,
+        [file] {
+            try {
+                return load(file);
+            } catch (...) {
+                return Content{}; // unreadable: shown as the icon and the button
+            }
+        },
+        [this, read](Content content) {
+            if (read == reads_)
+                showContent(content);
+        });
     if (!isVisible())
         placeOverOwner();
     show();

@@ -4,8 +4,8 @@
 #include <QString>
 #include <QWidget>
 
+#include <cstdint>
 #include <filesystem>
-#include <memory>
 #include <vector>
 
 class FileIcon;
@@ -13,7 +13,6 @@ class QLabel;
 class QPlainTextEdit;
 class QPushButton;
 class QStackedWidget;
-template <typename T> class QFutureWatcher;
 
 // The application's own preview of a file extracted for viewing: an image scaled to fit, the first
 // 1 MiB of a text file, or otherwise the file's icon and name with "Open With Default App". Space and
@@ -39,7 +38,6 @@ public:
 
     // A top-level window owned by `parent`, not yet shown.
     explicit PreviewWindow(QWidget* parent);
-    ~PreviewWindow() override;
 
     // Shows `file`, one of `items` (the list the arrow keys page through), and raises the window. The
     // window first shows centred over its owner's window (or the screen), wholly on that screen.
@@ -76,7 +74,7 @@ private:
     bool loaded_ = false;
     Content::Kind kind_ = Content::Kind::other;
     QImage picture_;
-    std::unique_ptr<QFutureWatcher<Content>> watcher_; // the read of the file shown
+    uint64_t reads_ = 0; // raised by every file shown; only the latest read is shown
     // Every widget below is a child of the window (not owned here).
     QStackedWidget* pages_;
     QLabel* image_;
