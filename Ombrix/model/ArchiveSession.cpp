@@ -12,15 +12,9 @@
 
 #include <QPointer>
 
-#include <algorithm>
-#include <array>
-
 namespace fs = std::filesystem;
 
 namespace {
-
-// The formats that can be edited in place: the listing names compressed tars "tar" too.
-constexpr std::array<std::string_view, 3> editableFormats = {"zip", "7z", "tar"};
 
 // A listing (without its items) and the tree of its items, both made off the main thread, and whether
 // the archive is a set of several parts (found by looking for the other parts on disk).
@@ -61,8 +55,7 @@ bool ArchiveSession::isInTempRoot() const {
 }
 
 bool ArchiveSession::canEdit() const {
-    return listing_ && std::ranges::find(editableFormats, listing_->formatName) != editableFormats.end() &&
-           !multiPart_ && !isInTempRoot();
+    return listing_ && isEditableFormat(listing_->formatName) && !multiPart_ && !isInTempRoot();
 }
 
 void ArchiveSession::close() {
