@@ -6,7 +6,7 @@
 #include "ErrorText.h"
 #include "MultiPart.h"
 #include "PlaceWithoutReplacing.h"
-#include "SecurityScope.h"
+#include "SecurityScopeAccess.h"
 #include "WriteAccessAlert.h"
 
 #include <QPointer>
@@ -59,19 +59,9 @@ QString createdText(const CreatedArchive& created) {
 
 QCoro::Task<void> AppModel::create(std::vector<fs::path> sources, CreateRequest request) {
     const QPointer<AppModel> self(this);
-    std::vector<std::pair<fs::path, bool>> access;
-    for (const fs::path& source : sources)
-        access.emplace_back(source, Platform::SecurityScope::startAccessing(source));
-    const auto stopAccessing = [&access] {
-        for (const auto& [url, started] : access) {
-            if (started)
-                Platform::SecurityScope::stopAccessing(url);
-        }
-    };
-    if (!ensureWriteAccessOrAlert(bus_, request.outURL, request.outURL.parent_path())) {
-        stopAccessing();
+    const Platform::SecurityScopeAccess access(sources);
+    if (!ensureWriteAccessOrAlert(bus_, request.outURL, request.outURL.parent_path()))
         co_return;
-    }
 
     OperationWork<CreatedArchive> work = [sources, request](std::stop_token stop,
                                                             const ProgressHandler& progress) {
@@ -85,18 +75,14 @@ QCoro::Task<void> AppModel::create(std::vector<fs::path> sources, CreateRequest 
     } catch (...) {
         error = std::current_exception();
     }
-    if (!self) {
-        stopAccessing();
+    if (!self)
         co_return;
-    }
     if (!created) {
         if (!isCancellation(error))
             alertError(bus_, error);
-        stopAccessing();
         co_return;
     }
     bus_.showToast(createdText(*created), created->parts.front());
     if (request.openAfter)
         open(created->parts.front());
-    stopAccessing();
 }
