@@ -5,6 +5,7 @@
 #include "Create.h"
 #include "ErrorText.h"
 #include "MultiPart.h"
+#include "PathText.h"
 #include "PlaceWithoutReplacing.h"
 #include "SecurityScopeAccess.h"
 #include "WriteAccessAlert.h"
@@ -47,9 +48,8 @@ CreatedArchive createArchive(const std::vector<fs::path>& sources, const CreateR
 }
 
 QString createdText(const CreatedArchive& created) {
-    const QString name = created.parts.size() == 1
-                             ? QString::fromStdString(created.parts.front().filename().string())
-                             : QString::number(created.parts.size()) + " parts";
+    const QString name = created.parts.size() == 1 ? Platform::fileNameText(created.parts.front())
+                                                   : QString::number(created.parts.size()) + " parts";
     const auto& bytes = Platform::byteFormatter();
     return "Created " + name + " · " + QString::number(created.written.files) + " files · " +
            bytes.string(created.written.inputBytes) + " → " + bytes.string(created.written.outputBytes);
@@ -67,7 +67,7 @@ QCoro::Task<void> AppModel::create(std::vector<fs::path> sources, CreateRequest 
                                                             const ProgressHandler& progress) {
         return createArchive(sources, request, progress, stop);
     };
-    const QString title = "Creating " + QString::fromStdString(request.outURL.filename().string());
+    const QString title = "Creating " + Platform::fileNameText(request.outURL);
     std::optional<CreatedArchive> created;
     std::exception_ptr error;
     try {

@@ -7,6 +7,7 @@
 #include "FormatProbe.h"
 #include "Listing.h"
 #include "MultiPart.h"
+#include "PathText.h"
 #include "SecurityScope.h"
 #include "TempRoot.h"
 
@@ -33,8 +34,8 @@ std::shared_ptr<ArchiveSession> ArchiveSession::create(fs::path url, std::option
 
 ArchiveSession::ArchiveSession(fs::path url, std::optional<QString> displayName, UIBus& bus)
     : id_(QUuid::createUuid()), url_(std::move(url)),
-      displayName_(displayName ? std::move(*displayName) : QString::fromStdString(url_.filename().string())),
-      bus_(&bus), scoped_(Platform::SecurityScope::startAccessing(url_)), root_(Node::build({})) {
+      displayName_(displayName ? std::move(*displayName) : Platform::fileNameText(url_)), bus_(&bus),
+      scoped_(Platform::SecurityScope::startAccessing(url_)), root_(Node::build({})) {
     openSessions().push_back(this);
 }
 
