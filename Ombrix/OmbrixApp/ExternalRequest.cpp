@@ -1,5 +1,7 @@
 #include "ExternalRequest.h"
 
+#include "FileUrl.h"
+
 #include <QDataStream>
 #include <QIODevice>
 
@@ -54,7 +56,7 @@ QByteArray encodeRequest(const ExternalRequest& request) {
     out << messageMagic << messageVersion << static_cast<quint8>(request.kind)
         << static_cast<quint32>(request.files.size());
     for (const fs::path& file : request.files)
-        out << QByteArray::fromStdString(file.native());
+        out << Platform::pathBytes(file);
     return message;
 }
 
@@ -80,7 +82,7 @@ std::optional<ExternalRequest> decodeRequest(const QByteArray& message) {
         in >> name;
         if (in.status() != QDataStream::Ok || name.isEmpty() || name.contains('\0'))
             return std::nullopt;
-        request.files.emplace_back(name.toStdString());
+        request.files.push_back(Platform::pathFromBytes(name));
     }
     if (!in.atEnd())
         return std::nullopt;

@@ -1,5 +1,7 @@
 #include "OutFormat.h"
 
+#include <algorithm>
+
 namespace {
 
 struct FormatRow {
@@ -58,6 +60,11 @@ bool holdsSingleFile(OutFormat format) {
 }
 const WriterSetup& writerSetup(OutFormat format) {
     return row(format).writer;
+}
+
+bool isEditableFormat(std::string_view formatName) {
+    constexpr std::array<std::string_view, 3> editableFormats = {"zip", "7z", "tar"};
+    return std::ranges::find(editableFormats, formatName) != editableFormats.end();
 }
 
 std::optional<OutFormat> outFormatFromRawValue(std::string_view raw) {

@@ -20,6 +20,11 @@ bool supportsEncryption(OutFormat format);        // zip only
 bool supportsLevel(OutFormat format);             // all but tar
 bool holdsSingleFile(OutFormat format);           // gz, bz2, xz
 
+// Whether an archive whose listing names its format `formatName` (ArchiveListing::formatName) is of a
+// kind that can be edited in place: exactly "zip", "7z" or "tar" (the listing names a compressed tar
+// "tar" too). Which spec a particular file is written again with is rewriteSpec's to find.
+bool isEditableFormat(std::string_view formatName);
+
 // How the archive writer sets libarchive up for a format. Option strings are built from these
 // columns: "<optionModule>:compression=store" at level 0, otherwise
 // "<optionModule>:compression=<method>,<optionModule>:compression-level=L"; a filter takes

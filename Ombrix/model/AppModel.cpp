@@ -2,6 +2,7 @@
 
 #include "ExtractReport.h"
 #include "FilePanels.h"
+#include "PathText.h"
 #include "Workspace.h"
 #include "WriteAccessAlert.h"
 
@@ -14,10 +15,6 @@ namespace {
 QPointer<AppModel>& sharedModel() {
     static QPointer<AppModel> model; // main thread only
     return model;
-}
-
-QString fileName(const fs::path& url) {
-    return QString::fromStdString(url.filename().string());
 }
 
 void reveal(const std::vector<fs::path>& urls) {
@@ -89,7 +86,8 @@ QCoro::Task<void> AppModel::extract(fs::path url, ExtractRequest request) {
         co_return;
     // Entries that were refused are reported, never a count of files that hides them.
     if (!alertExtractionWarnings(bus_, *result))
-        bus_.showToast("Extracted " + QString::number(result->files) + " files to " + fileName(request.dest),
+        bus_.showToast("Extracted " + QString::number(result->files) + " files to " +
+                           Platform::fileNameText(request.dest),
                        request.dest);
     if (request.reveal)
         reveal({request.dest});

@@ -5,8 +5,9 @@
 #include "Create.h"
 #include "ErrorText.h"
 #include "MultiPart.h"
+#include "PathText.h"
 #include "PlaceWithoutReplacing.h"
-#include "SecurityScope.h"
+#include "SecurityScopeAccess.h"
 #include "WriteAccessAlert.h"
 
 #include <QPointer>
@@ -47,9 +48,8 @@ CreatedArchive createArchive(const std::vector<fs::path>& sources, const CreateR
 }
 
 QString createdText(const CreatedArchive& created) {
-    const QString name = created.parts.size() == 1
-                             ? QString::fromStdString(created.parts.front().filename().string())
-                             : QString::number(created.parts.size()) + " parts";
+    const QString name = created.parts.size() == 1 ? Platform::fileNameText(created.parts.front())
+                                                   : QString::number(created.parts.size()) + " parts";
     const auto& bytes = Platform::byteFormatter();
     return "Created " + name + " · " + QString::number(created.written.files) + " files · " +
            bytes.string(created.written.inputBytes) + " → " + bytes.string(created.written.outputBytes);
@@ -59,25 +59,15 @@ QString createdText(const CreatedArchive& created) {
 
 QCoro::Task<void> AppModel::create(std::vector<fs::path> sources, CreateRequest request) {
     const QPointer<AppModel> self(this);
-    std::vector<std::pair<fs::path, bool>> access;
-    for (const fs::path& source : sources)
-        access.emplace_back(source, Platform::SecurityScope::startAccessing(source));
-    const auto stopAccessing = [&access] {
-        for (const auto& [url, started] : access) {
-            if (started)
-                Platform::SecurityScope::stopAccessing(url);
-        }
-    };
-    if (!ensureWriteAccessOrAlert(bus_, request.outURL, request.outURL.parent_path())) {
-        stopAccessing();
+    const Platform::SecurityScopeAccess access(sources);
+    if (!ensureWriteAccessOrAlert(bus_, request.outURL, request.outURL.parent_path()))
         co_return;
-    }
 
     OperationWork<CreatedArchive> work = [sources, request](std::stop_token stop,
                                                             const ProgressHandler& progress) {
         return createArchive(sources, request, progress, stop);
     };
-    const QString title = "Creating " + QString::fromStdString(request.outURL.filename().string());
+    const QString title = "Creating " + Platform::fileNameText(request.outURL);
     std::optional<CreatedArchive> created;
     std::exception_ptr error;
     try {
@@ -85,18 +75,14 @@ QCoro::Task<void> AppModel::create(std::vector<fs::path> sources, CreateRequest 
     } catch (...) {
         error = std::current_exception();
     }
-    if (!self) {
-        stopAccessing();
+    if (!self)
         co_return;
-    }
     if (!created) {
         if (!isCancellation(error))
             alertError(bus_, error);
-        stopAccessing();
         co_return;
     }
     bus_.showToast(createdText(*created), created->parts.front());
     if (request.openAfter)
         open(created->parts.front());
-    stopAccessing();
 }

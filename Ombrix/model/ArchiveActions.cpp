@@ -216,7 +216,7 @@ QCoro::Task<void> ArchiveActions::convert(CreateRequest request) {
     const auto result = co_await session->convert(request.outURL, request.spec);
     if (!result)
         co_return;
-    session->bus().showToast("Saved " + QString::fromStdString(result->url.filename().string()) + " (" +
+    session->bus().showToast("Saved " + Platform::fileNameText(result->url) + " (" +
                                  Platform::byteFormatter().string(result->outputBytes) + ")",
                              result->url);
     if (request.openAfter && model)

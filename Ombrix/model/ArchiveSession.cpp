@@ -7,20 +7,15 @@
 #include "FormatProbe.h"
 #include "Listing.h"
 #include "MultiPart.h"
+#include "PathText.h"
 #include "SecurityScope.h"
 #include "TempRoot.h"
 
 #include <QPointer>
 
-#include <algorithm>
-#include <array>
-
 namespace fs = std::filesystem;
 
 namespace {
-
-// The formats that can be edited in place: the listing names compressed tars "tar" too.
-constexpr std::array<std::string_view, 3> editableFormats = {"zip", "7z", "tar"};
 
 // A listing (without its items) and the tree of its items, both made off the main thread, and whether
 // the archive is a set of several parts (found by looking for the other parts on disk).
@@ -39,8 +34,8 @@ std::shared_ptr<ArchiveSession> ArchiveSession::create(fs::path url, std::option
 
 ArchiveSession::ArchiveSession(fs::path url, std::optional<QString> displayName, UIBus& bus)
     : id_(QUuid::createUuid()), url_(std::move(url)),
-      displayName_(displayName ? std::move(*displayName) : QString::fromStdString(url_.filename().string())),
-      bus_(&bus), scoped_(Platform::SecurityScope::startAccessing(url_)), root_(Node::build({})) {
+      displayName_(displayName ? std::move(*displayName) : Platform::fileNameText(url_)), bus_(&bus),
+      scoped_(Platform::SecurityScope::startAccessing(url_)), root_(Node::build({})) {
     openSessions().push_back(this);
 }
 
@@ -61,8 +56,7 @@ bool ArchiveSession::isInTempRoot() const {
 }
 
 bool ArchiveSession::canEdit() const {
-    return listing_ && std::ranges::find(editableFormats, listing_->formatName) != editableFormats.end() &&
-           !multiPart_ && !isInTempRoot();
+    return listing_ && isEditableFormat(listing_->formatName) && !multiPart_ && !isInTempRoot();
 }
 
 void ArchiveSession::close() {

@@ -9,7 +9,7 @@
 #include "Extract.h"
 #include "IntegrityTest.h"
 #include "PlaceWithoutReplacing.h"
-#include "SecurityScope.h"
+#include "SecurityScopeAccess.h"
 #include "TempRoot.h"
 
 #include <utility>
@@ -186,9 +186,7 @@ QCoro::Task<bool> ArchiveSession::modify(QString title, std::vector<std::string>
     const std::optional<WriterSpec> spec = co_await editSpec();
     if (!spec || closed_)
         co_return false;
-    std::vector<std::pair<fs::path, bool>> access;
-    for (const fs::path& add : adds)
-        access.emplace_back(add, Platform::SecurityScope::startAccessing(add));
+    const Platform::SecurityScopeAccess access(adds);
     // Started as a statement of its own: GCC 12 destroys temporaries of a co_await expression twice.
     // An edit keeps how the entries it copies are compressed.
     auto rewriting = rewriteInPlace(std::move(title), *spec,
@@ -200,10 +198,6 @@ QCoro::Task<bool> ArchiveSession::modify(QString title, std::vector<std::string>
                                                                 .excludeJunk = true,
                                                                 .keepCompression = true});
     const bool rewritten = co_await std::move(rewriting);
-    for (const auto& [url, started] : access) {
-        if (started)
-            Platform::SecurityScope::stopAccessing(url);
-    }
     co_return rewritten;
 }
 

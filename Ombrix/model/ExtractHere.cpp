@@ -74,7 +74,7 @@ void addUp(ExtractResult& total, const ExtractResult& more) {
 
 QString extractedText(const std::vector<fs::path>& outputs) {
     if (outputs.size() == 1)
-        return "Extracted " + Platform::pathText(outputs.front().filename());
+        return "Extracted " + Platform::fileNameText(outputs.front());
     return "Extracted " + QString::number(outputs.size()) + " archives";
 }
 

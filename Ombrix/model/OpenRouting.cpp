@@ -13,10 +13,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-QString fileName(const fs::path& url) {
-    return Platform::pathText(url.filename());
-}
-
 // The name without its part number, in its own letter case: "Backup.zip.003" gives "Backup.zip",
 // "A.Part2.rar" gives "A.rar".
 QString setBase(const fs::path& url) {
@@ -28,7 +24,8 @@ QString setBase(const fs::path& url) {
 bool startsWithFirstPart(const std::vector<fs::path>& parts) {
     const fs::path& first = parts.front();
     return MultiPart::isFirstPart(first) ||
-           (parts.size() > 1 && fileName(first).endsWith(QStringLiteral(".rar"), Qt::CaseInsensitive));
+           (parts.size() > 1 &&
+            Platform::fileNameText(first).endsWith(QStringLiteral(".rar"), Qt::CaseInsensitive));
 }
 
 } // namespace
@@ -64,7 +61,7 @@ std::optional<fs::path> AppModel::detectMultiPart(const std::vector<fs::path>& u
     if (named != urls.end())
         return *named;
     return *std::min_element(urls.begin(), urls.end(), [](const fs::path& a, const fs::path& b) {
-        return QString::compare(fileName(a), fileName(b), Qt::CaseSensitive) < 0;
+        return QString::compare(Platform::fileNameText(a), Platform::fileNameText(b), Qt::CaseSensitive) < 0;
     });
 }
 

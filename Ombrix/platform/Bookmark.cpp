@@ -1,5 +1,7 @@
 #include "Bookmark.h"
 
+#include "FileUrl.h"
+
 #include <QDataStream>
 #include <QIODevice>
 
@@ -17,7 +19,7 @@ std::optional<QByteArray> create(const std::filesystem::path& url, Scope scope) 
     QByteArray data;
     QDataStream out(&data, QIODevice::WriteOnly);
     out.setVersion(QDataStream::Qt_6_4);
-    out << magic << version << (scope == Scope::securityScope) << QByteArray::fromStdString(url.string());
+    out << magic << version << (scope == Scope::securityScope) << pathBytes(url);
     return data;
 }
 
@@ -31,7 +33,7 @@ std::optional<Resolved> resolve(const QByteArray& data, Scope) {
     in >> readMagic >> readVersion >> securityScoped >> path;
     if (in.status() != QDataStream::Ok || !in.atEnd() || readMagic != magic || readVersion != version)
         return std::nullopt;
-    std::filesystem::path url(path.toStdString());
+    std::filesystem::path url = pathFromBytes(path);
     if (!url.is_absolute())
         return std::nullopt;
     return Resolved{std::move(url), securityScoped};

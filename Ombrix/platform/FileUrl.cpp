@@ -1,7 +1,5 @@
 #include "FileUrl.h"
 
-#include <QByteArray>
-
 namespace Platform {
 
 std::filesystem::path pathFromFileUrl(const QUrl& url) {
@@ -9,15 +7,23 @@ std::filesystem::path pathFromFileUrl(const QUrl& url) {
         return {};
     // QUrl::toLocalFile decodes the path as UTF-8 and turns a byte such as 0xE9 into U+FFFD.
     const QByteArray encoded = url.path(QUrl::FullyEncoded).toLatin1();
-    return std::filesystem::path(QByteArray::fromPercentEncoding(encoded).toStdString());
+    return pathFromBytes(QByteArray::fromPercentEncoding(encoded));
 }
 
 QUrl fileUrlFromPath(const std::filesystem::path& path) {
-    const QByteArray encoded = QByteArray::fromStdString(path.native()).toPercentEncoding("/");
+    const QByteArray encoded = pathBytes(path).toPercentEncoding("/");
     QUrl url;
     url.setScheme(QStringLiteral("file"));
     url.setPath(QString::fromLatin1(encoded), QUrl::StrictMode);
     return url;
+}
+
+QByteArray pathBytes(const std::filesystem::path& path) {
+    return QByteArray::fromStdString(path.native());
+}
+
+std::filesystem::path pathFromBytes(const QByteArray& bytes) {
+    return std::filesystem::path(bytes.toStdString());
 }
 
 } // namespace Platform

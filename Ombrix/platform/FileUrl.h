@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QUrl>
 
 #include <filesystem>
@@ -17,5 +18,10 @@ std::filesystem::path pathFromFileUrl(const QUrl& url);
 // The "file:" URL of the absolute path `path`, every byte other than an unreserved character or "/"
 // percent-encoded.
 QUrl fileUrlFromPath(const std::filesystem::path& path);
+
+// A path as the bytes it is made of and back, for storing or sending it (bookmarks, requests between
+// instances): nothing is decoded, so every byte survives.
+QByteArray pathBytes(const std::filesystem::path& path);
+std::filesystem::path pathFromBytes(const QByteArray& bytes);
 
 } // namespace Platform

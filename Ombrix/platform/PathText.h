@@ -15,4 +15,9 @@ inline std::filesystem::path pathFromText(const QString& text) {
     return std::filesystem::path(QFile::encodeName(text).toStdString());
 }
 
+// The text of a path's last component: "Photos.zip" for /home/u/Photos.zip.
+inline QString fileNameText(const std::filesystem::path& path) {
+    return pathText(path.filename());
+}
+
 } // namespace Platform

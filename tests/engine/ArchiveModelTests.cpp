@@ -94,3 +94,17 @@ TEST(OutFormatTest, TableProperties) {
     EXPECT_EQ(rawValue(OverwriteMode::keepBoth), "keepBoth");
     EXPECT_EQ(rawValue(ZipEncryption::zipCrypto), "zipCrypto");
 }
+
+// The listing's format names (ArchiveListing::formatName): only ZIP, 7Z and tar (compressed tars are
+// "tar" too) are edited in place; the match is exact, so neither letter case nor libarchive's longer
+// names count.
+TEST(OutFormatTest, OnlyZip7zAndTarListingsAreEditable) {
+    const std::pair<std::string_view, bool> rows[] = {
+        {"zip", true},      {"7z", true},       {"tar", true},   {"rar", false},
+        {"rar5", false},    {"raw", false},     {"ZIP", false},  {"Tar", false},
+        {"7zip", false},    {"ISO9660", false}, {"cpio", false}, {"", false},
+        {"unknown", false}, {"tar.gz", false},  {"zip ", false}, {"sevenZip", false},
+    };
+    for (const auto& [formatName, editable] : rows)
+        EXPECT_EQ(isEditableFormat(formatName), editable) << '"' << formatName << '"';
+}

@@ -1,6 +1,7 @@
 // File URLs in both directions keep every byte of a path, also bytes that are not UTF-8.
 
 #include "FileUrl.h"
+#include "PathText.h"
 
 #include <QMimeData>
 
@@ -47,6 +48,19 @@ TEST(FileUrlTest, EveryNameRoundTripsThroughItsEncodedUrl) {
         if (row.utf8) {
             EXPECT_EQ(url, QUrl::fromLocalFile(QString::fromStdString(path.string()))) << row.what;
         }
+    }
+}
+
+// The byte form keeps every byte both ways; the text of a file name decodes its bytes as UTF-8, each
+// byte that is not UTF-8 shown as U+FFFD.
+TEST(FileUrlTest, BytesKeepEveryByteAndTheNameTextDecodesThem) {
+    for (const NameCase& row : nameCases) {
+        const fs::path path = fs::path("/srv") / row.name;
+        EXPECT_EQ(Platform::pathBytes(path), QByteArray::fromStdString("/srv/" + row.name)) << row.what;
+        EXPECT_EQ(Platform::pathFromBytes(Platform::pathBytes(path)), path) << row.what;
+        const QString nameText = Platform::fileNameText(path);
+        EXPECT_EQ(nameText, QString::fromUtf8(path.filename().native())) << row.what;
+        EXPECT_EQ(nameText.contains(QChar::ReplacementCharacter), !row.utf8) << row.what;
     }
 }
 

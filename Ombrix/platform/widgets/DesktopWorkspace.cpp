@@ -1,6 +1,6 @@
 #include "DesktopWorkspace.h"
 
-#include "PathText.h"
+#include "FileUrl.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -13,12 +13,8 @@
 namespace Platform {
 namespace {
 
-QUrl fileUrl(const std::filesystem::path& path) {
-    return QUrl::fromLocalFile(pathText(path));
-}
-
 void openContainingFolder(const std::filesystem::path& item) {
-    QDesktopServices::openUrl(fileUrl(item.parent_path()));
+    QDesktopServices::openUrl(fileUrlFromPath(item.parent_path()));
 }
 
 } // namespace
@@ -33,7 +29,7 @@ void DesktopWorkspace::revealInFileManager(const std::vector<std::filesystem::pa
     }
     QStringList uris;
     for (const auto& url : urls)
-        uris.append(fileUrl(url).toString());
+        uris.append(fileUrlFromPath(url).toString());
     QDBusMessage call = QDBusMessage::createMethodCall(
         QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("/org/freedesktop/FileManager1"),
         QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
@@ -49,7 +45,7 @@ void DesktopWorkspace::revealInFileManager(const std::vector<std::filesystem::pa
 }
 
 void DesktopWorkspace::openWithDefaultApplication(const std::filesystem::path& url) {
-    QDesktopServices::openUrl(fileUrl(url));
+    QDesktopServices::openUrl(fileUrlFromPath(url));
 }
 
 } // namespace Platform

@@ -1,5 +1,6 @@
 #include "ShareMenu.h"
 
+#include "FileUrl.h"
 #include "PathText.h"
 
 #include <QApplication>
@@ -22,7 +23,7 @@ void copyToClipboard(const QList<QUrl>& files) {
 void sendByEmail(const QList<QUrl>& files) {
     QStringList arguments;
     for (const QUrl& file : files)
-        arguments << "--attach" << file.toLocalFile();
+        arguments << "--attach" << pathText(pathFromFileUrl(file));
     QProcess::startDetached("xdg-email", arguments);
 }
 
@@ -34,7 +35,7 @@ void ShareMenu::show(const std::vector<std::filesystem::path>& urls) {
         return;
     QList<QUrl> files;
     for (const auto& url : urls)
-        files.append(QUrl::fromLocalFile(pathText(url)));
+        files.append(fileUrlFromPath(url));
 
     auto* menu = new QMenu(window); // owned by the window until it closes
     menu->setAttribute(Qt::WA_DeleteOnClose);

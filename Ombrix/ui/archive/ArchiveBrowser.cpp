@@ -2,6 +2,7 @@
 
 #include "ByteFormatter.h"
 #include "DisplayText.h"
+#include "OutFormat.h"
 #include "archive/ArchivePath.h"
 #include "components/OffGuiThread.h"
 
@@ -109,10 +110,7 @@ void ArchiveBrowser::setQuery(const QString& query) {
 
 bool ArchiveBrowser::canEdit() const {
     const auto& listing = session_->listing();
-    if (!listing)
-        return false;
-    const std::string& format = listing->formatName;
-    return format == "zip" || format == "7z" || format == "tar";
+    return listing && isEditableFormat(listing->formatName);
 }
 
 bool ArchiveBrowser::archiveInUse() const {

@@ -7,6 +7,7 @@
 #include "archive/ArchiveBrowser.h"
 #include "archive/StartTask.h"
 #include "components/PlainText.h"
+#include "components/ShortcutText.h"
 #include "components/SymbolImage.h"
 #include "components/Tint.h"
 
@@ -15,13 +16,11 @@
 #include <QKeySequence>
 #include <QMenu>
 
+#include <functional>
+
 namespace fs = std::filesystem;
 
 namespace {
-
-QString withShortcut(const QString& text, const QKeySequence& shortcut) {
-    return QStringLiteral("%1 (%2)").arg(text, shortcut.toString(QKeySequence::NativeText));
-}
 
 QString nodeName(const NodeRef& node) {
     return QString::fromUtf8(node->name().data(), qsizetype(node->name().size()));
@@ -35,81 +34,22 @@ QCoro::Task<void> shareExtracted(std::shared_ptr<ArchiveSession> session, NodeRe
 
 } // namespace
 
+// One toolbar or menu action: the member that keeps it, what it shows, its keys and what it does.
+struct ArchiveCommands::ActionRow {
+    QAction* ArchiveCommands::*member;
+    QString text{};             // empty on a button that shows only its symbol
+    QString symbol{};           // empty: no icon
+    QString toolTip{};          // empty: the text
+    QKeySequence toolTipKeys{}; // the keys the tooltip names ("Extract (Ctrl+E)"); empty: none
+    QKeySequence shortcut{};    // empty: none
+    Qt::ShortcutContext shortcutContext = Qt::WindowShortcut;
+    std::function<void()> handler;
+};
+
 ArchiveCommands::ArchiveCommands(ArchiveBrowser& browser, ArchiveActions& actions, QObject* parent)
     : QObject(parent), browser_(browser), actions_(actions) {
-    close_ = action({}, QStringLiteral("chevron.backward"));
-    close_->setToolTip(withShortcut(tr("Close Archive"), QKeySequence::Close));
-    connect(close_, &QAction::triggered, this, [this] {
-        if (AppModel* model = actions_.model())
-            model->closeSession();
-    });
-
-    add_ = action(tr("Add"), QStringLiteral("plus"));
-    add_->setToolTip(tr("Add files to the archive"));
-    connect(add_, &QAction::triggered, this, &ArchiveCommands::addFiles);
-
-    extractTo_ = action(tr("Extract To…"), QStringLiteral("arrow.down.doc"));
-    extractTo_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_E));
-    extractTo_->setToolTip(withShortcut(tr("Extract"), extractTo_->shortcut()));
-    connect(extractTo_, &QAction::triggered, this, &ArchiveCommands::extractToSelection);
-
-    extractHere_ = action(tr("Extract Here"), {});
-    connect(extractHere_, &QAction::triggered, this, [this] { startTask(actions_.extractHere()); });
-
-    test_ = action(tr("Test"), QStringLiteral("checkmark.shield"));
-    test_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_T));
-    test_->setToolTip(tr("Test archive integrity"));
-    connect(test_, &QAction::triggered, this, [this] { startTask(actions_.test()); });
-
-    quickLook_ = action(tr("Quick Look"), QStringLiteral("eye"));
-    quickLook_->setShortcut(QKeySequence(Qt::Key_Space));
-    quickLook_->setShortcutContext(Qt::WidgetShortcut);
-    quickLook_->setToolTip(withShortcut(tr("Quick Look"), quickLook_->shortcut()));
-    connect(quickLook_, &QAction::triggered, this, [this] {
-        const NodeRefs nodes = browser_.selectedNodes();
-        if (!nodes.empty())
-            startTask(actions_.open(nodes.front()));
-    });
-
-    delete_ = action(tr("Delete"), QStringLiteral("trash"));
-    delete_->setShortcut(QKeySequence::Delete);
-    delete_->setShortcutContext(Qt::WidgetShortcut);
-    delete_->setToolTip(withShortcut(tr("Delete from archive"), delete_->shortcut()));
-    connect(delete_, &QAction::triggered, this, [this] { deleteNodes(browser_.shownSelection()); });
-
-    newFolder_ = action(tr("New Folder"), {});
-    newFolder_->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_N));
-    connect(newFolder_, &QAction::triggered, this,
-            [this] { startTask(actions_.newFolder(browser_.folder())); });
-
-    rename_ = action(tr("Rename…"), {});
-    connect(rename_, &QAction::triggered, this, [this] {
-        const NodeRefs& nodes = browser_.shownSelection();
-        if (!nodes.empty())
-            startTask(actions_.rename(nodes.front()));
-    });
-
-    convert_ = action(tr("Convert…"), {});
-    connect(convert_, &QAction::triggered, this, [this] { actions_.setShowConvert(true); });
-
-    shareArchive_ = action(tr("Share Archive…"), {});
-    connect(shareArchive_, &QAction::triggered, this,
-            [this] { showSharePicker({actions_.session()->url()}); });
-
-    showInFileManager_ = action(tr("Show in File Manager"), {});
-    connect(showInFileManager_, &QAction::triggered, this, [this] {
-        if (Platform::Workspace* workspace = Platform::workspace())
-            workspace->revealInFileManager({actions_.session()->url()});
-    });
-
-    info_ = action(tr("Info"), {});
-    info_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_I));
-    connect(info_, &QAction::triggered, this, [this] { actions_.setShowInfo(true); });
-
-    enclosingFolder_ = action({}, QStringLiteral("chevron.up"));
-    enclosingFolder_->setShortcut(QKeySequence(Qt::ALT | Qt::Key_Up));
-    enclosingFolder_->setToolTip(withShortcut(tr("Enclosing Folder"), enclosingFolder_->shortcut()));
-    connect(enclosingFolder_, &QAction::triggered, this, [this] { browser_.goToEnclosingFolder(); });
+    for (const ActionRow& row : actionRows())
+        this->*row.member = action(row);
 
     extractMenu_ = new QMenu();
     extractMenu_->addAction(extractTo_);
@@ -138,10 +78,113 @@ ArchiveCommands::ArchiveCommands(ArchiveBrowser& browser, ArchiveActions& action
     update();
 }
 
-QAction* ArchiveCommands::action(const QString& text, const QString& symbol) {
-    auto* created = new QAction(text, this);
-    if (!symbol.isEmpty())
-        created->setIcon(symbolIcon(symbol, QApplication::palette().color(QPalette::ButtonText)));
+// The actions in the order they are made.
+std::vector<ArchiveCommands::ActionRow> ArchiveCommands::actionRows() {
+    const QKeySequence extractKeys(Qt::CTRL | Qt::Key_E);
+    const QKeySequence quickLookKeys(Qt::Key_Space);
+    const QKeySequence deleteKeys(QKeySequence::Delete);
+    const QKeySequence upKeys(Qt::ALT | Qt::Key_Up);
+    return {
+        {.member = &ArchiveCommands::close_,
+         .symbol = QStringLiteral("chevron.backward"),
+         .toolTip = tr("Close Archive"),
+         .toolTipKeys = QKeySequence::Close,
+         .handler =
+             [this] {
+                 if (AppModel* model = actions_.model())
+                     model->closeSession();
+             }},
+        {.member = &ArchiveCommands::add_,
+         .text = tr("Add"),
+         .symbol = QStringLiteral("plus"),
+         .toolTip = tr("Add files to the archive"),
+         .handler = [this] { addFiles(); }},
+        {.member = &ArchiveCommands::extractTo_,
+         .text = tr("Extract To…"),
+         .symbol = QStringLiteral("arrow.down.doc"),
+         .toolTip = tr("Extract"),
+         .toolTipKeys = extractKeys,
+         .shortcut = extractKeys,
+         .handler = [this] { extractToSelection(); }},
+        {.member = &ArchiveCommands::extractHere_,
+         .text = tr("Extract Here"),
+         .handler = [this] { startTask(actions_.extractHere()); }},
+        {.member = &ArchiveCommands::test_,
+         .text = tr("Test"),
+         .symbol = QStringLiteral("checkmark.shield"),
+         .toolTip = tr("Test archive integrity"),
+         .shortcut = QKeySequence(Qt::CTRL | Qt::Key_T),
+         .handler = [this] { startTask(actions_.test()); }},
+        {.member = &ArchiveCommands::quickLook_,
+         .text = tr("Quick Look"),
+         .symbol = QStringLiteral("eye"),
+         .toolTip = tr("Quick Look"),
+         .toolTipKeys = quickLookKeys,
+         .shortcut = quickLookKeys,
+         .shortcutContext = Qt::WidgetShortcut,
+         .handler =
+             [this] {
+                 const NodeRefs nodes = browser_.selectedNodes();
+                 if (!nodes.empty())
+                     startTask(actions_.open(nodes.front()));
+             }},
+        {.member = &ArchiveCommands::delete_,
+         .text = tr("Delete"),
+         .symbol = QStringLiteral("trash"),
+         .toolTip = tr("Delete from archive"),
+         .toolTipKeys = deleteKeys,
+         .shortcut = deleteKeys,
+         .shortcutContext = Qt::WidgetShortcut,
+         .handler = [this] { deleteNodes(browser_.shownSelection()); }},
+        {.member = &ArchiveCommands::newFolder_,
+         .text = tr("New Folder"),
+         .shortcut = QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_N),
+         .handler = [this] { startTask(actions_.newFolder(browser_.folder())); }},
+        {.member = &ArchiveCommands::rename_,
+         .text = tr("Rename…"),
+         .handler =
+             [this] {
+                 const NodeRefs& nodes = browser_.shownSelection();
+                 if (!nodes.empty())
+                     startTask(actions_.rename(nodes.front()));
+             }},
+        {.member = &ArchiveCommands::convert_,
+         .text = tr("Convert…"),
+         .handler = [this] { actions_.setShowConvert(true); }},
+        {.member = &ArchiveCommands::shareArchive_,
+         .text = tr("Share Archive…"),
+         .handler = [this] { showSharePicker({actions_.session()->url()}); }},
+        {.member = &ArchiveCommands::showInFileManager_,
+         .text = tr("Show in File Manager"),
+         .handler =
+             [this] {
+                 if (Platform::Workspace* workspace = Platform::workspace())
+                     workspace->revealInFileManager({actions_.session()->url()});
+             }},
+        {.member = &ArchiveCommands::info_,
+         .text = tr("Info"),
+         .shortcut = QKeySequence(Qt::CTRL | Qt::Key_I),
+         .handler = [this] { actions_.setShowInfo(true); }},
+        {.member = &ArchiveCommands::enclosingFolder_,
+         .symbol = QStringLiteral("chevron.up"),
+         .toolTip = tr("Enclosing Folder"),
+         .toolTipKeys = upKeys,
+         .shortcut = upKeys,
+         .handler = [this] { browser_.goToEnclosingFolder(); }},
+    };
+}
+
+QAction* ArchiveCommands::action(const ActionRow& row) {
+    auto* created = new QAction(row.text, this);
+    if (!row.symbol.isEmpty())
+        created->setIcon(symbolIcon(row.symbol, QApplication::palette().color(QPalette::ButtonText)));
+    if (!row.shortcut.isEmpty())
+        created->setShortcut(row.shortcut);
+    created->setShortcutContext(row.shortcutContext);
+    if (!row.toolTip.isEmpty())
+        created->setToolTip(row.toolTipKeys.isEmpty() ? row.toolTip
+                                                      : withShortcut(row.toolTip, row.toolTipKeys));
+    connect(created, &QAction::triggered, this, row.handler);
     return created;
 }
 

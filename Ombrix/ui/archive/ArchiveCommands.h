@@ -61,7 +61,9 @@ public:
     void update();
 
 private:
-    QAction* action(const QString& text, const QString& symbol);
+    struct ActionRow;
+    std::vector<ActionRow> actionRows();
+    QAction* action(const ActionRow& row);
     void addFiles();
     void openNode(const NodeRef& node);
     void deleteNodes(const NodeRefs& nodes);

@@ -40,8 +40,8 @@ QString replacePrefix(const QString& path, const QString& prefix, const QString&
 } // namespace
 
 RecentRow::RecentRow(const fs::path& url, QWidget* parent)
-    : QWidget(parent), icon_(new FileIcon(Platform::pathText(url.filename()), false, iconSize, this)),
-      name_(new ElidedLabel(Platform::pathText(url.filename()), this)),
+    : QWidget(parent), icon_(new FileIcon(Platform::fileNameText(url), false, iconSize, this)),
+      name_(new ElidedLabel(Platform::fileNameText(url), this)),
       subtitle_(new ElidedLabel(subtitle(url), this)) {
     name_->setElideMode(Qt::ElideMiddle);
     subtitle_->setElideMode(Qt::ElideMiddle);

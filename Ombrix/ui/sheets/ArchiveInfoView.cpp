@@ -4,6 +4,7 @@
 #include "ByteFormatter.h"
 #include "DateText.h"
 #include "DisplayText.h"
+#include "OutFormat.h"
 #include "PathText.h"
 #include "components/FileIcon.h"
 #include "components/FormSection.h"
@@ -68,7 +69,7 @@ ArchiveInfoView::Facts ArchiveInfoView::gather(const ArchiveListing& listing, co
     facts.archiveSize = listing.archiveSize;
     facts.formatName = QString::fromStdString(formatDisplayName(listing.formatName, listing.filters));
     facts.encrypted = listing.hasEncrypted;
-    facts.editable = listing.formatName == "zip" || listing.formatName == "7z" || listing.formatName == "tar";
+    facts.editable = isEditableFormat(listing.formatName);
     facts.modified = modificationDate(archive);
     return facts;
 }

@@ -248,7 +248,7 @@ void CreateArchiveView::applyDefaults() {
     selectData(format_, static_cast<int>(initialFormat));
     OutFormat format = initialFormat;
     if (const auto* convert = std::get_if<Convert>(&mode_)) {
-        name_->setText(QString::fromStdString(archiveBaseName(convert->from)));
+        name_->setText(Platform::pathText(archiveBaseName(convert->from)));
         format = OutFormat::sevenZip;
         // An archive opened from inside another one lies in the temporary root, which is no place to
         // save anything.

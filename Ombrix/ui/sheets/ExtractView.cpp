@@ -82,7 +82,7 @@ ExtractView::ExtractView(fs::path archive, std::optional<int64_t> count, Complet
     column->addWidget(buttons);
 
     // Defaults: named after the archive, beside it, unless it is a nested archive in the temporary root.
-    name_->setText(QString::fromStdString(archiveBaseName(archive)));
+    name_->setText(Platform::pathText(archiveBaseName(archive)));
     folder_->setFolder(isInsideTempRoot(archive) ? defaultDestinationFolder() : archive.parent_path());
     name_->setFocus(Qt::OtherFocusReason);
 }

@@ -1,3 +1,4 @@
+#include "FileUrl.h"
 #include "ShareMenu.h"
 #include "TestSupport.h"
 
@@ -68,6 +69,20 @@ TEST_F(ShareMenuTest, OpensBelowTheTopOfTheWindowAndCopiesTheFilesAsURIs) {
     EXPECT_TRUE(copied->hasFormat("text/uri-list"));
     EXPECT_EQ(copied->urls(),
               (QList<QUrl>{QUrl::fromLocalFile("/home/u/b.zip"), QUrl::fromLocalFile("/home/u/a folder")}));
+}
+
+// A name that is not UTF-8 reaches the clipboard byte for byte.
+TEST_F(ShareMenuTest, CopiesANameThatIsNotUtf8WithEveryByte) {
+    const fs::path file = "/home/u/caf\xE9.zip";
+    picker.show({file});
+    QMenu* menu = shownMenu();
+    ASSERT_TRUE(menu);
+    menu->actions()[0]->trigger();
+    const QMimeData* copied = QApplication::clipboard()->mimeData();
+    ASSERT_TRUE(copied);
+    EXPECT_EQ(copied->data("text/uri-list").trimmed(), "file:///home/u/caf%E9.zip");
+    ASSERT_EQ(copied->urls().size(), 1);
+    EXPECT_EQ(Platform::pathFromFileUrl(copied->urls().front()), file);
 }
 
 TEST_F(ShareMenuTest, SendByEmailAttachesEveryFile) {
