@@ -1,8 +1,27 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds Ombrix and runs every test: the plain suite, the fuzzers for a
-# minute each, and the suite again under AddressSanitizer and UndefinedBehaviorSanitizer.
+# minute each, and the suite again under AddressSanitizer and UndefinedBehaviorSanitizer. Before all
+# that, the sources are searched for a pattern that GCC 12 miscompiles.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+
+echo "== no braced temporary among the arguments of a co_await expression"
+# GCC 12 destroys a braced aggregate temporary in a co_await expression twice (co_await f(Foo{a, b})).
+# Matched on one line, outside // comments: a braced initialiser (Name{, Name<…>{ or a bare {) inside
+# the parentheses of the call that follows co_await; lambda bodies ([…] {, ) mutable {) are not.
+co_await_braced='^(?:(?!//).)*?\bco_await\b[^;]*?\((?:[^(){};]|(\((?:[^()]|(?1))*\)))*?(?:\b(?!mutable\b|noexcept\b)\w+\s*|>\s*|[(,]\s*)\{'
+found=0
+offending=$(grep -rnP --include='*.cpp' --include='*.h' --include='*.hpp' --include='*.mm' "$co_await_braced" \
+  Ombrix tests bench fuzz OmbrixQuickLook QuickLookHost) || found=$?
+if [ "$found" -eq 0 ]; then
+  echo "error: a braced temporary among the arguments of a co_await expression, which GCC 12 destroys" >&2
+  echo "twice; build it as a named local first and pass that:" >&2
+  echo "$offending" >&2
+  exit 1
+elif [ "$found" -ne 1 ]; then
+  echo "error: the search for braced temporaries in co_await expressions failed" >&2
+  exit 1
+fi
 
 scripts/install-deps.sh
 

@@ -22,12 +22,12 @@ OmbrixApp::OmbrixApp(AppModel& model, QWidget* parent)
 
 void OmbrixApp::addFileMenu() {
     QMenu* file = menuBar()->addMenu(tr("&File"));
-    openArchive_ = file->addAction(tr("Open Archive…"), QKeySequence(Qt::CTRL | Qt::Key_O), this,
-                                   [this] { model_.showOpenPanel(); });
+    file->addAction(tr("Open Archive…"), QKeySequence(Qt::CTRL | Qt::Key_O), this,
+                    [this] { model_.showOpenPanel(); });
     newArchive_ = file->addAction(tr("New Archive…"), QKeySequence(Qt::CTRL | Qt::Key_N), this,
                                   [this] { chooseFilesToCompress(model_); });
-    extractArchive_ = file->addAction(tr("Extract Archive…"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_E),
-                                      this, [this] { model_.showExtractPanel(); });
+    file->addAction(tr("Extract Archive…"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_E), this,
+                    [this] { model_.showExtractPanel(); });
     file->addSeparator();
     closeArchive_ = file->addAction(tr("Close Archive"), QKeySequence(Qt::CTRL | Qt::Key_W), this,
                                     [this] { model_.closeSession(); });
@@ -53,9 +53,9 @@ void OmbrixApp::followShownSession() {
 
 void OmbrixApp::addHelpMenu() {
     QMenu* help = menuBar()->addMenu(tr("&Help"));
-    about_ = help->addAction(tr("About %1").arg(QStringLiteral("Ombrix")), this,
-                             [this] { showAboutDialog(this); });
-    about_->setMenuRole(QAction::AboutRole);
+    QAction* about = help->addAction(tr("About %1").arg(QStringLiteral("Ombrix")), this,
+                                     [this] { showAboutDialog(this); });
+    about->setMenuRole(QAction::AboutRole);
 }
 
 void OmbrixApp::showContentTitle() {

@@ -21,11 +21,8 @@ public:
     explicit OmbrixApp(AppModel& model, QWidget* parent = nullptr);
 
     RootView* rootView() const { return root_; }
-    QAction* openArchiveAction() const { return openArchive_; }
     QAction* newArchiveAction() const { return newArchive_; }
-    QAction* extractArchiveAction() const { return extractArchive_; }
     QAction* closeArchiveAction() const { return closeArchive_; }
-    QAction* aboutAction() const { return about_; }
 
 private:
     void addFileMenu();
@@ -35,10 +32,7 @@ private:
 
     AppModel& model_;         // not owned; outlives the window
     RootView* root_;          // owned (central widget)
-    QAction* openArchive_;    // owned (menu bar)
     QAction* newArchive_;     // owned (menu bar)
-    QAction* extractArchive_; // owned (menu bar)
     QAction* closeArchive_;   // owned (menu bar)
-    QAction* about_;          // owned (menu bar)
     QMetaObject::Connection shownSessionBusy_;
 };

@@ -37,8 +37,9 @@
 // taken for wrong: forgotten, and asked for again as incorrect; given again, the data is damaged and
 // the error is shown. Passwords stay in memory, never stored anywhere.
 //
-// Calling from a coroutine: when an operation's arguments are temporaries, start it in a statement of
-// its own and then co_await the task (GCC 12 destroys temporaries of a co_await expression twice).
+// Calling from a coroutine: never pass a braced aggregate temporary among the arguments of a co_await
+// expression (`co_await f(Foo{a, b})`): GCC 12 destroys it twice. Build it as a named local first and
+// pass that. Plain by-value temporaries (`co_await f(dir / "out", QString("x"))`) are fine.
 //
 // Operations that fail report it themselves: cancellation (overlay or prompt) is silent, every other
 // error becomes the alert "Error" with the error's description (file errors in plain words, with the

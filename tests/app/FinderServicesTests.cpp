@@ -2,8 +2,8 @@
 // with the application brought to the front at every attempt.
 
 #include "AppModel.h"
-#include "EventLoop.h"
 #include "FinderServices.h"
+#include "TestLoop.h"
 
 #include <gtest/gtest.h>
 
@@ -36,21 +36,21 @@ TEST(FinderServicesTest, ARequestWaitsForTheModelAndRunsOnce) {
     EXPECT_EQ(harness.lookups, 0) << "the service returns before any attempt";
 
     const auto started = std::chrono::steady_clock::now();
-    ASSERT_TRUE(
-        modeltest::runEventsUntil([&] { return harness.model.pendingCreate().has_value(); }, 3s).satisfied);
+    ASSERT_TRUE(testloop::runUntil([&] { return harness.model.pendingCreate().has_value(); }, 3s).satisfied);
     const auto waited = std::chrono::steady_clock::now() - started;
     EXPECT_EQ(*harness.model.pendingCreate(), files);
     EXPECT_EQ(harness.lookups, 4);
     EXPECT_EQ(harness.activations, 4);
     EXPECT_GE(waited, 290ms) << "three retries, 0.1 s apart";
-    modeltest::runEventsFor(300ms);
+    testloop::runFor(300ms); // proves that no attempt follows the one that ran
     EXPECT_EQ(harness.lookups, 4) << "no attempt after the one that ran";
 }
 
 TEST(FinderServicesTest, WithoutAModelTheRequestIsDroppedAfterFiftyRetries) {
     Harness harness;
     harness.services.openArchive({"/srv/a.zip"});
-    modeltest::runEventsFor(5600ms);
+    ASSERT_TRUE(testloop::runUntil([&] { return harness.lookups == 51; }, 10s).satisfied);
+    testloop::runFor(300ms); // proves that no attempt follows the fiftieth retry
     EXPECT_EQ(harness.lookups, 51);
     EXPECT_EQ(harness.activations, 51);
     EXPECT_TRUE(harness.model.macSessions().isEmpty());
@@ -62,7 +62,7 @@ TEST(FinderServicesTest, AnEmptySelectionDoesNothing) {
     harness.services.compressFiles({});
     harness.services.extractHere({});
     harness.services.openArchive({});
-    modeltest::runEventsFor(200ms);
+    testloop::runFor(200ms); // proves that no attempt is made
     EXPECT_EQ(harness.lookups, 0);
     EXPECT_EQ(harness.activations, 0);
     EXPECT_FALSE(harness.model.pendingCreate());

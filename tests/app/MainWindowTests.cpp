@@ -7,6 +7,7 @@
 #include "OmbrixApp.h"
 #include "RootView.h"
 #include "ScriptedOpenPanel.h"
+#include "TestLoop.h"
 #include "TestSupport.h"
 #include "archive/ArchiveCommands.h"
 #include "archive/MacArchiveView.h"
@@ -101,14 +102,15 @@ TEST_F(MainWindowTest, CloseArchiveWaitsForTheOperationOfTheArchiveShown) {
     const std::shared_ptr<ArchiveSession> session = model.macSessions().last();
     auto* view = qobject_cast<MacArchiveView*>(window.rootView()->content());
     ASSERT_NE(view, nullptr);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return session->listing() != nullptr; }, 20000));
+    ASSERT_TRUE(testloop::runUntil([&] { return session->listing() != nullptr; }, std::chrono::seconds(20))
+                    .satisfied);
 
     auto extracting = session->extract(dir / "out", std::nullopt, "", OverwriteMode::keepBoth);
     EXPECT_FALSE(window.closeArchiveAction()->isEnabled());
     EXPECT_FALSE(view->commands().close()->isEnabled());
     QTest::keyClick(&window, Qt::Key_W, Qt::ControlModifier);
     EXPECT_EQ(model.macSessions().size(), 1);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !session->isBusy(); }, 20000));
+    ASSERT_TRUE(testloop::runUntil([&] { return !session->isBusy(); }, std::chrono::seconds(20)).satisfied);
     EXPECT_TRUE(fs::exists(dir / "out" / "big.bin")) << "the extraction ran to its end";
 
     EXPECT_TRUE(window.closeArchiveAction()->isEnabled());
@@ -173,12 +175,14 @@ TEST_F(MainWindowTest, AtItsSmallestSizeTheHomeWindowShowsEverythingWholeAndInsi
     OmbrixApp narrow(model); // started with these recents
     narrow.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&narrow));
-    QTest::qWait(50); // the layouts settle
-    narrow.resize(OmbrixApp::minimumWindowSize);
-    QTest::qWait(100);
-    ASSERT_EQ(narrow.size(), QSize(760, 460));
     auto* home = qobject_cast<MacHomeView*>(narrow.rootView()->content());
     ASSERT_TRUE(home);
+    const QListWidget* list = home->recentsPane()->list();
+    narrow.resize(OmbrixApp::minimumWindowSize);
+    // Laid out for the smaller size once the recent archives no longer fit in their list.
+    ASSERT_TRUE(testloop::runUntil([&] { return list->verticalScrollBar()->isVisible(); }).satisfied)
+        << "more recent archives than fit";
+    ASSERT_EQ(narrow.size(), QSize(760, 460));
 
     const HomeDropZone* zone = home->dropZone();
     const int inset = HomeDropZone::frameInset;
@@ -192,8 +196,6 @@ TEST_F(MainWindowTest, AtItsSmallestSizeTheHomeWindowShowsEverythingWholeAndInsi
         EXPECT_EQ(cutShort(*child), QString()) << "cut short";
     }
 
-    const QListWidget* list = home->recentsPane()->list();
-    ASSERT_TRUE(list->verticalScrollBar()->isVisible()) << "more recent archives than fit";
     for (int row = 0; row < list->count(); ++row) {
         const QWidget* shown = list->itemWidget(list->item(row));
         if (shown->isVisible()) {

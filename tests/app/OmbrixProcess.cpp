@@ -1,7 +1,5 @@
 #include "OmbrixProcess.h"
 
-#include "EventLoop.h"
-
 #include <QProcessEnvironment>
 
 #include <algorithm>
@@ -63,10 +61,6 @@ bool hasHiddenWorkFolder(const fs::path& folder) {
     const auto names = testsupport::sortedNamesIn(folder);
     return std::any_of(names.begin(), names.end(),
                        [](const std::string& name) { return name.starts_with(".ombrix-extract-"); });
-}
-
-bool eventually(const std::function<bool()>& condition, std::chrono::milliseconds timeout) {
-    return modeltest::runEventsUntil(condition, timeout).satisfied;
 }
 
 int terminate(QProcess& process, std::chrono::milliseconds timeout) {

@@ -47,9 +47,6 @@ private:
 // Whether `folder` holds a hidden extraction folder of Extract Here (".ombrix-extract-…").
 bool hasHiddenWorkFolder(const fs::path& folder);
 
-// Waits up to `timeout` for `condition`, turning the event loop meanwhile.
-bool eventually(const std::function<bool()>& condition, std::chrono::milliseconds timeout = 20s);
-
 // Sends SIGTERM and waits for the end; the exit code, or -1 when it did not end normally in time.
 int terminate(QProcess& process, std::chrono::milliseconds timeout = 20s);
 

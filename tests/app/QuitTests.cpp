@@ -2,6 +2,7 @@
 // so nothing half-done stays beside the user's files.
 
 #include "OmbrixProcess.h"
+#include "TestLoop.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +13,6 @@
 #include <unistd.h>
 
 namespace fs = std::filesystem;
-using apptest::eventually;
 using apptest::OmbrixEnvironment;
 using testsupport::TempDir;
 using namespace std::chrono_literals;
@@ -48,8 +48,9 @@ TEST(QuitTest, QuittingDuringExtractHereCancelsItAndRemovesTheHiddenFolder) {
     OmbrixEnvironment environment;
     const auto instance =
         environment.start({"--service", "extractHere", QString::fromStdString((files / "big.bz2").string())});
-    ASSERT_TRUE(
-        eventually([&] { return apptest::hasHiddenWorkFolder(files.path()); }, std::chrono::seconds(30)));
+    ASSERT_TRUE(testloop::runUntil([&] { return apptest::hasHiddenWorkFolder(files.path()); },
+                                   std::chrono::seconds(30))
+                    .satisfied);
 
     EXPECT_EQ(apptest::terminate(*instance), 0);
     EXPECT_EQ(testsupport::sortedNamesIn(files.path()), std::vector<std::string>{"big.bz2"});
@@ -62,8 +63,8 @@ TEST(QuitTest, QuittingWhileAPasswordIsAskedForCancelsThePromptAndEnds) {
     OmbrixEnvironment environment;
     const auto instance = environment.start(
         {"--service", "extractHere", QString::fromStdString((files / "locked.zip").string())});
-    // Nobody answers the prompt here; give the flow time to reach it.
-    apptest::eventually([] { return false; }, std::chrono::milliseconds(1500));
+    // Nobody answers the prompt here: the flow reaches it, and the process must not end meanwhile.
+    testloop::runFor(std::chrono::milliseconds(1500));
     ASSERT_EQ(instance->state(), QProcess::Running);
 
     EXPECT_EQ(apptest::terminate(*instance), 0);
@@ -81,7 +82,7 @@ TEST(QuitTest, QuittingWhileALargeCompressedArchiveLoadsEndsAtOnceAndKeepsTheLoc
     OmbrixEnvironment environment;
     const auto instance = environment.start({QString::fromStdString((files / "long.tar.bz2").string())});
     // The listing is under way once the process has worked well past its start.
-    ASSERT_TRUE(eventually([&] { return processorTime(*instance) > 1.5s; }, 30s));
+    ASSERT_TRUE(testloop::runUntil([&] { return processorTime(*instance) > 1.5s; }, 30s).satisfied);
     ASSERT_TRUE(fs::exists(environment.lockPath()));
 
     ::kill(static_cast<pid_t>(instance->processId()), SIGTERM);

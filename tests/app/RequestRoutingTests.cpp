@@ -8,6 +8,7 @@
 #include "OmbrixProcess.h"
 #include "RequestRouting.h"
 #include "SingleInstance.h"
+#include "TestLoop.h"
 
 #include <QProcess>
 #include <gtest/gtest.h>
@@ -15,9 +16,9 @@
 #include <functional>
 
 namespace fs = std::filesystem;
-using apptest::eventually;
 using apptest::OmbrixEnvironment;
 using testsupport::TempDir;
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -73,7 +74,7 @@ void handOff(const std::vector<std::string>& arguments, const fs::path& folder, 
     for (const std::string& name : arguments)
         paths << QString::fromStdString((folder / name).string());
     const auto start = environment.start(paths);
-    ASSERT_TRUE(eventually([&] { return start->state() == QProcess::NotRunning; }));
+    ASSERT_TRUE(testloop::runUntil([&] { return start->state() == QProcess::NotRunning; }, 20s).satisfied);
     EXPECT_EQ(start->exitCode(), 0);
     EXPECT_EQ(received, 1);
 }

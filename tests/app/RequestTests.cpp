@@ -4,6 +4,7 @@
 #include "CommandLine.h"
 #include "ExternalRequest.h"
 #include "OmbrixProcess.h"
+#include "TestLoop.h"
 #include "TestSupport.h"
 
 #include <QDataStream>
@@ -13,6 +14,7 @@
 
 namespace fs = std::filesystem;
 using testsupport::TempDir;
+using namespace std::chrono_literals;
 using Kind = ExternalRequest::Kind;
 
 namespace {
@@ -137,10 +139,14 @@ TEST(CommandLineTest, EveryStartNamesEachMissingFileOnStandardError) {
 
     const auto first = environment.start(arguments, QProcess::SeparateChannels);
     std::string firstErrors;
-    EXPECT_TRUE(apptest::eventually([&] {
-        firstErrors += first->readAllStandardError().toStdString();
-        return firstErrors.find(expected) != std::string::npos;
-    })) << firstErrors;
+    EXPECT_TRUE(testloop::runUntil(
+                    [&] {
+                        firstErrors += first->readAllStandardError().toStdString();
+                        return firstErrors.find(expected) != std::string::npos;
+                    },
+                    20s)
+                    .satisfied)
+        << firstErrors;
 
     const auto later = environment.start(arguments, QProcess::SeparateChannels);
     ASSERT_TRUE(later->waitForFinished(20000));

@@ -3,6 +3,7 @@
 
 #include "OmbrixProcess.h"
 #include "SingleInstance.h"
+#include "TestLoop.h"
 
 #include "PrivateTemp.h"
 
@@ -14,9 +15,10 @@
 #include <sys/stat.h>
 
 namespace fs = std::filesystem;
-using apptest::eventually;
 using apptest::OmbrixEnvironment;
 using testsupport::TempDir;
+using namespace std::chrono_literals;
+using testloop::runUntil;
 
 namespace {
 
@@ -103,8 +105,10 @@ TEST(SingleInstanceTest, ASocketLeftByACrashedInstanceIsTakenOver) {
 TEST(RunningInstanceTest, ASecondStartHandsItsRequestOverAndLeavesTheTemporaryRootAlone) {
     OmbrixEnvironment environment;
     const auto first = environment.start({});
-    ASSERT_TRUE(eventually(
-        [&] { return fs::exists(environment.socketPath()) && fs::exists(environment.tempRoot()); }));
+    ASSERT_TRUE(
+        runUntil([&] { return fs::exists(environment.socketPath()) && fs::exists(environment.tempRoot()); },
+                 20s)
+            .satisfied);
     // Something the running instance keeps in its temporary root (an archive opened from another one).
     testsupport::writeFile(environment.tempRoot() / "view-1234ABCD" / "nested.zip", "in use");
 
@@ -115,9 +119,9 @@ TEST(RunningInstanceTest, ASecondStartHandsItsRequestOverAndLeavesTheTemporaryRo
         0);
 
     // The running instance did the work: the two files went into a folder named after the archive.
-    ASSERT_TRUE(eventually([&] { return fs::exists(files / "pack" / "b.txt"); }));
+    ASSERT_TRUE(runUntil([&] { return fs::exists(files / "pack" / "b.txt"); }, 20s).satisfied);
     EXPECT_EQ(testsupport::readFile(files / "pack" / "a.txt"), "alpha");
-    EXPECT_TRUE(eventually([&] { return !apptest::hasHiddenWorkFolder(files.path()); }));
+    EXPECT_TRUE(runUntil([&] { return !apptest::hasHiddenWorkFolder(files.path()); }, 20s).satisfied);
     EXPECT_TRUE(fs::exists(environment.tempRoot() / "view-1234ABCD" / "nested.zip"));
     EXPECT_EQ(first->state(), QProcess::Running);
 
@@ -128,7 +132,7 @@ TEST(RunningInstanceTest, ASecondStartHandsItsRequestOverAndLeavesTheTemporaryRo
 TEST(RunningInstanceTest, OnlyWellFormedRequestsAreTakenAndTheInstanceServesOn) {
     OmbrixEnvironment environment;
     const auto first = environment.start({});
-    ASSERT_TRUE(eventually([&] { return fs::exists(environment.socketPath()); }));
+    ASSERT_TRUE(runUntil([&] { return fs::exists(environment.socketPath()); }, 20s).satisfied);
 
     EXPECT_EQ(sendRaw(environment.socketPath(), framed("extractHere /etc")), "R");
     EXPECT_EQ(sendRaw(environment.socketPath(), QByteArray::fromHex("7fffffff") + "x"), "")
@@ -145,7 +149,7 @@ TEST(RunningInstanceTest, OnlyWellFormedRequestsAreTakenAndTheInstanceServesOn) 
     EXPECT_EQ(
         environment.run({"--service", "extractHere", QString::fromStdString((files / "after.zip").string())}),
         0);
-    EXPECT_TRUE(eventually([&] { return fs::exists(files / "after" / "a.txt"); }));
+    EXPECT_TRUE(runUntil([&] { return fs::exists(files / "after" / "a.txt"); }, 20s).satisfied);
     EXPECT_EQ(apptest::terminate(*first), 0);
 }
 
@@ -160,12 +164,12 @@ TEST(RunningInstanceTest, StartsAtTheSameMomentLeaveOneInstanceThatServesThemAll
                                QString::fromStdString((files / (std::string(name) + ".zip")).string())}));
     }
     for (const char* name : {"one", "two", "three"})
-        EXPECT_TRUE(eventually([&] { return fs::exists(files / name / "b.txt"); })) << name;
+        EXPECT_TRUE(runUntil([&] { return fs::exists(files / name / "b.txt"); }, 20s).satisfied) << name;
     const auto running = [&] {
         return std::count_if(starts.begin(), starts.end(),
                              [](const auto& p) { return p->state() == QProcess::Running; });
     };
-    ASSERT_TRUE(eventually([&] { return running() == 1; }));
+    ASSERT_TRUE(runUntil([&] { return running() == 1; }, 20s).satisfied);
     for (const auto& start : starts) {
         if (start->state() == QProcess::NotRunning)
             EXPECT_EQ(start->exitCode(), 0);
@@ -177,7 +181,7 @@ TEST(RunningInstanceTest, StartsAtTheSameMomentLeaveOneInstanceThatServesThemAll
 TEST(RunningInstanceTest, AStartAfterAnInstanceWasKilledBecomesTheInstance) {
     OmbrixEnvironment environment;
     const auto killed = environment.start({});
-    ASSERT_TRUE(eventually([&] { return fs::exists(environment.socketPath()); }));
+    ASSERT_TRUE(runUntil([&] { return fs::exists(environment.socketPath()); }, 20s).satisfied);
     killed->kill(); // SIGKILL: the lock file and the socket stay behind
     killed->waitForFinished();
     ASSERT_TRUE(fs::exists(environment.socketPath()));
@@ -186,7 +190,7 @@ TEST(RunningInstanceTest, AStartAfterAnInstanceWasKilledBecomesTheInstance) {
     makeArchive(files / "pack.zip");
     const auto next = environment.start(
         {"--service", "extractHere", QString::fromStdString((files / "pack.zip").string())});
-    EXPECT_TRUE(eventually([&] { return fs::exists(files / "pack" / "a.txt"); }));
+    EXPECT_TRUE(runUntil([&] { return fs::exists(files / "pack" / "a.txt"); }, 20s).satisfied);
     EXPECT_EQ(next->state(), QProcess::Running);
     EXPECT_EQ(apptest::terminate(*next), 0);
 }

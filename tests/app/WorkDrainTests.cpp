@@ -3,12 +3,13 @@
 
 #include "AppLifetime.h"
 #include "AppModel.h"
-#include "Await.h"
-#include "EventLoop.h"
+#include "TestLoop.h"
 #include "TestSupport.h"
 #include "WorkDrain.h"
 
 #include <gtest/gtest.h>
+
+#include <ctime>
 
 namespace fs = std::filesystem;
 using testsupport::TempDir;
@@ -23,6 +24,11 @@ CreateRequest splitRequest(const fs::path& out) {
     return request;
 }
 
+// The processor time this process, all its threads together, has used so far.
+std::chrono::milliseconds processorTime() {
+    return std::chrono::milliseconds(std::clock() * 1000 / CLOCKS_PER_SEC);
+}
+
 } // namespace
 
 TEST(WorkDrainTest, QuittingDuringASplitCreateLeavesNoPartsOrStagedFiles) {
@@ -30,9 +36,8 @@ TEST(WorkDrainTest, QuittingDuringASplitCreateLeavesNoPartsOrStagedFiles) {
     testsupport::writeFile(dir / "src" / "data.bin", testsupport::randomBytes(96 << 20));
     AppModel model;
     WorkDrain drain(model);
-    const auto settled = modeltest::settle(
-        modeltest::detail::finished(model.create({dir / "src"}, splitRequest(dir / "out.zip"))));
-    ASSERT_TRUE(modeltest::runEventsUntil([&] { return model.bus().operation() != nullptr; }).satisfied);
+    const auto settled = testloop::follow(model.create({dir / "src"}, splitRequest(dir / "out.zip")));
+    ASSERT_TRUE(testloop::runUntil([&] { return model.bus().operation() != nullptr; }).satisfied);
 
     drain.finish();
     EXPECT_TRUE(AppLifetime::isQuitting());
@@ -55,8 +60,12 @@ TEST(WorkDrainTest, QuittingWhileAnArchiveLoadsStopsTheListingAndWaitsForIt) {
     AppModel model;
     WorkDrain drain(model);
     model.open(dir / "long.tar.bz2");
-    const auto loaded = modeltest::settle(modeltest::detail::finished(model.macSessions().back()->load()));
-    modeltest::runEventsUntil([] { return false; }, std::chrono::milliseconds(300)); // well into the entry
+    const auto before = processorTime();
+    const auto loaded = testloop::follow(model.macSessions().back()->load());
+    // The listing is well into the entry once the process has worked a while past its start.
+    ASSERT_TRUE(testloop::runUntil([&] { return processorTime() - before > std::chrono::milliseconds(300); },
+                                   std::chrono::seconds(30))
+                    .satisfied);
 
     const auto quitting = std::chrono::steady_clock::now();
     drain.finish();

@@ -1,14 +1,15 @@
 #include "AppModel.h"
-#include "Await.h"
 #include "BusScript.h"
 #include "ByteFormatter.h"
 #include "RecordingWorkspace.h"
 #include "ScriptedOpenPanel.h"
+#include "TestLoop.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
 using namespace modeltest;
+using namespace testloop;
 using namespace testsupport;
 
 namespace {

@@ -1,10 +1,10 @@
 #include "AppModel.h"
 #include "ArchiveActions.h"
-#include "Await.h"
 #include "BusScript.h"
 #include "ByteFormatter.h"
 #include "ExtractReport.h"
 #include "RecordingWorkspace.h"
+#include "TestLoop.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +12,7 @@
 #include <algorithm>
 
 using namespace modeltest;
+using namespace testloop;
 using namespace testsupport;
 
 namespace {
@@ -330,9 +331,9 @@ TEST_F(ArchiveActionsTest, AWindowClosedDuringACommandIsNotTouched) {
     writeArchive(dir / "big.zip", {Entry::file("big.bin", randomBytes(48 << 20))},
                  spec("zip", "", "zip:compression=store"));
     auto actions = window(dir / "big.zip");
-    auto testing = settle(detail::finished(actions->test()));
+    auto testing = follow(actions->test());
     actions.reset();
     model.closeSession();
-    ASSERT_TRUE(waitUntilSettled(testing, std::chrono::seconds(30)).satisfied);
+    ASSERT_TRUE(runUntilDone(testing, std::chrono::seconds(30)).satisfied);
     EXPECT_TRUE(user.alerts.empty());
 }

@@ -1,7 +1,7 @@
 #include "ArchiveSession.h"
-#include "Await.h"
 #include "BusScript.h"
 #include "TempRoot.h"
+#include "TestLoop.h"
 #include "TestSupport.h"
 #include "ZipCentralDirectory.h"
 
@@ -10,6 +10,7 @@
 #include <algorithm>
 
 using namespace modeltest;
+using namespace testloop;
 using namespace testsupport;
 
 namespace {
@@ -168,15 +169,15 @@ TEST_F(ArchiveSessionEdit, OneWriteAtATimePerFileAndEverySessionOfItReloads) {
     const auto second = loaded(dir / "a.zip");
     bool rewriting = false;
     QObject::connect(&bus, &UIBus::operationChanged, [&] { rewriting = rewriting || bus.operation(); });
-    auto deletingA = settle(deleteEntry(*first, "a.txt"));
-    ASSERT_TRUE(runEventsUntil([&] { return rewriting; }).satisfied);
+    auto deletingA = follow(deleteEntry(*first, "a.txt"));
+    ASSERT_TRUE(runUntil([&] { return rewriting; }).satisfied);
     EXPECT_FALSE(await(deleteEntry(*second, "b.txt")));
-    ASSERT_TRUE(waitUntilSettled(deletingA, std::chrono::seconds(60)).satisfied);
+    ASSERT_TRUE(runUntilDone(deletingA, std::chrono::seconds(60)).satisfied);
     EXPECT_TRUE(*deletingA->value);
     ASSERT_EQ(user.alerts.size(), 1u);
     EXPECT_TRUE(user.alerts[0].message.contains("another operation"));
     EXPECT_EQ(pathsIn(dir / "a.zip"), (std::vector<std::string>{"b.txt", "big.bin"}));
-    ASSERT_TRUE(runEventsUntil([&] { return second->revision() == 2; }, std::chrono::seconds(60)).satisfied);
+    ASSERT_TRUE(runUntil([&] { return second->revision() == 2; }, std::chrono::seconds(60)).satisfied);
     EXPECT_EQ(second->root()->find("a.txt"), nullptr);
 
     // Once the first write has ended, the file can be written again.

@@ -1,11 +1,12 @@
 #include "ArchiveSession.h"
-#include "Await.h"
 #include "BusScript.h"
+#include "TestLoop.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
 using namespace modeltest;
+using namespace testloop;
 using namespace testsupport;
 
 namespace {
@@ -59,9 +60,9 @@ TEST_F(ArchiveSessionLoad, PublishesListingThenRootThenRevision) {
         EXPECT_TRUE(session->listing()) << "root is published after its listing";
     });
     QObject::connect(session.get(), &ArchiveSession::revisionChanged, [&] { order.push_back("revision"); });
-    auto loading = settle(detail::finished(session->load()));
+    auto loading = follow(session->load());
     EXPECT_TRUE(session->isLoading());
-    ASSERT_TRUE(waitUntilSettled(loading, std::chrono::seconds(30)).satisfied);
+    ASSERT_TRUE(runUntilDone(loading, std::chrono::seconds(30)).satisfied);
 
     EXPECT_EQ(order, (std::vector<std::string>{"listing", "root", "revision"}));
     EXPECT_FALSE(session->isLoading());
@@ -119,12 +120,12 @@ TEST_F(ArchiveSessionLoad, ClosingTheSessionTakesItsPromptAway) {
         GTEST_SKIP() << "7zz or python3 is not installed";
     user.holdPasswordPrompts();
     const auto session = ArchiveSession::create(archive, std::nullopt, bus);
-    auto loading = settle(detail::finished(session->load()));
-    ASSERT_TRUE(runEventsUntil([&] { return bus.passwordRequest().has_value(); }, std::chrono::seconds(30))
-                    .satisfied);
+    auto loading = follow(session->load());
+    ASSERT_TRUE(
+        runUntil([&] { return bus.passwordRequest().has_value(); }, std::chrono::seconds(30)).satisfied);
     session->close();
     EXPECT_FALSE(bus.passwordRequest());
-    ASSERT_TRUE(waitUntilSettled(loading).satisfied);
+    ASSERT_TRUE(runUntilDone(loading).satisfied);
     EXPECT_FALSE(session->listing());
     EXPECT_FALSE(session->password());
 }
@@ -172,10 +173,10 @@ TEST_F(ArchiveSessionLoad, AClosedSessionPublishesNoLateListing) {
     std::weak_ptr<ArchiveSession> weak = session;
     int revisions = 0;
     QObject::connect(session.get(), &ArchiveSession::revisionChanged, [&] { ++revisions; });
-    auto loading = settle(detail::finished(session->load()));
+    auto loading = follow(session->load());
     session->close();
     session.reset();
-    ASSERT_TRUE(waitUntilSettled(loading, std::chrono::seconds(30)).satisfied);
+    ASSERT_TRUE(runUntilDone(loading, std::chrono::seconds(30)).satisfied);
     EXPECT_EQ(revisions, 0);
     EXPECT_TRUE(weak.expired()) << "the session is freed once its work has ended";
 }

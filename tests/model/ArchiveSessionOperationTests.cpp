@@ -1,16 +1,17 @@
 #include "ArchiveError.h"
 #include "ArchiveSession.h"
-#include "Await.h"
 #include "BusScript.h"
 #include "IntegrityTest.h"
 #include "PlaceWithoutReplacing.h"
 #include "Rewrite.h"
 #include "TempRoot.h"
+#include "TestLoop.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
 using namespace modeltest;
+using namespace testloop;
 using namespace testsupport;
 
 namespace {
@@ -150,10 +151,10 @@ TEST_F(ArchiveSessionOperation, ClosingTheSessionStopsItsWork) {
     writeArchive(dir / "big.zip", {Entry::file("big.bin", randomBytes(64 << 20))},
                  spec("zip", "", "zip:compression=store"));
     auto session = loaded(dir / "big.zip");
-    auto extracting = settle(session->extract(dir / "out", std::nullopt, "", OverwriteMode::keepBoth));
+    auto extracting = follow(session->extract(dir / "out", std::nullopt, "", OverwriteMode::keepBoth));
     QObject::connect(bus.operation().get(), &RunningOperation::progressChanged, session.get(),
                      [&] { session->close(); });
-    ASSERT_TRUE(waitUntilSettled(extracting, std::chrono::seconds(30)).satisfied);
+    ASSERT_TRUE(runUntilDone(extracting, std::chrono::seconds(30)).satisfied);
     EXPECT_FALSE(*extracting->value);
     EXPECT_TRUE(user.alerts.empty());
 }
@@ -408,11 +409,11 @@ TEST_F(ArchiveSessionOperation, ClosingTheSessionTakesItsPasswordPromptAway) {
         SCOPED_TRACE(operation.name);
         user.holdPasswordPrompts();
         const auto session = loaded(archive);
-        auto running = settle(operation.run(*session, dir.path()));
-        ASSERT_TRUE(runEventsUntil([&] { return bus.passwordRequest().has_value(); }).satisfied);
+        auto running = follow(operation.run(*session, dir.path()));
+        ASSERT_TRUE(runUntil([&] { return bus.passwordRequest().has_value(); }).satisfied);
         session->close();
         EXPECT_FALSE(bus.passwordRequest());
-        ASSERT_TRUE(waitUntilSettled(running).satisfied);
+        ASSERT_TRUE(runUntilDone(running).satisfied);
         EXPECT_FALSE(*running->value);
         EXPECT_TRUE(user.alerts.empty());
         user.releasePasswordPrompts();

@@ -3,9 +3,9 @@
 // toast for all, the results shown in the file manager; failures leave no hidden folder behind.
 
 #include "AppModel.h"
-#include "Await.h"
 #include "BusScript.h"
 #include "RecordingWorkspace.h"
+#include "TestLoop.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -23,7 +23,7 @@ namespace {
 class ExtractHereTest : public testing::Test {
 protected:
     // Runs the flow to its end.
-    void extractHere(std::vector<fs::path> urls) { modeltest::await(model.extractHere(std::move(urls))); }
+    void extractHere(std::vector<fs::path> urls) { testloop::await(model.extractHere(std::move(urls))); }
 
     // Every toast and alert shown, in order.
     std::vector<std::string> toastTexts() const {
@@ -152,19 +152,19 @@ TEST_F(ExtractHereTest, TwoRequestsThatBothNeedAPasswordTakeTurns) {
     user.holdPasswordPrompts();
     user.answerPassword(QString("pw"));
     user.answerPassword(QString("pw"));
-    auto first = modeltest::settle(modeltest::detail::finished(model.extractHere({dir / "first.zip"})));
-    auto second = modeltest::settle(modeltest::detail::finished(model.extractHere({dir / "second.zip"})));
+    auto first = testloop::follow(model.extractHere({dir / "first.zip"}));
+    auto second = testloop::follow(model.extractHere({dir / "second.zip"}));
     // Each asks as soon as its first attempt, without a password, has ended.
-    ASSERT_TRUE(modeltest::runEventsUntil([&] {
+    ASSERT_TRUE(testloop::runUntil([&] {
                     return operations.size() == 2 &&
                            std::ranges::all_of(operations, [](const auto& operation) {
                                return operation->task() && operation->task()->future.isFinished();
                            });
                 }).satisfied);
-    modeltest::runEventsFor(std::chrono::milliseconds(50));
+    ASSERT_TRUE(testloop::runUntil([&] { return model.bus().passwordRequest().has_value(); }).satisfied);
     user.releasePasswordPrompts();
-    ASSERT_TRUE(modeltest::waitUntilSettled(first).satisfied);
-    ASSERT_TRUE(modeltest::waitUntilSettled(second).satisfied);
+    ASSERT_TRUE(testloop::runUntilDone(first).satisfied);
+    ASSERT_TRUE(testloop::runUntilDone(second).satisfied);
 
     // Whichever first attempt ends first asks first; the other waits for its answer.
     ASSERT_EQ(user.passwordPrompts.size(), 2u);

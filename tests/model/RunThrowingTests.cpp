@@ -1,4 +1,4 @@
-#include "EventLoop.h"
+#include "TestLoop.h"
 #include "UIBus.h"
 
 #include <QThread>
@@ -9,7 +9,7 @@
 #include <semaphore>
 #include <thread>
 
-using namespace modeltest;
+using namespace testloop;
 
 namespace {
 
@@ -69,7 +69,7 @@ TEST(RunThrowing, RunsTheWorkOffTheMainThreadBehindAnOperationAndReturnsItsValue
     Heartbeat heartbeat;
     std::atomic<bool> ranOnMainThread{true};
     const QThread* mainThread = QThread::currentThread();
-    auto settled = settle(runAndLook(bus, [&](std::stop_token, const ProgressHandler&) {
+    auto settled = follow(runAndLook(bus, [&](std::stop_token, const ProgressHandler&) {
         ranOnMainThread = QThread::currentThread() == mainThread;
         heartbeat.waitFor(5);
         return 42;
@@ -81,7 +81,7 @@ TEST(RunThrowing, RunsTheWorkOffTheMainThreadBehindAnOperationAndReturnsItsValue
     EXPECT_EQ(operation->progress(), (OpProgress{0, 0, "Starting…"}));
     EXPECT_TRUE(operation->task());
 
-    const LoopRun run = waitUntilSettled(settled);
+    const LoopRun run = runUntilDone(settled);
     ASSERT_TRUE(run.satisfied);
     EXPECT_GE(run.turns, 5);
     EXPECT_EQ(settled->value->value, 42);
@@ -93,7 +93,7 @@ TEST(RunThrowing, RunsTheWorkOffTheMainThreadBehindAnOperationAndReturnsItsValue
 TEST(RunThrowing, EveryProgressValueReachesTheOperationOnTheMainThreadInOrder) {
     UIBus bus;
     auto settled =
-        settle(bus.runThrowing<int>("Testing a.zip", [](std::stop_token, const ProgressHandler& post) {
+        follow(bus.runThrowing<int>("Testing a.zip", [](std::stop_token, const ProgressHandler& post) {
             for (int64_t done = 1; done <= 200; ++done)
                 post(OpProgress{done, 200, "entry " + std::to_string(done)});
             return 0;
@@ -109,8 +109,8 @@ TEST(RunThrowing, EveryProgressValueReachesTheOperationOnTheMainThreadInOrder) {
         offMainThread |= QThread::currentThread() != operation->thread();
     });
 
-    ASSERT_TRUE(waitUntilSettled(settled).satisfied);
-    runEventsUntil([&] { return seen.size() == 200; }); // values may still arrive after the return
+    ASSERT_TRUE(runUntilDone(settled).satisfied);
+    runUntil([&] { return seen.size() == 200; }); // values may still arrive after the return
     ASSERT_EQ(seen.size(), 200u);
     for (size_t i = 0; i < seen.size(); ++i)
         EXPECT_EQ(seen[i], static_cast<int64_t>(i + 1));
@@ -121,19 +121,19 @@ TEST(RunThrowing, EveryProgressValueReachesTheOperationOnTheMainThreadInOrder) {
 // Errors cross back to the caller unchanged (exceptions never cross the thread pool on their own).
 TEST(RunThrowing, TheWorksErrorReachesTheCallerUnchangedAfterTheOperationWasRemoved) {
     UIBus bus;
-    auto archiveFailure = settle(runAndLook(bus, [](std::stop_token, const ProgressHandler&) -> int {
+    auto archiveFailure = follow(runAndLook(bus, [](std::stop_token, const ProgressHandler&) -> int {
         throw ArchiveError::passwordRequired(true);
     }));
-    ASSERT_TRUE(waitUntilSettled(archiveFailure).satisfied);
+    ASSERT_TRUE(runUntilDone(archiveFailure).satisfied);
     EXPECT_EQ(archiveFailure->value->archiveError, ArchiveError::passwordRequired(true));
     EXPECT_FALSE(archiveFailure->value->operationShownWhenResumed);
 
     auto fileFailure =
-        settle(bus.runThrowing<int>("Creating b.zip", [](std::stop_token, const ProgressHandler&) -> int {
+        follow(bus.runThrowing<int>("Creating b.zip", [](std::stop_token, const ProgressHandler&) -> int {
             throw std::filesystem::filesystem_error("open", "/x/y",
                                                     std::make_error_code(std::errc::permission_denied));
         }));
-    ASSERT_TRUE(waitUntilSettled(fileFailure).satisfied);
+    ASSERT_TRUE(runUntilDone(fileFailure).satisfied);
     try {
         std::rethrow_exception(fileFailure->error);
     } catch (const std::filesystem::filesystem_error& error) {
@@ -146,26 +146,26 @@ TEST(RunThrowing, TheWorksErrorReachesTheCallerUnchangedAfterTheOperationWasRemo
 
 TEST(RunThrowing, AnyErrorAfterCancelBecomesCancelled) {
     UIBus bus;
-    auto settled = settle(runAndLook(bus, [](std::stop_token stop, const ProgressHandler&) -> int {
+    auto settled = follow(runAndLook(bus, [](std::stop_token stop, const ProgressHandler&) -> int {
         waitUntilCancelled(stop);
         throw ArchiveError::failed("The disk is full.");
     }));
-    runEventsFor(20ms);
+    runFor(20ms); // proves that the work does not end before it is cancelled
     EXPECT_FALSE(settled->done);
     bus.operation()->task()->cancel();
 
-    ASSERT_TRUE(waitUntilSettled(settled).satisfied);
+    ASSERT_TRUE(runUntilDone(settled).satisfied);
     EXPECT_EQ(settled->value->archiveError, ArchiveError::cancelled());
 }
 
 TEST(RunThrowing, AValueReturnedDespiteALateCancelIsDelivered) {
     UIBus bus;
-    auto settled = settle(runAndLook(bus, [](std::stop_token stop, const ProgressHandler&) {
+    auto settled = follow(runAndLook(bus, [](std::stop_token stop, const ProgressHandler&) {
         waitUntilCancelled(stop);
         return 7;
     }));
     bus.operation()->task()->cancel();
-    ASSERT_TRUE(waitUntilSettled(settled).satisfied);
+    ASSERT_TRUE(runUntilDone(settled).satisfied);
     EXPECT_EQ(settled->value->value, 7);
     EXPECT_FALSE(settled->value->archiveError);
 }
@@ -175,12 +175,12 @@ TEST(RunThrowing, AnOperationEndingAfterANewerOneLeavesTheNewerOneShown) {
     UIBus bus;
     Gate firstGate, secondGate;
     auto first =
-        settle(bus.runThrowing<int>("Extracting a.zip", [&](std::stop_token, const ProgressHandler&) {
+        follow(bus.runThrowing<int>("Extracting a.zip", [&](std::stop_token, const ProgressHandler&) {
             firstGate.pass();
             return 1;
         }));
     const auto firstOperation = bus.operation();
-    auto second = settle(bus.runThrowing<int>("Testing b.zip", [&](std::stop_token, const ProgressHandler&) {
+    auto second = follow(bus.runThrowing<int>("Testing b.zip", [&](std::stop_token, const ProgressHandler&) {
         secondGate.pass();
         return 2;
     }));
@@ -189,12 +189,12 @@ TEST(RunThrowing, AnOperationEndingAfterANewerOneLeavesTheNewerOneShown) {
     EXPECT_EQ(secondOperation->title(), "Testing b.zip");
 
     firstGate.release();
-    ASSERT_TRUE(waitUntilSettled(first).satisfied);
+    ASSERT_TRUE(runUntilDone(first).satisfied);
     EXPECT_EQ(first->value, 1);
     EXPECT_EQ(bus.operation(), secondOperation);
 
     secondGate.release();
-    ASSERT_TRUE(waitUntilSettled(second).satisfied);
+    ASSERT_TRUE(runUntilDone(second).satisfied);
     EXPECT_EQ(second->value, 2);
     EXPECT_FALSE(bus.operation());
 }

@@ -1,4 +1,4 @@
-#include "EventLoop.h"
+#include "TestLoop.h"
 #include "UIBus.h"
 
 #include <QStringList>
@@ -6,7 +6,7 @@
 
 #include <stop_token>
 
-using namespace modeltest;
+using namespace testloop;
 
 namespace {
 
@@ -46,7 +46,7 @@ TEST(UIBusPrompt, TheCallerReceivesTheAnswerUnchangedAfterTheFieldWasCleared) {
                                               std::nullopt};
     for (const auto& answer : answers) {
         UIBus bus;
-        auto settled = settle(askTextAndLook(bus));
+        auto settled = follow(askTextAndLook(bus));
         ASSERT_TRUE(bus.textRequest());
         EXPECT_EQ(bus.textRequest()->title, "Rename");
         EXPECT_EQ(bus.textRequest()->initial, "old.txt");
@@ -54,7 +54,7 @@ TEST(UIBusPrompt, TheCallerReceivesTheAnswerUnchangedAfterTheFieldWasCleared) {
 
         answerText(bus, answer);
         EXPECT_FALSE(settled->done) << "the caller resumes from the event loop, not inside reply";
-        const LoopRun run = waitUntilSettled(settled);
+        const LoopRun run = runUntilDone(settled);
         ASSERT_TRUE(run.satisfied);
         EXPECT_EQ(settled->value->answer, answer);
         EXPECT_TRUE(settled->value->fieldWasEmpty);
@@ -63,7 +63,7 @@ TEST(UIBusPrompt, TheCallerReceivesTheAnswerUnchangedAfterTheFieldWasCleared) {
 
 TEST(UIBusPrompt, APasswordPromptCarriesItsArchiveAndOnlyTheFirstReplyCounts) {
     UIBus bus;
-    auto settled = settle(askPasswordAndLook(bus, "secret.zip", true));
+    auto settled = follow(askPasswordAndLook(bus, "secret.zip", true));
     ASSERT_TRUE(bus.passwordRequest());
     EXPECT_EQ(bus.passwordRequest()->name, "secret.zip");
     EXPECT_TRUE(bus.passwordRequest()->wrong);
@@ -72,39 +72,39 @@ TEST(UIBusPrompt, APasswordPromptCarriesItsArchiveAndOnlyTheFirstReplyCounts) {
     answerPassword(bus, QString("hunter2"));
     request.reply(QString("second"));
     request.reply(std::nullopt);
-    const LoopRun run = waitUntilSettled(settled);
+    const LoopRun run = runUntilDone(settled);
     ASSERT_TRUE(run.satisfied);
     EXPECT_EQ(settled->value->answer, QString("hunter2"));
-    runEventsFor(20ms); // a second resumption would crash or be caught by the sanitizers here
+    runFor(20ms); // a second resumption would crash or be caught by the sanitizers here
 }
 
 // Two flows asking for passwords at once (a window and a file-manager service): the later prompt waits
 // until the one shown is answered, then shows; neither caller loses its prompt.
 TEST(UIBusPrompt, APasswordPromptWaitsUntilTheOneShownIsAnswered) {
     UIBus bus;
-    auto window = settle(askPasswordAndLook(bus, "a.zip", false));
-    auto service = settle(askPasswordAndLook(bus, "b.rar", true));
-    auto third = settle(askPasswordAndLook(bus, "c.7z", false));
-    runEventsFor(20ms);
+    auto window = follow(askPasswordAndLook(bus, "a.zip", false));
+    auto service = follow(askPasswordAndLook(bus, "b.rar", true));
+    auto third = follow(askPasswordAndLook(bus, "c.7z", false));
+    runFor(20ms); // proves that the later prompts do not replace the one shown
     ASSERT_TRUE(bus.passwordRequest());
     EXPECT_EQ(bus.passwordRequest()->name, "a.zip");
     EXPECT_FALSE(window->done);
 
     answerPassword(bus, QString("first"));
-    ASSERT_TRUE(waitUntilSettled(window).satisfied);
+    ASSERT_TRUE(runUntilDone(window).satisfied);
     EXPECT_EQ(window->value->answer, QString("first"));
-    ASSERT_TRUE(runEventsUntil([&] { return bus.passwordRequest().has_value(); }).satisfied);
+    ASSERT_TRUE(runUntil([&] { return bus.passwordRequest().has_value(); }).satisfied);
     EXPECT_EQ(bus.passwordRequest()->name, "b.rar");
     EXPECT_TRUE(bus.passwordRequest()->wrong);
     EXPECT_FALSE(service->done);
 
     answerPassword(bus, std::nullopt);
-    ASSERT_TRUE(waitUntilSettled(service).satisfied);
+    ASSERT_TRUE(runUntilDone(service).satisfied);
     EXPECT_EQ(service->value->answer, std::nullopt);
-    ASSERT_TRUE(runEventsUntil([&] { return bus.passwordRequest().has_value(); }).satisfied);
+    ASSERT_TRUE(runUntil([&] { return bus.passwordRequest().has_value(); }).satisfied);
     EXPECT_EQ(bus.passwordRequest()->name, "c.7z");
     answerPassword(bus, QString("third"));
-    ASSERT_TRUE(waitUntilSettled(third).satisfied);
+    ASSERT_TRUE(runUntilDone(third).satisfied);
     EXPECT_EQ(third->value->answer, QString("third"));
 }
 
@@ -116,21 +116,21 @@ TEST(UIBusPrompt, AWithdrawnPasswordPromptLeavesTheBusAndIsAnsweredWithNone) {
         UIBus bus;
         std::stop_source shownAsker;
         std::stop_source waitingAsker;
-        auto first = settle(bus.askPassword("a.zip", false, shownAsker.get_token()));
-        auto second = settle(bus.askPassword("b.zip", false, waitingAsker.get_token()));
-        auto third = settle(bus.askPassword("c.zip", false));
+        auto first = follow(bus.askPassword("a.zip", false, shownAsker.get_token()));
+        auto second = follow(bus.askPassword("b.zip", false, waitingAsker.get_token()));
+        auto third = follow(bus.askPassword("c.zip", false));
         (shown ? shownAsker : waitingAsker).request_stop();
         EXPECT_EQ(bus.passwordRequest().has_value(), !shown) << "a shown prompt leaves the bus at once";
         auto& withdrawn = shown ? first : second;
-        ASSERT_TRUE(waitUntilSettled(withdrawn).satisfied);
+        ASSERT_TRUE(runUntilDone(withdrawn).satisfied);
         EXPECT_EQ(*withdrawn->value, std::nullopt);
 
         for (const QString& next : shown ? QStringList{"b.zip", "c.zip"} : QStringList{"a.zip", "c.zip"}) {
-            ASSERT_TRUE(runEventsUntil([&] { return bus.passwordRequest().has_value(); }).satisfied);
+            ASSERT_TRUE(runUntil([&] { return bus.passwordRequest().has_value(); }).satisfied);
             EXPECT_EQ(bus.passwordRequest()->name, next);
             answerPassword(bus, next);
         }
-        ASSERT_TRUE(waitUntilSettled(third).satisfied);
+        ASSERT_TRUE(runUntilDone(third).satisfied);
         EXPECT_EQ(*third->value, QString("c.zip"));
     }
 
@@ -138,22 +138,22 @@ TEST(UIBusPrompt, AWithdrawnPasswordPromptLeavesTheBusAndIsAnsweredWithNone) {
     UIBus bus;
     std::stop_source gone;
     gone.request_stop();
-    auto late = settle(bus.askPassword("late.zip", false, gone.get_token()));
+    auto late = follow(bus.askPassword("late.zip", false, gone.get_token()));
     EXPECT_FALSE(bus.passwordRequest());
-    ASSERT_TRUE(waitUntilSettled(late).satisfied);
+    ASSERT_TRUE(runUntilDone(late).satisfied);
     EXPECT_EQ(*late->value, std::nullopt);
 }
 
 TEST(UIBusPrompt, AReplacedTextPromptIsAnsweredWithNone) {
     UIBus bus;
-    auto first = settle(askTextAndLook(bus));
+    auto first = follow(askTextAndLook(bus));
     const QUuid firstId = bus.textRequest()->id;
-    auto second = settle(askTextAndLook(bus));
+    auto second = follow(askTextAndLook(bus));
     EXPECT_NE(bus.textRequest()->id, firstId);
 
-    ASSERT_TRUE(waitUntilSettled(first).satisfied);
+    ASSERT_TRUE(runUntilDone(first).satisfied);
     EXPECT_EQ(first->value->answer, std::nullopt);
     answerText(bus, QString("Folder"));
-    ASSERT_TRUE(waitUntilSettled(second).satisfied);
+    ASSERT_TRUE(runUntilDone(second).satisfied);
     EXPECT_EQ(second->value->answer, QString("Folder"));
 }

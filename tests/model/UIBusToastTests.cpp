@@ -1,10 +1,10 @@
-#include "EventLoop.h"
+#include "TestLoop.h"
 #include "UIBus.h"
 
 #include <QElapsedTimer>
 #include <gtest/gtest.h>
 
-using namespace modeltest;
+using namespace testloop;
 
 TEST(UIBusToast, ANewBusHoldsNoRequest) {
     UIBus bus;
@@ -29,7 +29,7 @@ TEST(UIBusToast, ANewerToastOutlivesTheOlderToastsTimer) {
     EXPECT_EQ(first.text, "Extracted 3 files to out");
     EXPECT_EQ(first.url, std::filesystem::path("/home/u/out"));
 
-    runEventsFor(400ms);
+    runFor(400ms); // proves that the toast does not leave before its time
     ASSERT_EQ(bus.toast(), first) << "a toast must stay until its time is up";
     bus.showToast("Extracted 3 files to out", std::nullopt);
     QElapsedTimer secondShown;
@@ -39,10 +39,10 @@ TEST(UIBusToast, ANewerToastOutlivesTheOlderToastsTimer) {
     EXPECT_NE(second.id, first.id);
     EXPECT_FALSE(second.url);
 
-    runEventsFor(800ms); // the first toast's timer fires meanwhile, 200 ms before the second's
+    runFor(800ms); // the first toast's timer fires meanwhile, 200 ms before the second's
     EXPECT_EQ(bus.toast(), second);
 
-    const LoopRun run = runEventsUntil([&] { return !bus.toast(); });
+    const LoopRun run = runUntil([&] { return !bus.toast(); });
     EXPECT_TRUE(run.satisfied);
     EXPECT_GE(secondShown.elapsed(), duration.count()) << "the toast left before its time";
     EXPECT_LT(secondShown.elapsed(), duration.count() + 1000);

@@ -3,6 +3,7 @@
 #include "PreviewPluginLoader.h"
 #include "PreviewSnapshot.h"
 #include "QuickLookTestSupport.h"
+#include "TestLoop.h"
 #include "TestSupport.h"
 
 #include <QImage>
@@ -11,7 +12,7 @@
 
 using namespace testsupport;
 using quicklooktest::fileUrl;
-using quicklooktest::waitUntil;
+using testloop::runUntil;
 
 namespace {
 
@@ -42,7 +43,7 @@ TEST(PreviewHostTests, LoadsThePluginAndRendersAPreview) {
         done = true;
         error = e;
     });
-    ASSERT_TRUE(waitUntil([&] { return done; }));
+    ASSERT_TRUE(runUntil([&] { return done; }).satisfied);
     EXPECT_FALSE(error);
 
     const QString png = QString::fromStdString((dir / "sample.png").string());

@@ -5,6 +5,7 @@
 #include "PeekView.h"
 #include "PreviewViewController.h"
 #include "QuickLookTestSupport.h"
+#include "TestLoop.h"
 #include "TestSupport.h"
 
 #include <QLabel>
@@ -13,7 +14,7 @@
 using namespace testsupport;
 using quicklooktest::archiveSpec;
 using quicklooktest::fileUrl;
-using quicklooktest::waitUntil;
+using testloop::runUntil;
 
 namespace {
 
@@ -29,7 +30,7 @@ CompletionRecord prepare(PreviewViewController& controller, const QUrl& url) {
         record->called = true;
         record->error = error;
     });
-    EXPECT_TRUE(waitUntil([&] { return record->called; }));
+    EXPECT_TRUE(runUntil([&] { return record->called; }).satisfied);
     return *record;
 }
 
@@ -81,7 +82,7 @@ TEST(PreviewViewControllerTests, PreparesLaterAndASecondPreviewReplacesTheFirst)
                                          [&](const std::optional<QString>&) { called = true; });
     EXPECT_FALSE(called);
     EXPECT_TRUE(peekViews(controller).isEmpty()); // the entry only starts the preparation
-    ASSERT_TRUE(waitUntil([&] { return called; }));
+    ASSERT_TRUE(runUntil([&] { return called; }).satisfied);
     ASSERT_EQ(peekViews(controller).size(), 1);
     EXPECT_EQ(peekViews(controller).constFirst()->name(), "one.zip");
 

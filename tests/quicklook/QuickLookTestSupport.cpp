@@ -2,9 +2,6 @@
 
 #include "PeekListing.h"
 
-#include <QCoreApplication>
-#include <QDeadlineTimer>
-
 namespace quicklooktest {
 
 QUrl fileUrl(const std::filesystem::path& path) {
@@ -26,13 +23,6 @@ QStringList entryPaths(const PeekListing& listing) {
     for (const PeekEntry& entry : listing.entries)
         paths.append(entry.path);
     return paths;
-}
-
-bool waitUntil(const std::function<bool()>& done) {
-    const QDeadlineTimer deadline(5000);
-    while (!done() && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-    return done();
 }
 
 } // namespace quicklooktest

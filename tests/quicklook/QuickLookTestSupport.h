@@ -9,7 +9,6 @@
 #include <QUrl>
 
 #include <filesystem>
-#include <functional>
 #include <ostream>
 
 struct PeekListing;
@@ -21,8 +20,6 @@ QUrl fileUrl(const std::filesystem::path& path);
 testsupport::ArchiveSpec archiveSpec(std::string format, std::string filter = {}, std::string options = {},
                                      std::string passphrase = {});
 QStringList entryPaths(const PeekListing& listing);
-// Runs the event loop until `done` returns true or five seconds have passed; returns `done()`.
-bool waitUntil(const std::function<bool()>& done);
 
 } // namespace quicklooktest
 

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 using namespace uitest;
+using testloop::runUntil;
 
 namespace {
 
@@ -75,7 +76,7 @@ TEST(Alert, ANewerAlertReplacesTheShownOne) {
     ASSERT_TRUE(presentations->alertBox());
     EXPECT_NE(presentations->alertBox(), first.data());
     EXPECT_EQ(shownTexts(presentations->alertBox()), (QStringList{"Second", "two"}));
-    EXPECT_TRUE(waitFor([&] { return !first; }));
+    EXPECT_TRUE(runUntil([&] { return !first; }).satisfied);
     ASSERT_TRUE(bus.alert());
     EXPECT_EQ(bus.alert()->id, second.id);
 }

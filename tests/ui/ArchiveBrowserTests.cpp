@@ -12,8 +12,8 @@
 
 namespace {
 
+using testloop::runUntil;
 using testsupport::Entry;
-using uitest::waitFor;
 
 std::vector<std::string> shownNames(const ArchiveBrowser& browser) {
     std::vector<std::string> names;
@@ -148,13 +148,13 @@ TEST_F(ArchiveBrowserTest, AReloadDropsVanishedPathsAndAVanishedFolder) {
     browser.setSelection({"docs/img/a.png", "docs/img/b.png"});
     [[maybe_unused]] auto edit =
         session->modify(QStringLiteral("Deleting"), {"docs/img/a.png"}, {}, {}, "", {});
-    ASSERT_TRUE(waitFor([&] { return session->revision() == 2; }, std::chrono::seconds(20)));
+    ASSERT_TRUE(runUntil([&] { return session->revision() == 2; }, std::chrono::seconds(20)).satisfied);
     EXPECT_EQ(browser.folder(), "docs/img");
     EXPECT_EQ(browser.selection(), std::vector<std::string>{"docs/img/b.png"});
     EXPECT_EQ(shownNames(browser), std::vector<std::string>{"b.png"});
 
     [[maybe_unused]] auto second = session->modify(QStringLiteral("Deleting"), {"docs/img"}, {}, {}, "", {});
-    ASSERT_TRUE(waitFor([&] { return session->revision() == 3; }, std::chrono::seconds(20)));
+    ASSERT_TRUE(runUntil([&] { return session->revision() == 3; }, std::chrono::seconds(20)).satisfied);
     EXPECT_EQ(browser.folder(), "");
     EXPECT_TRUE(browser.selection().empty());
 }
@@ -171,7 +171,7 @@ TEST_F(ArchiveBrowserTest, LargeFoldersAreSortedOffTheGuiThreadAndOnlyTheLatestO
     EXPECT_TRUE(browser.rowsPending());
     browser.sortBy(ArchiveColumn::size, false);
     browser.sortBy(ArchiveColumn::name, false);
-    ASSERT_TRUE(waitFor([&] { return !browser.rowsPending(); }));
+    ASSERT_TRUE(runUntil([&] { return !browser.rowsPending(); }).satisfied);
     EXPECT_EQ(rowsChanged.count(), 1) << "results overtaken by a newer order are dropped";
     ASSERT_EQ(browser.rows().size(), size_t(count));
     EXPECT_EQ(browser.rows().node(0)->name(), "file" + std::to_string(count - 1) + ".txt");
@@ -179,7 +179,7 @@ TEST_F(ArchiveBrowserTest, LargeFoldersAreSortedOffTheGuiThreadAndOnlyTheLatestO
 
     browser.setQuery(QStringLiteral("file59"));
     EXPECT_TRUE(browser.rowsPending()) << "a large search waits for typing to pause";
-    ASSERT_TRUE(waitFor([&] { return !browser.rowsPending(); }));
+    ASSERT_TRUE(runUntil([&] { return !browser.rowsPending(); }).satisfied);
     EXPECT_EQ(browser.rows().size(), 111u); // file59, file590 … file599 and file5900 … file5999
 }
 

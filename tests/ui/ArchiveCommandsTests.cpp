@@ -16,8 +16,8 @@
 namespace {
 
 namespace fs = std::filesystem;
+using testloop::runUntil;
 using testsupport::Entry;
-using uitest::waitFor;
 
 const std::vector<Entry> sampleEntries = {
     Entry::file("docs/readme.txt", "read me"),
@@ -112,7 +112,7 @@ TEST_F(ArchiveCommandsTest, EnablingFollowsTheStateOfTheArchive) {
         testsupport::writeFile(broken, "PK\x03\x04 this is not really an archive");
         auto session = fixture.session(broken);
         [[maybe_unused]] auto loading = session->load();
-        EXPECT_TRUE(waitFor([&] { return session->loadError().has_value(); }));
+        EXPECT_TRUE(runUntil([&] { return session->loadError().has_value(); }).satisfied);
         return session;
     };
     const fs::path destination = fixture.folder() / "out";
@@ -182,7 +182,8 @@ TEST_F(ArchiveCommandsTest, EnablingFollowsTheStateOfTheArchive) {
             prompt->reply(std::nullopt);
         }
         EXPECT_TRUE(
-            waitFor([&] { return !session->isBusy() && !session->isEditing(); }, std::chrono::seconds(20)))
+            runUntil([&] { return !session->isBusy() && !session->isEditing(); }, std::chrono::seconds(20))
+                .satisfied)
             << testCase.name;
         EXPECT_EQ(window.commands.add()->isEnabled(), testCase.editableOnceEnded)
             << testCase.name << ", ended";
@@ -199,7 +200,7 @@ TEST_F(ArchiveCommandsTest, ChangesWaitUntilTheReloadedRowsAreShown) {
         entries.push_back(Entry::file("file" + std::to_string(index) + ".txt", "x"));
     const auto session = fixture.loaded(fixture.write("many.zip", entries));
     Commands window(fixture, session);
-    ASSERT_TRUE(waitFor([&] { return !window.browser.rowsPending(); }));
+    ASSERT_TRUE(runUntil([&] { return !window.browser.rowsPending(); }).satisfied);
     window.browser.setSelection({"file1.txt"});
     ASSERT_TRUE(window.commands.deleteSelection()->isEnabled());
     std::optional<bool> deleteWhenTheEditEnded;
@@ -209,9 +210,10 @@ TEST_F(ArchiveCommandsTest, ChangesWaitUntilTheReloadedRowsAreShown) {
     });
     window.commands.deleteSelection()->trigger();
     EXPECT_FALSE(window.commands.deleteSelection()->isEnabled()) << "the edit check has begun";
-    ASSERT_TRUE(waitFor([&] { return deleteWhenTheEditEnded.has_value(); }, std::chrono::seconds(30)));
+    ASSERT_TRUE(
+        runUntil([&] { return deleteWhenTheEditEnded.has_value(); }, std::chrono::seconds(30)).satisfied);
     EXPECT_FALSE(*deleteWhenTheEditEnded) << "the reloaded rows are still being sorted";
-    ASSERT_TRUE(waitFor([&] { return !window.browser.rowsPending(); }));
+    ASSERT_TRUE(runUntil([&] { return !window.browser.rowsPending(); }).satisfied);
     EXPECT_EQ(window.browser.rows().size(), size_t(count) - 1);
     window.browser.setSelection({"file2.txt"});
     EXPECT_TRUE(window.commands.deleteSelection()->isEnabled());
@@ -238,7 +240,7 @@ TEST_F(ArchiveCommandsTest, ChangesActOnlyOnTheSelectedRowsTheSearchShows) {
         << window.browser.statusText().toStdString();
     ASSERT_TRUE(window.commands.deleteSelection()->isEnabled());
     window.commands.deleteSelection()->trigger();
-    ASSERT_TRUE(waitFor([&] { return session->revision() == 2; }, std::chrono::seconds(20)));
+    ASSERT_TRUE(runUntil([&] { return session->revision() == 2; }, std::chrono::seconds(20)).satisfied);
     EXPECT_EQ(session->root()->find("beta.txt"), nullptr);
     EXPECT_NE(session->root()->find("alpha/one.txt"), nullptr) << "the hidden row was not deleted";
 }
@@ -306,7 +308,8 @@ TEST_F(ArchiveCommandsTest, DropsAreRefusedOnlyWithoutAListing) {
     window.browser.open("docs");
     EXPECT_TRUE(window.commands.handleDrop({dropped}));
     ASSERT_TRUE(
-        waitFor([&] { return zip->root()->find("docs/dropped.txt") != nullptr; }, std::chrono::seconds(20)));
+        runUntil([&] { return zip->root()->find("docs/dropped.txt") != nullptr; }, std::chrono::seconds(20))
+            .satisfied);
 }
 
 TEST_F(ArchiveCommandsTest, ThePrimaryActionOpensAFolderAndClearsTheSearch) {
@@ -319,7 +322,8 @@ TEST_F(ArchiveCommandsTest, ThePrimaryActionOpensAFolderAndClearsTheSearch) {
     EXPECT_EQ(window.browser.folder(), "docs/img");
     EXPECT_FALSE(window.actions.previewURL());
     window.commands.primaryAction({window.node("docs/img/a.png")});
-    ASSERT_TRUE(waitFor([&] { return window.actions.previewURL().has_value(); }, std::chrono::seconds(20)));
+    ASSERT_TRUE(runUntil([&] { return window.actions.previewURL().has_value(); }, std::chrono::seconds(20))
+                    .satisfied);
     EXPECT_EQ(window.actions.previewURL()->filename(), "a.png");
 }
 

@@ -27,7 +27,7 @@ const std::vector<Entry> threeFilesAndAFolder = {
 // An Info sheet whose facts have been gathered, with its dismissals counted.
 struct Sheet {
     explicit Sheet(const ArchiveSession& session) : view(session, [this] { ++dismissed; }) {
-        EXPECT_TRUE(uitest::waitFor([this] { return view.isReady(); }));
+        EXPECT_TRUE(testloop::runUntil([this] { return view.isReady(); }).satisfied);
     }
     QString value(const char* label) const { return view.value(label).value_or("<no row>"); }
 

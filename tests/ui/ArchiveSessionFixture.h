@@ -13,16 +13,10 @@
 
 namespace uitest {
 
-// Points the process's temporary folder (and so the application's temporary root) at a fresh folder
-// of its own, once, so that test programs running side by side never clear each other's files.
-void usePrivateTempFolder();
-
 // A test's archive window backing: the application model, an archive written into a temporary
 // folder and a session of it.
 class ArchiveFixture {
 public:
-    ArchiveFixture();
-
     AppModel& model() { return model_; }
     const testsupport::TempDir& folder() const { return folder_; }
 

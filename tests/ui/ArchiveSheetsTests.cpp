@@ -28,8 +28,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
+using testloop::runUntil;
 using testsupport::Entry;
-using uitest::waitFor;
 
 const std::vector<Entry> siteEntries = {Entry::file("index.html", "<html>home</html>"),
                                         Entry::file("css/site.css", "body {}"),
@@ -85,7 +85,7 @@ TEST_F(ArchiveSheetsTest, TheExtractSheetShowsForTheTargetAndCancelOnlyClearsIt)
     EXPECT_FALSE(sheets->extractSheet());
     EXPECT_FALSE(sheets->isPresenting());
     EXPECT_EQ(presenting.count(), 2);
-    QTest::qWait(100);
+    testloop::runFor(100ms); // proves that nothing starts after Cancel
     EXPECT_FALSE(fs::exists(fixture.folder() / "site")) << "Cancel starts nothing";
     EXPECT_FALSE(fixture.model().bus().operation());
 
@@ -101,7 +101,7 @@ TEST_F(ArchiveSheetsTest, AConfirmedExtractionClosesTheSheetFirstThenExtractsAnd
     EXPECT_FALSE(actions->extractTarget());
     EXPECT_FALSE(sheets->extractSheet());
     const fs::path dest = fixture.folder() / "Chosen";
-    ASSERT_TRUE(waitFor([&] { return fixture.model().bus().toast().has_value(); }, 20s));
+    ASSERT_TRUE(runUntil([&] { return fixture.model().bus().toast().has_value(); }, 20s).satisfied);
     EXPECT_TRUE(fs::exists(dest / "index.html"));
     EXPECT_TRUE(fs::exists(dest / "css" / "site.css"));
     EXPECT_FALSE(fs::exists(dest / "notes.txt")) << "only the chosen entries";
@@ -115,7 +115,7 @@ TEST_F(ArchiveSheetsTest, TheExtractionOutlivesTheWindowThatStartedIt) {
     // The window goes with its actions and sheets while the extraction runs.
     delete window.content();
     const fs::path dest = fixture.folder() / "Outlived";
-    ASSERT_TRUE(waitFor([&] { return fixture.model().bus().toast().has_value(); }, 20s));
+    ASSERT_TRUE(runUntil([&] { return fixture.model().bus().toast().has_value(); }, 20s).satisfied);
     EXPECT_TRUE(fs::exists(dest / "notes.txt"));
     EXPECT_TRUE(fixture.model().bus().toast()->text.startsWith("Extracted 3 files ("));
 }
@@ -138,7 +138,7 @@ TEST_F(ArchiveSheetsTest, TheConvertSheetClosesBeforeTheConversionRuns) {
                      [&] { closedBeforeWork = !actions->showConvert() && !sheets->convertSheet(); });
     QTest::mouseClick(sheet->confirmButton(), Qt::LeftButton);
     EXPECT_FALSE(actions->showConvert());
-    ASSERT_TRUE(waitFor([&] { return fixture.model().bus().toast().has_value(); }, 20s));
+    ASSERT_TRUE(runUntil([&] { return fixture.model().bus().toast().has_value(); }, 20s).satisfied);
     EXPECT_TRUE(closedBeforeWork);
     const fs::path converted = fixture.folder() / "site.tar.gz";
     const auto entries = testsupport::readArchive(converted);
@@ -153,7 +153,7 @@ TEST_F(ArchiveSheetsTest, TheConversionOutlivesTheWindowThatStartedIt) {
     ASSERT_TRUE(sheets->convertSheet());
     QTest::mouseClick(sheets->convertSheet()->confirmButton(), Qt::LeftButton);
     delete window.content();
-    ASSERT_TRUE(waitFor([&] { return fixture.model().bus().toast().has_value(); }, 20s));
+    ASSERT_TRUE(runUntil([&] { return fixture.model().bus().toast().has_value(); }, 20s).satisfied);
     EXPECT_TRUE(fixture.model().bus().toast()->text.startsWith("Saved site.7z ("));
     EXPECT_EQ(testsupport::readArchive(fixture.folder() / "site.7z").size(), 3u);
 }
@@ -162,14 +162,14 @@ TEST_F(ArchiveSheetsTest, InfoAndTestResultSheetsCloseThroughDone) {
     actions->setShowInfo(true);
     ArchiveInfoView* info = sheets->infoSheet();
     ASSERT_TRUE(info);
-    ASSERT_TRUE(waitFor([&] { return info->isReady(); }));
+    ASSERT_TRUE(runUntil([&] { return info->isReady(); }).satisfied);
     EXPECT_EQ(info->value("Files"), "3");
     QTest::mouseClick(info->doneButton(), Qt::LeftButton);
     EXPECT_FALSE(actions->showInfo());
     EXPECT_FALSE(sheets->infoSheet());
 
     actions->test();
-    ASSERT_TRUE(waitFor([&] { return sheets->testResultSheet() != nullptr; }, 20s));
+    ASSERT_TRUE(runUntil([&] { return sheets->testResultSheet() != nullptr; }, 20s).satisfied);
     TestResultView* result = sheets->testResultSheet();
     EXPECT_EQ(result->titleLabel()->text(), "No Errors Found");
     EXPECT_TRUE(result->testedLabel()->text().startsWith("Tested 3 files ("));
@@ -181,7 +181,8 @@ TEST_F(ArchiveSheetsTest, InfoAndTestResultSheetsCloseThroughDone) {
 
 TEST_F(ArchiveSheetsTest, ThePreviewShowsTheEntryAndClosingItClearsThePreviewURL) {
     actions->open(node("notes.txt"));
-    ASSERT_TRUE(waitFor([&] { return sheets->previewWindow() && sheets->previewWindow()->isLoaded(); }, 20s));
+    ASSERT_TRUE(runUntil([&] { return sheets->previewWindow() && sheets->previewWindow()->isLoaded(); }, 20s)
+                    .satisfied);
     PreviewWindow* preview = sheets->previewWindow();
     EXPECT_EQ(preview->file(), *actions->previewURL());
     EXPECT_EQ(preview->textView()->toPlainText(), "notes");

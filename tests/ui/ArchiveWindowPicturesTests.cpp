@@ -24,8 +24,8 @@
 namespace {
 
 namespace fs = std::filesystem;
+using testloop::runUntil;
 using testsupport::Entry;
-using uitest::waitFor;
 
 // Writes `picture` as <name>.png into OMBRIX_SCREENSHOT_DIR when it is set; checks it is not empty.
 void keep(const QPixmap& picture, const QString& name) {
@@ -130,8 +130,9 @@ TEST_F(ArchiveWindowPicturesTest, LoadingErrorDropAndBusyStates) {
     const fs::path broken = fixture.folder() / "broken.zip";
     testsupport::writeFile(broken, "not an archive at all");
     MacArchiveView* failed = show(fixture.session(broken));
-    ASSERT_TRUE(
-        waitFor([&] { return failed->content() != failed->table() && failed->session()->loadError(); }));
+    ASSERT_TRUE(runUntil([&] {
+                    return failed->content() != failed->table() && failed->session()->loadError();
+                }).satisfied);
     QApplication::processEvents();
     keep(window.window().grab(), "error");
     delete failed;
@@ -144,7 +145,8 @@ TEST_F(ArchiveWindowPicturesTest, LoadingErrorDropAndBusyStates) {
     MacArchiveView* loading = show(fixture.session(slow));
     if (loading->session()->isLoading())
         keep(window.window().grab(), "loading");
-    ASSERT_TRUE(waitFor([&] { return loading->content() == loading->table(); }, std::chrono::seconds(30)));
+    ASSERT_TRUE(
+        runUntil([&] { return loading->content() == loading->table(); }, std::chrono::seconds(30)).satisfied);
     delete loading;
 
     MacArchiveView* view = show(sample());

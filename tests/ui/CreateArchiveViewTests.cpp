@@ -2,7 +2,6 @@
 // its validation messages and the one request it hands over.
 
 #include "AppFolders.h"
-#include "ArchiveSessionFixture.h"
 #include "PathText.h"
 #include "ScriptedOpenPanel.h"
 #include "TempRoot.h"
@@ -65,7 +64,6 @@ CreateArchiveView::Mode create(std::vector<fs::path> sources) {
 
 class CreateArchiveViewTest : public testing::Test {
 protected:
-    CreateArchiveViewTest() { uitest::usePrivateTempFolder(); }
     TempDir dir;
 };
 

@@ -37,8 +37,8 @@
 namespace {
 
 namespace fs = std::filesystem;
+using testloop::runUntil;
 using testsupport::Entry;
-using uitest::waitFor;
 
 // An archive window shown in a test window.
 class ShownView {
@@ -78,7 +78,7 @@ TEST_F(MacArchiveViewTest, LoadsWhenShownAndShowsTheTableOnceListed) {
         ASSERT_FALSE(labels.isEmpty());
         EXPECT_EQ(labels.front()->text(), QStringLiteral("Opening a.zip…"));
     }
-    ASSERT_TRUE(waitFor([&] { return view.content() == view.table(); }));
+    ASSERT_TRUE(runUntil([&] { return view.content() == view.table(); }).satisfied);
     EXPECT_EQ(view.tableModel()->rowCount(), 1);
     EXPECT_EQ(view.statusBar()->formatLabel()->text(), QStringLiteral("ZIP"));
     EXPECT_TRUE(view.statusBar()->readOnlyLabel()->isHidden());
@@ -89,7 +89,7 @@ TEST_F(MacArchiveViewTest, AnArchiveThatCannotBeReadShowsItsErrorAndTryAgain) {
     testsupport::writeFile(broken, "PK\x03\x04 this is not really an archive");
     ShownView shown(fixture, fixture.session(broken));
     MacArchiveView& view = *shown.view;
-    ASSERT_TRUE(waitFor([&] { return qobject_cast<Placeholder*>(view.content()) != nullptr; }));
+    ASSERT_TRUE(runUntil([&] { return qobject_cast<Placeholder*>(view.content()) != nullptr; }).satisfied);
     auto* placeholder = qobject_cast<Placeholder*>(view.content());
     EXPECT_EQ(placeholder->titleLabel()->text(), QStringLiteral("Can’t Open Archive"));
     EXPECT_EQ(placeholder->messageLabel()->text(), *view.session()->loadError());
@@ -97,7 +97,8 @@ TEST_F(MacArchiveViewTest, AnArchiveThatCannotBeReadShowsItsErrorAndTryAgain) {
     EXPECT_EQ(placeholder->actionButton()->text(), QStringLiteral("Try Again"));
     EXPECT_FALSE(view.toolbar()->findChild<QToolButton*>(QStringLiteral("extractButton"))->isEnabled());
     placeholder->actionButton()->click();
-    EXPECT_TRUE(waitFor([&] { return view.session()->isLoading() || view.session()->loadError(); }));
+    EXPECT_TRUE(
+        runUntil([&] { return view.session()->isLoading() || view.session()->loadError(); }).satisfied);
 }
 
 // An encrypted ZIP cut before its central directory can only be listed by reading its entries, which
@@ -116,7 +117,7 @@ fs::path lockedUnlistableZip(uitest::ArchiveFixture& fixture) {
 
 // Waits for the bus's password prompt and answers it.
 void answerPasswordPrompt(UIBus& bus, std::optional<QString> password) {
-    ASSERT_TRUE(waitFor([&] { return bus.passwordRequest().has_value(); }));
+    ASSERT_TRUE(runUntil([&] { return bus.passwordRequest().has_value(); }).satisfied);
     auto request = *bus.passwordRequest();
     bus.setPasswordRequest(std::nullopt);
     request.reply(std::move(password));
@@ -132,7 +133,7 @@ TEST_F(MacArchiveViewTest, AnArchiveThatNeedsAPasswordToBeListedShowsPasswordReq
         answerPasswordPrompt(bus, std::move(password));
     };
     answer(std::nullopt);
-    ASSERT_TRUE(waitFor([&] { return qobject_cast<Placeholder*>(view.content()) != nullptr; }));
+    ASSERT_TRUE(runUntil([&] { return qobject_cast<Placeholder*>(view.content()) != nullptr; }).satisfied);
     auto* placeholder = qobject_cast<Placeholder*>(view.content());
     EXPECT_EQ(placeholder->titleLabel()->text(), QStringLiteral("Password Required"));
     EXPECT_EQ(placeholder->messageLabel()->text(), QStringLiteral("This archive is encrypted."));
@@ -141,7 +142,8 @@ TEST_F(MacArchiveViewTest, AnArchiveThatNeedsAPasswordToBeListedShowsPasswordReq
     // "Enter Password…" loads again, which asks again.
     placeholder->actionButton()->click();
     answer(std::nullopt);
-    ASSERT_TRUE(waitFor([&] { return view.session()->needsPassword() && !view.session()->isLoading(); }));
+    ASSERT_TRUE(
+        runUntil([&] { return view.session()->needsPassword() && !view.session()->isLoading(); }).satisfied);
     EXPECT_TRUE(qobject_cast<Placeholder*>(view.content()));
     // The answer resumes the load from the event loop: let it end before the view and its session go.
     QCoreApplication::processEvents();
@@ -173,14 +175,16 @@ TEST_F(MacArchiveViewTest, ShowingTheWindowAgainStartsNoNewLoad) {
         ShownView shown(fixture, session);
         if (testCase.asksPassword)
             answerPasswordPrompt(bus, std::nullopt);
-        ASSERT_TRUE(waitFor([&] { return qobject_cast<Placeholder*>(shown.view->content()) != nullptr; }))
+        ASSERT_TRUE(
+            runUntil([&] { return qobject_cast<Placeholder*>(shown.view->content()) != nullptr; }).satisfied)
             << testCase.name;
         QSignalSpy loading(session.get(), &ArchiveSession::isLoadingChanged);
         shown.window.window().showMinimized();
         shown.window.window().showNormal();
         shown.window.window().hide();
         shown.window.window().show();
-        QTest::qWait(100);
+        // Proves that showing the window again starts no load.
+        testloop::runFor(std::chrono::milliseconds(100));
         EXPECT_EQ(loading.count(), 0) << testCase.name;
         EXPECT_FALSE(bus.passwordRequest()) << testCase.name;
         EXPECT_TRUE(qobject_cast<Placeholder*>(shown.view->content())) << testCase.name;
@@ -267,13 +271,14 @@ TEST_F(MacArchiveViewTest, SpaceLooksAtTheSelectedFileAndDeleteRemovesTheSelecte
     view.table()->selectionModel()->select(view.tableModel()->index(rowOf(view, "a.txt"), 0),
                                            QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     QTest::keyClick(view.table(), Qt::Key_Space);
-    ASSERT_TRUE(waitFor([&] { return view.actions().previewURL().has_value(); }, std::chrono::seconds(20)));
+    ASSERT_TRUE(runUntil([&] { return view.actions().previewURL().has_value(); }, std::chrono::seconds(20))
+                    .satisfied);
     EXPECT_EQ(view.actions().previewURL()->filename(), "a.txt");
 
     view.table()->selectionModel()->select(view.tableModel()->index(rowOf(view, "b.txt"), 0),
                                            QItemSelectionModel::Select | QItemSelectionModel::Rows);
     QTest::keyClick(view.table(), Qt::Key_Delete);
-    ASSERT_TRUE(waitFor([&] { return session->revision() == 2; }, std::chrono::seconds(20)));
+    ASSERT_TRUE(runUntil([&] { return session->revision() == 2; }, std::chrono::seconds(20)).satisfied);
     EXPECT_EQ(view.tableModel()->rowCount(), 1);
     EXPECT_EQ(cell(view, 0, ArchiveColumn::name), QStringLiteral("c.txt"));
     EXPECT_TRUE(view.browser().selection().empty()) << "the deleted rows left the selection";
@@ -293,8 +298,9 @@ TEST_F(MacArchiveViewTest, DeleteTwiceQuicklyDeletesOnceWithoutAnAlert) {
     QTest::keyClick(view.table(), Qt::Key_Delete);
     QTest::keyClick(view.table(), Qt::Key_Delete);
     ASSERT_TRUE(
-        waitFor([&] { return session->revision() == 2 && !session->isEditing(); }, std::chrono::seconds(30)));
-    QTest::qWait(200);
+        runUntil([&] { return session->revision() == 2 && !session->isEditing(); }, std::chrono::seconds(30))
+            .satisfied);
+    testloop::runFor(std::chrono::milliseconds(200)); // proves that no second edit follows, nor its alert
     EXPECT_FALSE(fixture.model().bus().alert()) << fixture.model().bus().alert()->message.toStdString();
     EXPECT_EQ(session->revision(), 2);
     EXPECT_EQ(view.tableModel()->rowCount(), 2);
@@ -342,7 +348,8 @@ TEST_F(MacArchiveViewTest, FilesDroppedOnTheWindowAreAddedToTheFolderShown) {
     QApplication::sendEvent(&view, &drop);
     EXPECT_TRUE(drop.isAccepted());
     EXPECT_FALSE(view.dropTargeted());
-    ASSERT_TRUE(waitFor([&] { return rowOf(view, "docs/img/added.txt") >= 0; }, std::chrono::seconds(20)));
+    ASSERT_TRUE(
+        runUntil([&] { return rowOf(view, "docs/img/added.txt") >= 0; }, std::chrono::seconds(20)).satisfied);
     EXPECT_EQ(view.browser().folder(), "docs/img");
 }
 
@@ -364,7 +371,7 @@ TEST_F(MacArchiveViewTest, DroppedFilesKeepEveryByteOfTheirNames) {
     QDropEvent drop(middle, Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(&view, &drop);
     EXPECT_TRUE(drop.isAccepted());
-    ASSERT_TRUE(waitFor([&] { return session->revision() == 2; }, std::chrono::seconds(20)));
+    ASSERT_TRUE(runUntil([&] { return session->revision() == 2; }, std::chrono::seconds(20)).satisfied);
     EXPECT_FALSE(fixture.model().bus().alert());
     for (const std::string& name : uitest::namesOfEveryKind())
         EXPECT_GE(rowOf(view, name), 0) << name;
@@ -408,7 +415,7 @@ TEST_F(MacArchiveViewTest, AnEditKeepsTheFolderTheScrollPositionAndTheSelection)
 
     [[maybe_unused]] auto edit =
         session->modify(QStringLiteral("Deleting"), {"many/file3.txt"}, {}, {}, "", {});
-    ASSERT_TRUE(waitFor([&] { return session->revision() == 2; }, std::chrono::seconds(20)));
+    ASSERT_TRUE(runUntil([&] { return session->revision() == 2; }, std::chrono::seconds(20)).satisfied);
     EXPECT_EQ(view.browser().folder(), "many");
     EXPECT_EQ(view.tableModel()->rowCount(), 299);
     EXPECT_EQ(view.table()->verticalScrollBar()->value(), scroll);
@@ -428,7 +435,7 @@ TEST_F(MacArchiveViewTest, ADragBeingPreparedShowsBusyAndEscapeCancelsIt) {
     EXPECT_TRUE(view.statusBar()->countsLabel()->isHidden()) << "the busy state stands in for the counts";
     view.table()->setFocus();
     QTest::keyClick(view.table(), Qt::Key_Escape);
-    ASSERT_TRUE(waitFor([&] { return extraction->isFinished(); }));
+    ASSERT_TRUE(runUntil([&] { return extraction->isFinished(); }).satisfied);
     EXPECT_TRUE(DraggedEntriesMimeData(extraction).urls().isEmpty());
     EXPECT_FALSE(view.statusBar()->countsLabel()->isHidden());
 }
@@ -446,7 +453,7 @@ TEST_F(MacArchiveViewTest, ADragThatEndsBeforeItsFilesAreReadyEndsTheBusyState) 
 
     // Dropped on nothing: the drag ends at once, and Qt deletes it.
     emit view.table()->dragRequested();
-    EXPECT_TRUE(waitFor([&] { return !busy(); }));
+    EXPECT_TRUE(runUntil([&] { return !busy(); }).satisfied);
     EXPECT_FALSE(bus.toast());
 
     // The drag goes (Escape during the drag, or a target that is done) while no target waits.

@@ -15,6 +15,8 @@
 #include <gtest/gtest.h>
 
 using namespace uitest;
+using testloop::runUntil;
+using testloop::runUntilDone;
 
 namespace {
 
@@ -33,7 +35,7 @@ protected:
     void TearDown() override {
         if (held) {
             held->release->store(true);
-            waitFor([&] { return held->done; });
+            runUntilDone(held->settled);
         }
     }
 
@@ -63,11 +65,11 @@ TEST_F(OperationOverlayTest, CoversTheContentWhileTheOperationRunsAndCancelCance
     EXPECT_TRUE(overlay()->cancelButton()->hasFocus());
 
     QTest::mouseClick(overlay()->cancelButton(), Qt::LeftButton);
-    ASSERT_TRUE(waitFor([&] { return held->done; }));
-    EXPECT_TRUE(isCancellation(held->error));
+    ASSERT_TRUE(runUntilDone(held->settled).satisfied);
+    EXPECT_TRUE(isCancellation(held->settled->error));
     EXPECT_FALSE(overlay());
     EXPECT_FALSE(bus.operation());
-    EXPECT_TRUE(waitFor([&] { return !window.content()->findChild<OperationOverlay*>(); }));
+    EXPECT_TRUE(runUntil([&] { return !window.content()->findChild<OperationOverlay*>(); }).satisfied);
     EXPECT_TRUE(field->hasFocus()) << "the focus goes back where it was";
 }
 
@@ -75,8 +77,8 @@ TEST_F(OperationOverlayTest, EscapeCancelsTheOperation) {
     held = startHeldOperation(bus, "Testing a.zip");
     ASSERT_TRUE(overlay());
     QTest::keyClick(overlay()->cancelButton(), Qt::Key_Escape);
-    ASSERT_TRUE(waitFor([&] { return held->done; }));
-    EXPECT_TRUE(isCancellation(held->error));
+    ASSERT_TRUE(runUntilDone(held->settled).satisfied);
+    EXPECT_TRUE(isCancellation(held->settled->error));
 }
 
 TEST_F(OperationOverlayTest, BlocksClicksAndKeysToTheContentUnderIt) {
@@ -91,8 +93,8 @@ TEST_F(OperationOverlayTest, BlocksClicksAndKeysToTheContentUnderIt) {
     EXPECT_EQ(field->text(), "");
 
     held->release->store(true);
-    ASSERT_TRUE(waitFor([&] { return held->done; }));
-    EXPECT_EQ(held->value, 7);
+    ASSERT_TRUE(runUntilDone(held->settled).satisfied);
+    EXPECT_EQ(held->settled->value, 7);
     QTest::mouseClick(underneath, Qt::LeftButton);
     QTest::keyClicks(field, "typed");
     EXPECT_EQ(clicks, 1);
@@ -143,12 +145,12 @@ TEST_F(OperationOverlayTest, ANewerOperationReplacesTheShownOne) {
     ASSERT_TRUE(overlay());
     EXPECT_EQ(overlay()->titleLabel()->text(), "Second");
     held->release->store(true);
-    ASSERT_TRUE(waitFor([&] { return held->done; }));
+    ASSERT_TRUE(runUntilDone(held->settled).satisfied);
     ASSERT_TRUE(overlay()) << "the first operation's end leaves the second's overlay";
     EXPECT_EQ(overlay()->titleLabel()->text(), "Second");
     QTest::mouseClick(overlay()->cancelButton(), Qt::LeftButton);
-    ASSERT_TRUE(waitFor([&] { return second->done; }));
-    EXPECT_TRUE(isCancellation(second->error));
+    ASSERT_TRUE(runUntilDone(second->settled).satisfied);
+    EXPECT_TRUE(isCancellation(second->settled->error));
 }
 
 // An operation whose work has not started yet has no task: Cancel does nothing.

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 using namespace uitest;
+using testloop::runUntil;
 
 TEST(PasswordField, TheEyeRevealsAndHidesTheSameTextAndKeepsTheFocusInTheField) {
     TestWindow window;
@@ -65,9 +66,9 @@ TEST(PasswordField, TakesTheFocusByItselfOnlyWithAutoFocus) {
         auto* field = new PasswordField("Password", nullptr, autoFocus, window.content());
         layout->addWidget(field);
         field->show();
-        QTest::qWait(static_cast<int>(PasswordField::autoFocusDelay.count()) / 2);
+        testloop::runFor(PasswordField::autoFocusDelay / 2); // proves that the field waits for its delay
         EXPECT_FALSE(field->lineEdit()->hasFocus()) << "too early";
-        EXPECT_EQ(waitFor([&] { return field->lineEdit()->hasFocus(); }, 1s), autoFocus);
+        EXPECT_EQ(runUntil([&] { return field->lineEdit()->hasFocus(); }, 1s).satisfied, autoFocus);
     }
 }
 

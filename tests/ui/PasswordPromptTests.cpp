@@ -6,6 +6,7 @@
 #include "components/Tint.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -14,8 +15,12 @@
 #include <gtest/gtest.h>
 
 using namespace uitest;
+using testloop::runUntil;
 
 namespace {
+
+// Shorter than the application's, so that the tests need not wait it out; what they prove holds for any.
+constexpr std::chrono::milliseconds closeDelay{300};
 
 class PasswordPromptTest : public testing::Test {
 protected:
@@ -32,12 +37,10 @@ protected:
 
     TestWindow window;
     UIBus bus;
-    BusPresentations* presentations = new BusPresentations(window.content(), &bus, {});
+    BusPresentations* presentations = new BusPresentations(window.content(), &bus, {}, closeDelay);
     std::vector<std::optional<QString>> replies;
     bool fieldClearedBeforeReply = true;
 };
-
-const auto closeDelay = BusPresentations::passwordCloseDelay;
 
 } // namespace
 
@@ -57,6 +60,8 @@ TEST_F(PasswordPromptTest, ARightPasswordIsAnsweredOnceAndClosesTheSheetAfterThe
 
     QTest::keyClicks(field(), "hunter2");
     EXPECT_TRUE(sheet()->unlockButton()->isEnabled());
+    QElapsedTimer sinceAnswer;
+    sinceAnswer.start();
     QTest::keyClick(field(), Qt::Key_Return);
     ASSERT_EQ(replies.size(), 1u);
     EXPECT_EQ(replies[0], "hunter2");
@@ -71,9 +76,8 @@ TEST_F(PasswordPromptTest, ARightPasswordIsAnsweredOnceAndClosesTheSheetAfterThe
     sheet()->submit();
     EXPECT_EQ(replies.size(), 1u);
 
-    QTest::qWait(static_cast<int>(closeDelay.count()) - 200);
-    EXPECT_TRUE(sheet()) << "closed before the delay";
-    EXPECT_TRUE(waitFor([&] { return !sheet(); }, 1s));
+    EXPECT_TRUE(runUntil([&] { return !sheet(); }).satisfied);
+    EXPECT_GE(sinceAnswer.elapsed(), closeDelay.count()) << "closed before the delay";
 }
 
 TEST_F(PasswordPromptTest, AWrongPasswordKeepsTheSheetOpenWithTheWrongPasswordForm) {
@@ -81,7 +85,8 @@ TEST_F(PasswordPromptTest, AWrongPasswordKeepsTheSheetOpenWithTheWrongPasswordFo
     QTest::keyClicks(field(), "guess");
     QTest::mouseClick(sheet()->unlockButton(), Qt::LeftButton);
     ASSERT_EQ(replies.size(), 1u);
-    QTest::qWait(100);
+    testloop::runFor(closeDelay / 3); // proves that the sheet stays while the session checks the password
+    ASSERT_TRUE(sheet());
     ask("a.zip", true); // the session found the password wrong
     ASSERT_TRUE(sheet());
     EXPECT_EQ(sheet()->windowTitle(), "Incorrect Password");
@@ -92,7 +97,7 @@ TEST_F(PasswordPromptTest, AWrongPasswordKeepsTheSheetOpenWithTheWrongPasswordFo
     EXPECT_EQ(sheet()->password(), "");
     EXPECT_TRUE(field()->isEnabled());
     EXPECT_TRUE(field()->hasFocus());
-    QTest::qWait(static_cast<int>(closeDelay.count()) + 200);
+    testloop::runFor(2 * closeDelay); // proves that the first answer's timer, fired meanwhile, leaves it open
     EXPECT_TRUE(sheet()) << "the first answer's timer must not close the sheet of a newer request";
     EXPECT_EQ(replies.size(), 1u);
 }
@@ -125,7 +130,7 @@ TEST_F(PasswordPromptTest, ACheckLongerThanTheDelayClosesTheSheetAndAWrongResult
     ask("a.zip", false);
     QTest::keyClicks(field(), "guess");
     QTest::keyClick(field(), Qt::Key_Return);
-    ASSERT_TRUE(waitFor([&] { return !sheet(); }, 2s));
+    ASSERT_TRUE(runUntil([&] { return !sheet(); }, 2s).satisfied);
     ask("a.zip", true);
     ASSERT_TRUE(sheet());
     EXPECT_EQ(sheet()->windowTitle(), "Incorrect Password");
@@ -171,7 +176,7 @@ TEST(PasswordPromptFlow, AskPasswordReturnsWhatWasTyped) {
     ASSERT_TRUE(presentations->passwordPrompt());
     QTest::keyClicks(presentations->passwordPrompt()->passwordField()->lineEdit(), "pw");
     QTest::keyClick(presentations->passwordPrompt()->passwordField()->lineEdit(), Qt::Key_Return);
-    ASSERT_TRUE(waitFor([&] { return answer.has_value(); }));
+    ASSERT_TRUE(runUntil([&] { return answer.has_value(); }).satisfied);
     EXPECT_EQ(*answer, "pw");
 }
 
@@ -190,7 +195,7 @@ TEST(PasswordPromptFlow, AWithdrawnRequestClosesTheSheetAndTheNextOneShows) {
     ASSERT_TRUE(presentations->passwordPrompt());
     closedArchive.request_stop();
     EXPECT_FALSE(presentations->passwordPrompt());
-    ASSERT_TRUE(waitFor([&] { return withdrawn.has_value(); }));
+    ASSERT_TRUE(runUntil([&] { return withdrawn.has_value(); }).satisfied);
     EXPECT_EQ(*withdrawn, std::nullopt);
 
     std::optional<std::optional<QString>> first;
@@ -202,12 +207,12 @@ TEST(PasswordPromptFlow, AWithdrawnRequestClosesTheSheetAndTheNextOneShows) {
     ASSERT_TRUE(presentations->passwordPrompt());
     EXPECT_EQ(presentations->passwordPrompt()->headerLabel()->text(), "“first.zip” is encrypted");
     QTest::mouseClick(presentations->passwordPrompt()->cancelButton(), Qt::LeftButton);
-    ASSERT_TRUE(waitFor([&] { return first.has_value(); }));
+    ASSERT_TRUE(runUntil([&] { return first.has_value(); }).satisfied);
     EXPECT_EQ(*first, std::nullopt);
-    ASSERT_TRUE(waitFor([&] { return presentations->passwordPrompt() != nullptr; }));
+    ASSERT_TRUE(runUntil([&] { return presentations->passwordPrompt() != nullptr; }).satisfied);
     EXPECT_EQ(presentations->passwordPrompt()->headerLabel()->text(), "“second.zip” is encrypted");
     QTest::keyClicks(presentations->passwordPrompt()->passwordField()->lineEdit(), "pw");
     QTest::keyClick(presentations->passwordPrompt()->passwordField()->lineEdit(), Qt::Key_Return);
-    ASSERT_TRUE(waitFor([&] { return second.has_value(); }));
+    ASSERT_TRUE(runUntil([&] { return second.has_value(); }).satisfied);
     EXPECT_EQ(*second, "pw");
 }

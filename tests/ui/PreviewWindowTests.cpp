@@ -34,7 +34,7 @@ protected:
     // Shows `file` and waits until it is read.
     void show(const fs::path& file) {
         preview.showItem(file, items);
-        ASSERT_TRUE(uitest::waitFor([&] { return preview.isLoaded(); }));
+        ASSERT_TRUE(testloop::runUntil([&] { return preview.isLoaded(); }).satisfied);
     }
 
     uitest::TestWindow window;
@@ -105,7 +105,7 @@ TEST_F(PreviewWindowTest, OpensCentredOverItsWindowAndWhollyOnTheScreen) {
     owner.resize(available.width() / 2, available.height() / 3);
     owner.move(available.left() + available.width() / 4,
                available.bottom() + 1 - owner.frameGeometry().height());
-    ASSERT_TRUE(uitest::waitFor([&] { return available.contains(owner.frameGeometry()); }));
+    ASSERT_TRUE(testloop::runUntil([&] { return available.contains(owner.frameGeometry()); }).satisfied);
     show(dir / "notes.txt");
     const QRect placed = preview.frameGeometry();
     EXPECT_TRUE(available.contains(placed))

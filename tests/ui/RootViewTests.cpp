@@ -8,7 +8,7 @@
 #include "archive/ArchiveCommands.h"
 #include "archive/ArchiveTableView.h"
 #include "archive/MacArchiveView.h"
-#include "bus/BusPresentations.h"
+#include "bus/OperationOverlay.h"
 #include "home/MacHomeView.h"
 #include "home/RecentsPane.h"
 #include "sheets/ArchiveSheets.h"
@@ -59,7 +59,8 @@ protected:
     // The archive window now shown, once its listing is there.
     MacArchiveView* loadedArchiveView() {
         auto* view = qobject_cast<MacArchiveView*>(root.content());
-        EXPECT_TRUE(view && uitest::waitFor([view] { return view->session()->listing() != nullptr; }));
+        EXPECT_TRUE(view &&
+                    testloop::runUntil([view] { return view->session()->listing() != nullptr; }).satisfied);
         return view;
     }
 
@@ -110,7 +111,8 @@ TEST_F(RootViewTest, ClosingTheLastOfTwoShowsTheFirstInAFreshWindow) {
     EXPECT_EQ(root.shownSession(), first);
     EXPECT_EQ(root.content()->windowTitle(), "first.zip");
     EXPECT_NE(root.content(), firstView.data());
-    EXPECT_TRUE(uitest::waitFor([&] { return firstView.isNull(); })) << "the replaced window goes";
+    EXPECT_TRUE(testloop::runUntil([&] { return firstView.isNull(); }).satisfied)
+        << "the replaced window goes";
 }
 
 TEST_F(RootViewTest, PendingCreatePresentsTheNewArchiveSheetAndCancelClearsIt) {
@@ -124,7 +126,7 @@ TEST_F(RootViewTest, PendingCreatePresentsTheNewArchiveSheetAndCancelClearsIt) {
         cancel(sheet);
         EXPECT_FALSE(model.pendingCreate());
         EXPECT_EQ(root.newArchiveSheet(), nullptr);
-        EXPECT_TRUE(uitest::waitFor([&] { return sheet.isNull(); }));
+        EXPECT_TRUE(testloop::runUntil([&] { return sheet.isNull(); }).satisfied);
         EXPECT_TRUE(model.macSessions().isEmpty());
     }
 }
@@ -137,7 +139,7 @@ TEST_F(RootViewTest, PendingExtractPresentsTheExtractSheetAndCancelClearsIt) {
 
     cancel(sheet);
     EXPECT_FALSE(model.pendingExtract());
-    EXPECT_TRUE(uitest::waitFor([&] { return sheet.isNull(); }));
+    EXPECT_TRUE(testloop::runUntil([&] { return sheet.isNull(); }).satisfied);
 }
 
 // Escape or the window manager's close button dismisses a sheet: the request that showed it is cleared.
@@ -147,7 +149,7 @@ TEST_F(RootViewTest, DismissingASheetClearsItsRequest) {
     EXPECT_EQ(root.extractSheet(), nullptr) << "a sheet waits while another one is shown";
     root.newArchiveSheet()->reject();
     EXPECT_FALSE(model.pendingCreate());
-    ASSERT_TRUE(uitest::waitFor([&] { return root.extractSheet() != nullptr; }));
+    ASSERT_TRUE(testloop::runUntil([&] { return root.extractSheet() != nullptr; }).satisfied);
     root.extractSheet()->reject();
     EXPECT_FALSE(model.pendingExtract());
 }
@@ -158,7 +160,7 @@ TEST_F(RootViewTest, ClearingTheRequestClosesTheSheetAndANewRequestReplacesIt) {
     model.setPendingExtract(dir / "y.zip");
     ASSERT_NE(root.extractSheet(), nullptr);
     EXPECT_NE(root.extractSheet(), first.data());
-    EXPECT_TRUE(uitest::waitFor([&] { return first.isNull(); }));
+    EXPECT_TRUE(testloop::runUntil([&] { return first.isNull(); }).satisfied);
 
     model.setPendingExtract(std::nullopt);
     EXPECT_EQ(root.extractSheet(), nullptr);
@@ -310,18 +312,18 @@ TEST_P(HandOffDuringPanelTest, TheHandedOverArchiveShowsOnceThePanelAndItsSheetH
 
     if (sheet) {
         EXPECT_EQ(sheet->findChild<FolderChoice*>()->folder(), choice) << "the pick goes to its sheet";
-        QTest::qWait(50);
+        testloop::runFor(50ms); // proves that the handed-over archive does not replace the window meanwhile
         EXPECT_EQ(root.content()->windowTitle(), titleBefore) << "the sheet still shows over it";
         sheet->reject();
     } else {
-        ASSERT_TRUE(uitest::waitFor([&] { return model.bus().toast().has_value(); }, 20s));
+        ASSERT_TRUE(testloop::runUntil([&] { return model.bus().toast().has_value(); }, 20s).satisfied);
         EXPECT_EQ(model.bus().toast()->text, "Added 1 item");
         const auto entries = readArchive(zip);
         EXPECT_TRUE(std::any_of(entries.begin(), entries.end(), [](const Entry& e) {
             return e.path == "new.txt";
         })) << "added to the archive the panel was opened for";
     }
-    EXPECT_TRUE(uitest::waitFor([&] { return root.content()->windowTitle() == "plain.7z"; }))
+    EXPECT_TRUE(testloop::runUntil([&] { return root.content()->windowTitle() == "plain.7z"; }).satisfied)
         << "the handed-over archive shows once nothing modal is left";
     EXPECT_EQ(readFile(sevenZip), sevenZipBefore) << "nothing goes into the archive handed over";
 }
@@ -397,11 +399,14 @@ TEST_P(FocusAfterSheetTest, TheTableOfTheArchiveWindowHasTheFocusWhenTheWorkIsDo
     QApplication::setActiveWindow(&window.window()); // the window manager, as the sheet closes
 
     ASSERT_TRUE(
-        uitest::waitFor([&] { return model.bus().toast().has_value() && !model.bus().operation(); }, 20s));
-    ASSERT_TRUE(uitest::waitFor([&] { return root.content()->windowTitle() == flow.shownAfter; }));
+        testloop::runUntil([&] { return model.bus().toast().has_value() && !model.bus().operation(); }, 20s)
+            .satisfied);
+    ASSERT_TRUE(
+        testloop::runUntil([&] { return root.content()->windowTitle() == flow.shownAfter; }).satisfied);
     MacArchiveView* view = loadedArchiveView();
     ASSERT_TRUE(view);
-    QTest::qWait(2 * int(BusPresentations::overlayFade.count())); // the card fades out and goes
+    ASSERT_TRUE(testloop::runUntil([&] { return !root.findChild<OperationOverlay*>(); }).satisfied)
+        << "the card fades out and goes";
     // The window manager again, should the platform have taken the activation back when the sheet went.
     QApplication::setActiveWindow(&window.window());
     QWidget* focus = QApplication::focusWidget();

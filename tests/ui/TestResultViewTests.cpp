@@ -25,7 +25,7 @@ TestResult tested(uitest::ArchiveFixture& fixture, const fs::path& archive) {
     [](std::shared_ptr<ArchiveSession> s, std::optional<TestResult>& out) -> QCoro::Task<void> {
         out = co_await s->test();
     }(session, result);
-    EXPECT_TRUE(uitest::waitFor([&] { return result.has_value(); }, std::chrono::seconds(20)));
+    EXPECT_TRUE(testloop::runUntil([&] { return result.has_value(); }, std::chrono::seconds(20)).satisfied);
     return result.value_or(TestResult{});
 }
 
@@ -99,8 +99,9 @@ TEST(TestResultViewTest, LongProblemsWrapToTheListsWidth) {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
     QListWidget* list = view.errorList();
     ASSERT_TRUE(list);
-    EXPECT_TRUE(
-        uitest::waitFor([&] { return list->horizontalScrollBar()->maximum() == 0; }, std::chrono::seconds(1)))
+    EXPECT_TRUE(testloop::runUntil([&] { return list->horizontalScrollBar()->maximum() == 0; },
+                                   std::chrono::seconds(1))
+                    .satisfied)
         << "scrolls " << list->horizontalScrollBar()->maximum() << " pixels sideways";
     const QRect first = list->visualItemRect(list->item(0));
     EXPECT_LE(first.right(), list->viewport()->width());

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 using namespace uitest;
+using testloop::runUntil;
 
 namespace {
 
@@ -33,7 +34,9 @@ TEST_F(ToastViewTest, AppearsAtTheBottomAndGoesAfterItsTime) {
     bus.showToast("Extracted 3 files to <i>out</i>", std::filesystem::path("/home/u/out"));
     ASSERT_TRUE(toast());
     EXPECT_EQ(toast()->textLabel()->text(), "Extracted 3 files to <i>out</i>");
-    ASSERT_TRUE(waitFor([&] { return toast()->geometry() == toast()->placeIn(window.content()->rect()); }));
+    ASSERT_TRUE(runUntil([&] {
+                    return toast()->geometry() == toast()->placeIn(window.content()->rect());
+                }).satisfied);
     const QRect place = toast()->geometry();
     EXPECT_NEAR(place.center().x(), window.content()->width() / 2, 1);
     EXPECT_EQ(place.bottom(), window.content()->rect().bottom());
@@ -42,9 +45,9 @@ TEST_F(ToastViewTest, AppearsAtTheBottomAndGoesAfterItsTime) {
     QTest::mouseClick(toast()->showButton(), Qt::LeftButton);
     EXPECT_EQ(revealed, std::vector<std::filesystem::path>{"/home/u/out"});
 
-    ASSERT_TRUE(waitFor([&] { return !toast(); }));
+    ASSERT_TRUE(runUntil([&] { return !toast(); }).satisfied);
     EXPECT_GE(shown.elapsed(), toastTime.count());
-    EXPECT_TRUE(waitFor([&] { return !window.content()->findChild<ToastView*>(); }));
+    EXPECT_TRUE(runUntil([&] { return !window.content()->findChild<ToastView*>(); }).satisfied);
 }
 
 TEST_F(ToastViewTest, WithoutAFileHasNoShowButton) {

@@ -26,23 +26,6 @@ TestWindow::~TestWindow() {
             dialog->hide();
 }
 
-bool waitFor(const std::function<bool()>& condition, std::chrono::milliseconds timeout) {
-    return QTest::qWaitFor(condition, static_cast<int>(timeout.count()));
-}
-
-namespace {
-
-QCoro::Task<> follow(QCoro::Task<int> task, std::shared_ptr<HeldOperation> held) {
-    try {
-        held->value = co_await std::move(task);
-    } catch (...) {
-        held->error = std::current_exception();
-    }
-    held->done = true;
-}
-
-} // namespace
-
 std::shared_ptr<HeldOperation> startHeldOperation(UIBus& bus, QString title, int result) {
     auto held = std::make_shared<HeldOperation>();
     OperationWork<int> work = [release = held->release, result](std::stop_token stop,
@@ -54,7 +37,7 @@ std::shared_ptr<HeldOperation> startHeldOperation(UIBus& bus, QString title, int
         }
         return result;
     };
-    follow(bus.runThrowing<int>(std::move(title), std::move(work)), held);
+    held->settled = testloop::follow(bus.runThrowing<int>(std::move(title), std::move(work)));
     return held;
 }
 

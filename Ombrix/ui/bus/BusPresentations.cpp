@@ -74,9 +74,11 @@ QMessageBox* makeAlertBox(const UIBus::AlertInfo& alert, QWidget* parent) {
 
 } // namespace
 
-BusPresentations::BusPresentations(QWidget* content, UIBus* bus, RevealFile reveal)
+BusPresentations::BusPresentations(QWidget* content, UIBus* bus, RevealFile reveal,
+                                   std::chrono::milliseconds passwordCloseDelay)
     : QObject(content), content_(content), bus_(bus), reveal_(std::move(reveal)),
-      passwordPrompt_(new PasswordPrompt(content)), textPrompt_(new TextPrompt(content)) {
+      passwordCloseDelay_(passwordCloseDelay), passwordPrompt_(new PasswordPrompt(content)),
+      textPrompt_(new TextPrompt(content)) {
     content_->installEventFilter(this);
     connect(bus, &UIBus::operationChanged, this, &BusPresentations::operationChanged);
     connect(bus, &UIBus::toastChanged, this, &BusPresentations::toastChanged);
@@ -283,7 +285,7 @@ void BusPresentations::answerPassword(std::optional<QString> password) {
     if (!answered)
         return;
     // A wrong password comes back as a new request before this; a right one closes the sheet.
-    QTimer::singleShot(passwordCloseDelay, this, [this] {
+    QTimer::singleShot(passwordCloseDelay_, this, [this] {
         if (!bus_->passwordRequest()) {
             showPrompt_ = false;
             showPasswordPrompt();

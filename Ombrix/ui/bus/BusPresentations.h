@@ -25,7 +25,7 @@ class TextPrompt;
 // - The toast: a ToastView at the bottom of the content, above the overlay; its "Show" calls `reveal`.
 // - The alert: a window-modal message box with "OK"; closing it clears the bus's alert.
 // - The password request: the PasswordPrompt sheet, which stays open while the password is checked and
-//   closes passwordCloseDelay after an answer unless a new request (a wrong password) came meanwhile,
+//   closes `passwordCloseDelay` after an answer unless a new request (a wrong password) came meanwhile,
 //   and at once when the request is withdrawn by the flow that asked (its archive was closed).
 // - The text request: the TextPrompt; the answer is trimmed, and empty text answers none.
 //
@@ -35,13 +35,15 @@ class BusPresentations : public QObject {
 public:
     using RevealFile = std::function<void(const std::filesystem::path&)>;
 
-    static constexpr std::chrono::milliseconds passwordCloseDelay{700};
+    static constexpr std::chrono::milliseconds defaultPasswordCloseDelay{700};
     static constexpr std::chrono::milliseconds overlayFade{150};
     static constexpr std::chrono::milliseconds toastTransition{300};
 
     // Attaches to `content` (becomes its child) and shows `bus` (not owned; it outlives the window).
-    // `reveal` shows a file in the file manager.
-    BusPresentations(QWidget* content, UIBus* bus, RevealFile reveal);
+    // `reveal` shows a file in the file manager. `passwordCloseDelay` is how long the password sheet
+    // stays after an answer.
+    BusPresentations(QWidget* content, UIBus* bus, RevealFile reveal,
+                     std::chrono::milliseconds passwordCloseDelay = defaultPasswordCloseDelay);
 
     // What is shown now, for the window and its tests; nullptr when nothing is.
     OperationOverlay* operationOverlay() const { return overlay_; }
@@ -71,6 +73,7 @@ private:
     QWidget* content_;    // not owned (parent)
     QPointer<UIBus> bus_; // not owned
     RevealFile reveal_;
+    std::chrono::milliseconds passwordCloseDelay_;
     QPointer<OperationOverlay> overlay_; // owned by content_
     QPointer<QWidget> focusBeforeOverlay_;
     QPointer<ToastView> toast_;   // owned by content_

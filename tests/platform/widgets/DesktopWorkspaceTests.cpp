@@ -1,11 +1,10 @@
 #include "DesktopWorkspace.h"
+#include "TestLoop.h"
 #include "TestSupport.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDesktopServices>
-#include <QElapsedTimer>
-#include <QEventLoop>
 #include <QObject>
 #include <QStringList>
 #include <QUrl>
@@ -61,14 +60,6 @@ private:
 
 const auto* const privateBus = testing::AddGlobalTestEnvironment(new PrivateSessionBus);
 
-bool waitFor(const std::function<bool()>& condition) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!condition() && clock.elapsed() < 5000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    return condition();
-}
-
 class DesktopWorkspaceTest : public testing::Test {
 protected:
     void SetUp() override {
@@ -94,7 +85,7 @@ TEST_F(DesktopWorkspaceTest, OpensAFileWithItsDefaultApplication) {
 // No file manager on the bus: the folder that holds the first item opens instead.
 TEST_F(DesktopWorkspaceTest, WithoutAFileManagerTheContainingFolderOpens) {
     workspace.revealInFileManager({dir / "a.txt", dir / "b.txt"});
-    ASSERT_TRUE(waitFor([&] { return !opened.urls.isEmpty(); }));
+    ASSERT_TRUE(testloop::runUntil([&] { return !opened.urls.isEmpty(); }).satisfied);
     EXPECT_EQ(opened.urls[0], QUrl::fromLocalFile(QString::fromStdString(dir.path().string())));
 }
 
@@ -105,7 +96,7 @@ TEST_F(DesktopWorkspaceTest, AFileManagerOnTheBusSelectsTheItems) {
         bus.registerObject("/org/freedesktop/FileManager1", &fileManager, QDBusConnection::ExportAllSlots));
     ASSERT_TRUE(bus.registerService("org.freedesktop.FileManager1"));
     workspace.revealInFileManager({dir / "a.txt", dir / "b b.txt"});
-    ASSERT_TRUE(waitFor([&] { return !fileManager.shown.isEmpty(); }));
+    ASSERT_TRUE(testloop::runUntil([&] { return !fileManager.shown.isEmpty(); }).satisfied);
     EXPECT_EQ(
         fileManager.shown,
         (QStringList{QUrl::fromLocalFile(QString::fromStdString((dir / "a.txt").string())).toString(),

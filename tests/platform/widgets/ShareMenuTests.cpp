@@ -1,11 +1,11 @@
 #include "FileUrl.h"
 #include "ShareMenu.h"
+#include "TestLoop.h"
 #include "TestSupport.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
-#include <QElapsedTimer>
 #include <QMenu>
 #include <QMimeData>
 #include <QUrl>
@@ -102,10 +102,6 @@ TEST_F(ShareMenuTest, SendByEmailAttachesEveryFile) {
     menu->actions()[1]->trigger();
     qputenv("PATH", path);
 
-    QElapsedTimer clock;
-    clock.start();
-    while (!fs::exists(record) && clock.elapsed() < 5000)
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
-    ASSERT_TRUE(fs::exists(record));
+    ASSERT_TRUE(testloop::runUntil([&] { return fs::exists(record); }).satisfied);
     EXPECT_EQ(testsupport::readFile(record), "--attach\n/home/u/b.zip\n--attach\n/home/u/a folder\n");
 }

@@ -5,6 +5,7 @@
 
 #include "AppModel.h"
 #include "ArchiveSession.h"
+#include "TestLoop.h"
 #include "TestSupport.h"
 #include "components/PasswordField.h"
 #include "sheets/ArchiveInfoView.h"
@@ -24,7 +25,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -32,10 +32,6 @@ namespace fs = std::filesystem;
 using testsupport::Entry;
 
 namespace {
-
-bool waitFor(const std::function<bool()>& condition) {
-    return QTest::qWaitFor(condition, 20000);
-}
 
 std::vector<std::string> wanted; // empty: every shot
 
@@ -61,20 +57,14 @@ void pick(QComboBox* picker, const QString& text) {
 std::shared_ptr<ArchiveSession> loaded(const fs::path& archive, AppModel& model) {
     auto session = ArchiveSession::create(archive, std::nullopt, model.bus());
     [[maybe_unused]] auto loading = session->load();
-    waitFor([&] { return session->listing() != nullptr; });
+    testloop::runUntil([&] { return session->listing() != nullptr; }, std::chrono::seconds(20));
     return session;
 }
 
 std::optional<TestResult> tested(const std::shared_ptr<ArchiveSession>& session) {
-    std::optional<TestResult> result;
-    bool done = false;
-    [](std::shared_ptr<ArchiveSession> s, std::optional<TestResult>& out,
-       bool& finished) -> QCoro::Task<void> {
-        out = co_await s->test();
-        finished = true;
-    }(session, result, done);
-    waitFor([&] { return done; });
-    return result;
+    const auto testing = testloop::follow(session->test());
+    testloop::runUntilDone(testing, std::chrono::seconds(20));
+    return testing->value.value_or(std::nullopt);
 }
 
 } // namespace
@@ -144,7 +134,7 @@ int main(int argc, char** argv) {
     const auto session = loaded(site, model);
     {
         ArchiveInfoView sheet(*session, {});
-        waitFor([&] { return sheet.isReady(); });
+        testloop::runUntil([&] { return sheet.isReady(); }, std::chrono::seconds(20));
         ok &= capture(sheet, out, "sheet-info");
     }
     if (const auto result = tested(loaded(damaged, model))) {
@@ -167,13 +157,13 @@ int main(int argc, char** argv) {
         image.save(QString::fromStdString(picture.string()));
         PreviewWindow preview(nullptr);
         preview.showItem(picture, {picture});
-        waitFor([&] { return preview.isLoaded(); });
+        testloop::runUntil([&] { return preview.isLoaded(); }, std::chrono::seconds(20));
         ok &= capture(preview, out, "preview-image");
         preview.showItem(photos / "notes.txt", {photos / "notes.txt"});
-        waitFor([&] { return preview.isLoaded(); });
+        testloop::runUntil([&] { return preview.isLoaded(); }, std::chrono::seconds(20));
         ok &= capture(preview, out, "preview-text");
         preview.showItem(photos / "beach.jpg", {photos / "beach.jpg"});
-        waitFor([&] { return preview.isLoaded(); });
+        testloop::runUntil([&] { return preview.isLoaded(); }, std::chrono::seconds(20));
         ok &= capture(preview, out, "preview-other");
     }
     return ok ? EXIT_SUCCESS : EXIT_FAILURE;

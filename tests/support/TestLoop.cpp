@@ -1,11 +1,11 @@
-#include "EventLoop.h"
+#include "TestLoop.h"
 
 #include <QEventLoop>
 #include <QTimer>
 
-namespace modeltest {
+namespace testloop {
 
-LoopRun runEventsUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout) {
+LoopRun runUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout) {
     LoopRun run;
     if ((run.satisfied = condition()))
         return run;
@@ -23,8 +23,8 @@ LoopRun runEventsUntil(const std::function<bool()>& condition, std::chrono::mill
     return run;
 }
 
-void runEventsFor(std::chrono::milliseconds duration) {
-    runEventsUntil([] { return false; }, duration);
+void runFor(std::chrono::milliseconds duration) {
+    runUntil([] { return false; }, duration);
 }
 
-} // namespace modeltest
+} // namespace testloop
