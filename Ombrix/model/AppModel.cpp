@@ -79,7 +79,6 @@ QCoro::Task<void> AppModel::extract(fs::path url, ExtractRequest request) {
     if (!ensureWriteAccessOrAlert(bus_, request.dest, request.dest))
         co_return;
     const auto session = ArchiveSession::create(url, std::nullopt, bus_);
-    // Started as a statement of its own: GCC 12 destroys temporaries of a co_await expression twice.
     auto extracting = session->extract(request.dest, std::nullopt, "", request.overwrite);
     const auto result = co_await std::move(extracting);
     if (!self || !result)

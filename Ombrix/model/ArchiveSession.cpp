@@ -98,7 +98,6 @@ QCoro::Task<void> ArchiveSession::load() {
         setIsLoading(true);
         setLoadError(std::nullopt);
         setNeedsPassword(false);
-        // Named, not a temporary of the co_await expression: GCC 12 destroys such temporaries twice.
         std::function<LoadedArchive()> work = [url = url_, password = password_,
                                                stop = closing_.get_token()] {
             ArchiveEngine::ListedTree listed = ArchiveEngine::listTree(url, password, {}, stop);
@@ -125,7 +124,6 @@ QCoro::Task<void> ArchiveSession::load() {
             co_return;
         }
         setNeedsPassword(true);
-        // Started as a statement of its own: GCC 12 destroys temporaries of a co_await expression twice.
         auto asking = bus_->askPassword(displayName_, password_.has_value(), closing_.get_token());
         const auto answer = co_await std::move(asking);
         if (closed_ || pass != loadPass_ || !answer || answer->isEmpty())

@@ -114,7 +114,6 @@ QCoro::Task<std::optional<ExtractResult>> ArchiveSession::extract(fs::path desti
                                                  const ProgressHandler& progress, std::stop_token stop) {
         return ArchiveEngine::extract(url, destination, password, paths, base, overwrite, progress, stop);
     };
-    // Started as a statement of its own: GCC 12 destroys temporaries of a co_await expression twice.
     auto extracting = runWithPasswordRetry<ExtractResult>("Extracting " + displayName_, std::move(call));
     std::optional<ExtractResult> result = co_await std::move(extracting);
     co_await created.removeIfNothingExtracted(result);
@@ -187,8 +186,8 @@ QCoro::Task<bool> ArchiveSession::modify(QString title, std::vector<std::string>
     if (!spec || closed_)
         co_return false;
     const Platform::SecurityScopeAccess access(adds);
-    // Started as a statement of its own: GCC 12 destroys temporaries of a co_await expression twice.
-    // An edit keeps how the entries it copies are compressed.
+    // A statement of its own, as the braced RewriteEdits may not stand in a co_await expression (see
+    // ArchiveSession.h). An edit keeps how the entries it copies are compressed.
     auto rewriting = rewriteInPlace(std::move(title), *spec,
                                     ArchiveEngine::RewriteEdits{.deletes = std::move(deletes),
                                                                 .renames = std::move(renames),

@@ -321,10 +321,15 @@ TEST(ExtractTest, FailuresRemoveThePartialFileOnly) {
          [&](const fs::path& dir) {
              writeFile(dir / "in/ok.txt", good);
              writeFile(dir / "in/bad.bin", payload);
-             const auto zip =
-                 run("cd " + shellQuoted(dir / "in") + " && zip -q " + shellQuoted(dir / "a.zip") +
-                     " ok.txt && zip -q -P SECRET " + shellQuoted(dir / "a.zip") + " bad.bin");
-             EXPECT_EQ(zip.exitCode, 0) << zip.output;
+             for (int attempt = 0; attempt < 20; ++attempt) {
+                 fs::remove(dir / "a.zip");
+                 const auto zip =
+                     run("cd " + shellQuoted(dir / "in") + " && zip -q " + shellQuoted(dir / "a.zip") +
+                         " ok.txt && zip -q -P SECRET " + shellQuoted(dir / "a.zip") + " bad.bin");
+                 EXPECT_EQ(zip.exitCode, 0) << zip.output;
+                 if (zipCryptoRefuses(dir / "a.zip", "bad.bin", "not it"))
+                     break;
+             }
              return dir / "a.zip";
          },
          expectArchiveError(ArchiveError::passwordRequired(true)), "not it"},

@@ -25,12 +25,7 @@ protected:
         for (int attempt = 0; attempt < 20; ++attempt) {
             fs::remove(whole);
             run("printf classified | 7zz a -bd -tzip -pright -sisecret.txt " + shellQuoted(whole));
-            const bool guessRefused = run("python3 -c \"import sys, zipfile; z=zipfile.ZipFile(sys.argv[1]); "
-                                          "exec('try:\\n z.open(\\'secret.txt\\', pwd=b\\'guess\\')\\nexcept "
-                                          "RuntimeError:\\n sys.exit(0)\\nsys.exit(1)')\" " +
-                                          shellQuoted(whole))
-                                          .exitCode == 0;
-            if (guessRefused)
+            if (zipCryptoRefuses(whole, "secret.txt", "guess"))
                 break;
         }
         run("python3 -c \"import sys; d=open(sys.argv[1],'rb').read(); "

@@ -79,7 +79,6 @@ struct SessionOperation {
     QCoro::Task<bool> (*run)(ArchiveSession& session, fs::path dir);
 };
 
-// Started as statements of their own: GCC 12 destroys temporaries of a co_await expression twice.
 const SessionOperation extraction{
     "extraction", [](ArchiveSession& session, fs::path dir) -> QCoro::Task<bool> {
         auto extracting = session.extract(dir / "out", std::nullopt, "", OverwriteMode::keepBoth);

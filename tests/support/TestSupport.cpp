@@ -271,4 +271,16 @@ bool hasTool(const std::string& name) {
     return run("command -v " + shellQuoted(name) + " >/dev/null").exitCode == 0;
 }
 
+bool zipCryptoRefuses(const fs::path& zip, const std::string& entry, const std::string& password) {
+    const std::string script = "import sys, zipfile\n"
+                               "try:\n"
+                               "    zipfile.ZipFile(sys.argv[1]).open(sys.argv[2], pwd=sys.argv[3].encode())\n"
+                               "except RuntimeError:\n"
+                               "    sys.exit(0)\n"
+                               "sys.exit(1)\n";
+    return run("python3 -c " + shellQuoted(script) + " " + shellQuoted(zip) + " " + shellQuoted(entry) + " " +
+               shellQuoted(password))
+               .exitCode == 0;
+}
+
 } // namespace testsupport

@@ -125,5 +125,9 @@ CommandResult run(const std::string& command);
 std::string shellQuoted(const fs::path& path);
 // Whether a program is on PATH.
 bool hasTool(const std::string& name);
+// Whether Python's zipfile refuses `password` for `entry` of the ZIP `zip` at ZipCrypto's one-byte
+// check. The check passes one wrong password in 256 (the header is random), so a test that needs its
+// wrong guess refused makes the archive again until it is. Needs python3.
+bool zipCryptoRefuses(const fs::path& zip, const std::string& entry, const std::string& password);
 
 } // namespace testsupport
