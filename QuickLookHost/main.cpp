@@ -29,7 +29,8 @@ void chooseOffscreenForPng(int argc, char** argv) {
 
 // With TZ unset, the C library looks at /etc/localtime again for every date it converts (the plug-in's
 // reader converts each entry's); TZ naming that same file reads the zone once. A TZ the user set stays.
-// Before any thread starts: changing the environment is not thread-safe.
+// Before any thread starts: changing the environment is not thread-safe. The application does the same
+// (ArchiveEngine::readLocalTimeZoneOnce); the host links no engine, so it has these lines of its own.
 void readLocalTimeZoneOnce() {
     setenv("TZ", ":/etc/localtime", 0);
 }

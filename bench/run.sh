@@ -253,7 +253,6 @@ bench_window() {
   echo "== archive window on entries.zip ($ZIP_ENTRIES entries), then on flat.zip ($FLAT_ENTRIES files in one folder)"
   echo "   engine list+tree (ombrix-bench list) ${SECONDS_OF[ombrix list+tree]}"
   sed 's/^/   /' "$figures" "$flat"
-  figure() { awk -v key="$2" '$1 == key { print $2 }' "$1"; }
   window_ratios "" "$figures"
   if [ -n "$BASELINE" ]; then
     echo "   at $BASELINE:"
@@ -283,10 +282,13 @@ window_figures() {
   done
 }
 
+# figure FIGURES KEY: the value of KEY in a file of "key value" lines.
+figure() { awk -v key="$2" '$1 == key { print $2 }' "$1"; }
+
 # window_ratios SUFFIX FIGURES: the window's time to a browsable table over the peers' listing times.
 window_ratios() {
   local seconds peer
-  seconds=$(awk '$1 == "window_table_s" { print $2 }' "$2")
+  seconds=$(figure "$2" window_table_s)
   for peer in "bsdtar -tf" "unzip -Z1"; do
     printf '   window%s time to a browsable table / %s: %s\n' "$1" "$peer" "$(ratio "$seconds" "${SECONDS_OF[$peer]}")"
   done

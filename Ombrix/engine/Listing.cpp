@@ -169,7 +169,7 @@ ArchiveListing listInto(const std::filesystem::path& url, const std::optional<st
     listing.formatName = formatName(reader.handle());
     listing.hasEncrypted = archive_read_has_encrypted_entries(reader.handle()) == 1 || anyEncrypted;
     listing.filters = reader.filterNames();
-    const bool isZip = (archive_format(reader.handle()) & ARCHIVE_FORMAT_BASE_MASK) == ARCHIVE_FORMAT_ZIP;
+    const bool isZip = reader.isZip();
     // The ZIP's sizes are read after the close, so that libarchive's per-entry state and the size
     // table are never held at the same time.
     reader.close();

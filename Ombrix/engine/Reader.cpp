@@ -162,7 +162,7 @@ archive_entry* Reader::next() {
     headerWarning_.reset();
     if (result == ARCHIVE_EOF) {
         entry_ = nullptr;
-        if (headersRead_ == 0 && isCompressed() &&
+        if (headersRead_ == 0 && compressed_ &&
             (archive_format(a_) & ARCHIVE_FORMAT_BASE_MASK) == ARCHIVE_FORMAT_TAR &&
             !streamHoldsOnlyZeros()) {
             // Zero bytes at the start of a compressed file (a disk image, a sparse file) look like the
@@ -180,7 +180,7 @@ archive_entry* Reader::next() {
     }
     if (result == ARCHIVE_WARN)
         headerWarning_ = errorText(a_, "Unknown archive warning");
-    if (isRaw() && !isCompressed())
+    if (isRaw() && !compressed_)
         throw ArchiveError::failed("Not an archive, or the format is not supported.");
     // The warning about a name libarchive could not convert is moot once the stored name is recovered.
     if (!archive_entry_pathname_utf8(entry_) && !archive_entry_pathname(entry_) && recoverZipName())
@@ -193,7 +193,7 @@ archive_entry* Reader::next() {
 // bytes are taken from the central directory instead: libarchive reads the entries in the order of
 // their local headers, so the n-th header is the n-th name in that order.
 bool Reader::recoverZipName() {
-    if ((archive_format(a_) & ARCHIVE_FORMAT_BASE_MASK) != ARCHIVE_FORMAT_ZIP || partStream_)
+    if (!isZip() || partStream_)
         return false;
     if (!zipNames_)
         zipNames_ = zipNamesInReadingOrder(url_).value_or(std::vector<std::string>{});
@@ -363,6 +363,11 @@ bool Reader::streamHoldsOnlyZeros() const {
 bool Reader::isRaw() const {
     requireOpen();
     return (archive_format(a_) & ARCHIVE_FORMAT_BASE_MASK) == ARCHIVE_FORMAT_RAW;
+}
+
+bool Reader::isZip() const {
+    requireOpen();
+    return (archive_format(a_) & ARCHIVE_FORMAT_BASE_MASK) == ARCHIVE_FORMAT_ZIP;
 }
 
 int64_t Reader::compressedBytesConsumed() const {

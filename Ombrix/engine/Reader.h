@@ -69,6 +69,7 @@ public:
     std::vector<int> filterCodes() const;
     std::vector<std::string> filterNames() const; // "none" left out
     bool isRaw() const;                           // the input is one compressed stream
+    bool isZip() const;                           // the archive is a ZIP
     int64_t compressedBytesConsumed() const;      // archive_filter_bytes(a, -1)
 
     archive* handle() const { return a_; }

@@ -245,10 +245,8 @@ Writer::ZipMethod Rewriter::sourceMethod(int64_t index) {
     if (!rules_.keepCompression || writer_.spec().format != OutFormat::zip)
         return Writer::ZipMethod::asSpec;
     if (!sourceMethods_) {
-        const bool zipSource =
-            (archive_format(reader_.handle()) & ARCHIVE_FORMAT_BASE_MASK) == ARCHIVE_FORMAT_ZIP;
-        sourceMethods_ =
-            (zipSource ? zipMethodsInReadingOrder(source_) : std::nullopt).value_or(std::vector<uint16_t>{});
+        sourceMethods_ = (reader_.isZip() ? zipMethodsInReadingOrder(source_) : std::nullopt)
+                             .value_or(std::vector<uint16_t>{});
     }
     if (index < 0 || static_cast<size_t>(index) >= sourceMethods_->size())
         return Writer::ZipMethod::asSpec;

@@ -71,7 +71,7 @@ void syncFolder(const fs::path& folder) {
 // destination's name: the rename is atomic, so no reader ever sees a partly written archive.
 void replaceThroughSibling(const fs::path& temporary, const fs::path& destination, mode_t mode) {
     const fs::path folder = destination.parent_path();
-    const fs::path sibling = folder / (".ombrix-" + newUuid() + "-" + destination.filename().string());
+    const fs::path sibling = hiddenSiblingURL(destination);
     try {
         copyFlushed(temporary, sibling, mode);
         if (::rename(sibling.c_str(), destination.c_str()) != 0)
@@ -95,6 +95,10 @@ std::optional<mode_t> permissionsOf(const fs::path& path) {
 
 fs::path tempURL(const fs::path& destination, const fs::path& folder) {
     return folder / ("ombrix-" + newUuid() + "-" + destination.filename().string());
+}
+
+fs::path hiddenSiblingURL(const fs::path& destination) {
+    return destination.parent_path() / (".ombrix-" + newUuid() + "-" + destination.filename().string());
 }
 
 void moveIntoPlace(const fs::path& temporary, const fs::path& destination) {

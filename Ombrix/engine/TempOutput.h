@@ -12,6 +12,10 @@ namespace ArchiveEngine {
 std::filesystem::path tempURL(const std::filesystem::path& destination,
                               const std::filesystem::path& folder = systemTempFolder());
 
+// A new hidden name beside `destination`: ".ombrix-<new UUID>-<destination's name>" in its folder, where
+// a finished output waits before it takes the destination's name. Never creates anything.
+std::filesystem::path hiddenSiblingURL(const std::filesystem::path& destination);
+
 // Moves the finished `temporary` output over `destination` and removes it. A plain rename when both
 // lie on one file system. Otherwise (another file system, or a rename that is refused) the output is
 // copied into a new hidden file in the destination's own folder, flushed to disk and renamed over the

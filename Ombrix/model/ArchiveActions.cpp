@@ -6,6 +6,7 @@
 #include "CreatedFolder.h"
 #include "ErrorText.h"
 #include "ExtractReport.h"
+#include "ItemsOnDisk.h"
 #include "PathText.h"
 #include "Workspace.h"
 #include "WriteAccessAlert.h"
@@ -101,7 +102,6 @@ QCoro::Task<void> ArchiveActions::openWithDefaultApp(NodeRef node) {
 
 QCoro::Task<void> ArchiveActions::extract(ExtractTarget target, ExtractRequest request) {
     // Only locals after the first suspension: the window (with these actions) may close while it runs.
-    const QPointer<ArchiveActions> self(this);
     const QPointer<AppModel> model = model_;
     const auto session = session_;
     if (!ensureWriteAccessOrAlert(session->bus(), request.dest, request.dest))
@@ -113,7 +113,7 @@ QCoro::Task<void> ArchiveActions::extract(ExtractTarget target, ExtractRequest r
         co_return; // failed, cancelled or refused: the session has told the user
     // Once the window went (another archive opened over it), the user still hears how it ended, told
     // the same way, while the model that owns the bus lives.
-    if (self || model)
+    if (model)
         reportExtraction(session->bus(), *result, request.dest, request.reveal);
 }
 
@@ -124,10 +124,8 @@ QCoro::Task<void> ArchiveActions::extractHere() {
     if (!ensureWriteAccessOrAlert(session->bus(), folder, folder))
         co_return;
     const auto children = session->root()->children();
-    std::error_code error;
-    const bool singleFreeFolder =
-        children.size() == 1 && children.front()->isDirectory() &&
-        !fs::exists(fs::symlink_status(folder / std::string(children.front()->name()), error));
+    const bool singleFreeFolder = children.size() == 1 && children.front()->isDirectory() &&
+                                  !existsOnDisk(folder / std::string(children.front()->name()));
     const fs::path destination =
         singleFreeFolder ? folder : uniqueURL(folder / archiveBaseName(session->url()));
     // The archive's own top folder is made in a destination that exists already: the session looks

@@ -107,7 +107,8 @@ public:
     // removing `base` (the archive path of the folder whose contents land directly in the destination,
     // "" for the root) from the written paths. Title "Extracting <displayName>". The caller has obtained
     // write access. Entries that would replace the archive itself or a part of its set are skipped with
-    // a warning. None when nothing was done or the failure was reported.
+    // a warning. A destination folder the extraction created is removed again when nothing was
+    // extracted into it. None when nothing was done or the failure was reported.
     QCoro::Task<std::optional<ExtractResult>> extract(std::filesystem::path destination,
                                                       std::optional<NodeRefs> nodes, std::string base,
                                                       OverwriteMode overwrite);
@@ -140,7 +141,8 @@ public:
     QCoro::Task<std::optional<TestResult>> test();
 
     // Writes the archive again as `output` in the format of `spec` (whose password belongs to the new
-    // archive), titled "Converting to <format label>". The session itself is unchanged.
+    // archive), titled "Converting to <format label>". Never replaces a file: the output lands at
+    // `output` or the next free name, which the result's url gives. The session itself is unchanged.
     QCoro::Task<std::optional<WriteResult>> convert(std::filesystem::path output, WriterSpec spec);
 
     // The WriterSpec that rewrites this archive in its own format. Asks for the password first when the

@@ -3,24 +3,13 @@
 
 #include "ArchiveError.h"
 #include "Extract.h"
+#include "ItemsOnDisk.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-// The item at `folder`/`name` when it exists (a link counts itself, never followed) directly inside
-// `folder`.
-std::optional<fs::path> existingItem(const fs::path& folder, const std::string& name) {
-    if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos)
-        return std::nullopt;
-    const fs::path item = folder / fs::u8path(name);
-    std::error_code error;
-    if (!fs::exists(fs::symlink_status(item, error)))
-        return std::nullopt;
-    return item;
-}
-
-// The last component of an archive path.
+// The last component of an archive path: the entry's name.
 std::string nameOf(const std::string& path) {
     const size_t slash = path.rfind('/');
     return slash == std::string::npos ? path : path.substr(slash + 1);
@@ -34,10 +23,11 @@ ArchiveSession::ExtractedItems ArchiveSession::extractEntriesInto(
     ExtractedItems extracted;
     try {
         ArchiveEngine::extract(archive, folder, password, paths, base, OverwriteMode::replace, {}, stop);
-        for (const std::string& path : paths) {
-            if (auto item = existingItem(folder, nameOf(path)))
-                extracted.items.push_back(std::move(*item));
-        }
+        std::vector<std::string> names;
+        names.reserve(paths.size());
+        for (const std::string& path : paths)
+            names.push_back(nameOf(path));
+        extracted.items = itemsPresentIn(folder, names);
     } catch (const ArchiveError& error) {
         extracted = ExtractedItems{{}, QString::fromStdString(error.errorDescription())};
     } catch (const std::exception& error) {

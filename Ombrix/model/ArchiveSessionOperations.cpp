@@ -8,6 +8,7 @@
 #include "ErrorText.h"
 #include "Extract.h"
 #include "IntegrityTest.h"
+#include "ItemsOnDisk.h"
 #include "PlaceWithoutReplacing.h"
 #include "SecurityScopeAccess.h"
 #include "TempRoot.h"
@@ -37,11 +38,6 @@ std::vector<std::string> pathsOf(const NodeRefs& nodes) {
     for (const NodeRef& node : nodes)
         paths.emplace_back(node->path());
     return paths;
-}
-
-bool existsOnDisk(const fs::path& path) {
-    std::error_code error;
-    return fs::exists(fs::symlink_status(path, error));
 }
 
 } // namespace
@@ -135,12 +131,11 @@ QCoro::Task<std::optional<std::vector<fs::path>>> ArchiveSession::extractForPrev
     const auto result = co_await std::move(extracting);
     if (!result)
         co_return std::nullopt;
-    std::vector<fs::path> items;
-    for (const NodeRef& node : nodes) {
-        fs::path item = folder / std::string(node->name());
-        if (existsOnDisk(item))
-            items.push_back(std::move(item));
-    }
+    std::vector<std::string> names;
+    names.reserve(nodes.size());
+    for (const NodeRef& node : nodes)
+        names.emplace_back(node->name());
+    std::vector<fs::path> items = itemsPresentIn(folder, names);
     if (items.empty())
         co_return std::nullopt;
     co_return items;

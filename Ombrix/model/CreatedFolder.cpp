@@ -1,17 +1,13 @@
 #include "CreatedFolder.h"
 
 #include "BackgroundWork.h"
+#include "ItemsOnDisk.h"
 
 #include <system_error>
 
 namespace fs = std::filesystem;
 
 namespace {
-
-bool existsOnDisk(const fs::path& path) {
-    std::error_code error;
-    return fs::exists(fs::symlink_status(path, error));
-}
 
 // Whether only folders lie below `folder`, links not followed; false when it cannot be read through.
 bool holdsOnlyFolders(const fs::path& folder) {

@@ -1,9 +1,8 @@
 #include "PlaceWithoutReplacing.h"
 
 #include "ArchiveNaming.h"
+#include "ItemsOnDisk.h"
 #include "TempOutput.h"
-
-#include <QUuid>
 
 #include <cerrno>
 #include <cstdio>
@@ -24,11 +23,6 @@ bool renameNoReplace(const fs::path& from, const fs::path& to) {
                                std::error_code(errno, std::generic_category()));
 }
 
-bool somethingAt(const fs::path& path) {
-    std::error_code error;
-    return fs::exists(fs::symlink_status(path, error));
-}
-
 fs::path firstPartName(const fs::path& url) {
     fs::path part = url;
     part += ".001";
@@ -47,7 +41,7 @@ fs::path placeWithoutReplacing(const fs::path& staged, const fs::path& wanted, b
             continue;
         }
         current = candidate;
-        if (!freePartName || !somethingAt(firstPartName(candidate)))
+        if (!freePartName || !existsOnDisk(firstPartName(candidate)))
             return candidate;
         target = candidate; // held by us now, so uniqueURL moves on to the next name
     }
@@ -55,9 +49,7 @@ fs::path placeWithoutReplacing(const fs::path& staged, const fs::path& wanted, b
 
 WriteResult writeWithoutReplacing(const fs::path& wanted, bool freePartName,
                                   const std::function<WriteResult(const fs::path& staged)>& write) {
-    const fs::path staged = wanted.parent_path() /
-                            (".ombrix-" + QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString() +
-                             "-" + wanted.filename().string());
+    const fs::path staged = ArchiveEngine::hiddenSiblingURL(wanted);
     try {
         WriteResult written = write(staged);
         written.url = placeWithoutReplacing(staged, wanted, freePartName);

@@ -8,9 +8,12 @@
 ModalWait::ModalWait(std::function<void()> resume, QObject* parent)
     : QObject(parent), resume_(std::move(resume)) {}
 
-bool ModalWait::modalWindowShown(const QWidget* except) {
+bool ModalWait::holdWhileModal(const QWidget* except) {
     const QWidget* modal = QApplication::activeModalWidget();
-    return modal && modal != except;
+    if (!modal || modal == except)
+        return false;
+    wait();
+    return true;
 }
 
 void ModalWait::wait() {

@@ -17,16 +17,17 @@ public:
     // for each wait(); it looks again at what it held back and may wait once more.
     ModalWait(std::function<void()> resume, QObject* parent);
 
-    // Whether a modal window other than `except` is shown.
-    static bool modalWindowShown(const QWidget* except = nullptr);
-
-    // Starts waiting for a modal window to close; nothing more while already waiting.
-    void wait();
+    // Whether a modal window other than `except` is shown; if so, waits for it to close (once, however
+    // often it is asked meanwhile), and the caller holds its change back until `resume` runs.
+    bool holdWhileModal(const QWidget* except = nullptr);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Starts waiting for a modal window to close; nothing more while already waiting.
+    void wait();
+
     std::function<void()> resume_;
     bool waiting_ = false;
 };

@@ -46,10 +46,8 @@ void RootView::showContent() {
         sessions.isEmpty() ? std::nullopt : std::optional<QUuid>(sessions.last()->id());
     if (content_ && requested == shownSession_)
         return;
-    if (content_ && ModalWait::modalWindowShown()) {
-        modalWait_->wait();
+    if (content_ && modalWait_->holdWhileModal())
         return;
-    }
     shownSession_ = requested;
     if (requested)
         setContent(makeArchiveView(model_, sessions.last(), this), true);
@@ -82,10 +80,8 @@ void RootView::followPendingCreate() {
     if (pending ? createSheet_ && createSources_ == *pending : !createSheet_)
         return;
     // The sheet's own buttons may close it; a panel or alert over it holds the change back.
-    if (ModalWait::modalWindowShown(createSheet_)) {
-        modalWait_->wait();
+    if (modalWait_->holdWhileModal(createSheet_))
         return;
-    }
     if (!pending) {
         closeSheet(createSheet_);
         return;
@@ -107,10 +103,8 @@ void RootView::followPendingExtract() {
     const auto& pending = model_.pendingExtract();
     if (pending ? extractSheet_ && extractArchive_ == *pending : !extractSheet_)
         return;
-    if (ModalWait::modalWindowShown(extractSheet_)) {
-        modalWait_->wait();
+    if (modalWait_->holdWhileModal(extractSheet_))
         return;
-    }
     if (!pending) {
         closeSheet(extractSheet_);
         return;

@@ -135,10 +135,10 @@ TEST_F(ArchiveBrowserTest, OnlyZip7zAndTarFormatsAreEditable) {
     for (const Case& testCase : cases) {
         ArchiveBrowser browser(
             fixture.loaded(fixture.write(testCase.name, {Entry::file("a.txt", "a")}, testCase.spec)));
-        EXPECT_EQ(browser.canEdit(), testCase.editable) << testCase.name;
+        EXPECT_EQ(browser.formatIsEditable(), testCase.editable) << testCase.name;
     }
     ArchiveBrowser unloaded(fixture.session(fixture.write("b.zip", {Entry::file("a.txt", "a")})));
-    EXPECT_FALSE(unloaded.canEdit());
+    EXPECT_FALSE(unloaded.formatIsEditable());
 }
 
 TEST_F(ArchiveBrowserTest, AReloadDropsVanishedPathsAndAVanishedFolder) {

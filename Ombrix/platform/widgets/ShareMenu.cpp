@@ -20,10 +20,10 @@ void copyToClipboard(const QList<QUrl>& files) {
     QApplication::clipboard()->setMimeData(data);
 }
 
-void sendByEmail(const QList<QUrl>& files) {
+void sendByEmail(const std::vector<std::filesystem::path>& files) {
     QStringList arguments;
-    for (const QUrl& file : files)
-        arguments << "--attach" << pathText(pathFromFileUrl(file));
+    for (const auto& file : files)
+        arguments << "--attach" << pathText(file);
     QProcess::startDetached("xdg-email", arguments);
 }
 
@@ -41,7 +41,7 @@ void ShareMenu::show(const std::vector<std::filesystem::path>& urls) {
     menu->setAttribute(Qt::WA_DeleteOnClose);
     QObject::connect(menu->addAction("Copy"), &QAction::triggered, menu, [files] { copyToClipboard(files); });
     QObject::connect(menu->addAction("Send by Email…"), &QAction::triggered, menu,
-                     [files] { sendByEmail(files); });
+                     [urls] { sendByEmail(urls); });
     menu->popup(window->mapToGlobal(QPoint(window->width() / 2, 40)));
 }
 

@@ -1,7 +1,6 @@
 #include "archive/ArchiveBrowser.h"
 
 #include "ByteFormatter.h"
-#include "DisplayText.h"
 #include "OutFormat.h"
 #include "archive/ArchivePath.h"
 #include "components/OffGuiThread.h"
@@ -65,29 +64,34 @@ void ArchiveBrowser::setSelection(std::vector<std::string> paths) {
 
 void ArchiveBrowser::selectRows(const std::vector<int>& rows) {
     selection_.clear();
-    shownSelection_.clear();
-    shownSelectedSize_ = 0;
+    clearShownSelection();
     for (const int row : rows) {
         const Node* node = rows_.node(size_t(row));
         selection_.emplace_back(node->path());
-        shownSelection_.push_back(nodeRef(rows_.set->folder(), node));
-        shownSelectedSize_ += node->size();
+        addShown(node);
     }
     emit selectionChanged();
 }
 
-void ArchiveBrowser::updateShownSelection() {
+void ArchiveBrowser::clearShownSelection() {
     shownSelection_.clear();
     shownSelectedSize_ = 0;
+}
+
+void ArchiveBrowser::addShown(const Node* node) {
+    shownSelection_.push_back(nodeRef(rows_.set->folder(), node));
+    shownSelectedSize_ += node->size();
+}
+
+void ArchiveBrowser::updateShownSelection() {
+    clearShownSelection();
     if (selection_.empty() || !rows_.set)
         return;
     const std::unordered_set<std::string_view> selected(selection_.begin(), selection_.end());
     for (size_t row = 0; row < rows_.size(); ++row) {
         const Node* node = rows_.node(row);
-        if (selected.contains(node->path())) {
-            shownSelection_.push_back(nodeRef(rows_.set->folder(), node));
-            shownSelectedSize_ += node->size();
-        }
+        if (selected.contains(node->path()))
+            addShown(node);
     }
 }
 
@@ -108,7 +112,7 @@ void ArchiveBrowser::setQuery(const QString& query) {
     refreshRows(false);
 }
 
-bool ArchiveBrowser::canEdit() const {
+bool ArchiveBrowser::formatIsEditable() const {
     const auto& listing = session_->listing();
     return listing && isEditableFormat(listing->formatName);
 }
@@ -118,7 +122,7 @@ bool ArchiveBrowser::archiveInUse() const {
 }
 
 bool ArchiveBrowser::canChangeArchive() const {
-    return canEdit() && !session_->isMultiPart() && !archiveInUse();
+    return formatIsEditable() && !session_->isMultiPart() && !archiveInUse();
 }
 
 QString ArchiveBrowser::statusText() const {
@@ -141,8 +145,7 @@ QString ArchiveBrowser::statusText() const {
 void ArchiveBrowser::open(std::string folder) {
     folder_ = std::move(folder);
     selection_.clear();
-    shownSelection_.clear();
-    shownSelectedSize_ = 0;
+    clearShownSelection();
     query_.clear();
     emit folderChanged();
     emit queryChanged();
@@ -176,9 +179,10 @@ void ArchiveBrowser::reloaded() {
     const size_t before = selection_.size();
     std::erase_if(selection_, [&](const std::string& path) { return root->find(path) == nullptr; });
     reloadPending_ = true;
-    updateShownSelection();
-    if (selection_.size() != before)
+    if (selection_.size() != before) {
+        updateShownSelection();
         emit selectionChanged();
+    }
     refreshRows(!folderGone && rows_.set != nullptr);
 }
 

@@ -63,13 +63,15 @@ public:
     // Whether newer rows are being computed.
     bool rowsPending() const { return pending_ > 0 || debounce_.isActive(); }
 
-    // The listing's format is one that can be rewritten ("zip", "7z" or "tar").
-    bool canEdit() const;
+    // The listing's format is one that can be rewritten (isEditableFormat). Unlike the session's
+    // canEdit, it says nothing of where the archive lies.
+    bool formatIsEditable() const;
     // Whether the archive is in use: an operation of it runs, an edit is under way, or the rows of its
     // latest reload are not shown yet (the table still shows the rows of the archive as it was).
     bool archiveInUse() const;
     // Whether the commands that change the archive are offered: the format can be rewritten, the
-    // archive is a single file (a multi-part set is never rewritten) and it is not in use.
+    // archive is a single file (a multi-part set is never rewritten) and it is not in use. An archive
+    // opened from inside another one is still offered them; the session refuses the edit with an alert.
     bool canChangeArchive() const;
     // The status bar's text: the count and size of the selected rows shown, or, when none is shown,
     // the archive's counts and sizes; empty without a listing.
@@ -96,6 +98,8 @@ private:
     void startRows(bool sameTable);
     void applyRows(FolderRows rows, bool sameTable);
     void updateShownSelection();
+    void clearShownSelection();
+    void addShown(const Node* node); // a row of the table shown that is selected
 
     std::shared_ptr<ArchiveSession> session_;
     std::string folder_;

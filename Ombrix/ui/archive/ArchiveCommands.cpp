@@ -9,7 +9,6 @@
 #include "components/PlainText.h"
 #include "components/ShortcutText.h"
 #include "components/SymbolImage.h"
-#include "components/Tint.h"
 
 #include <QAction>
 #include <QApplication>
@@ -198,7 +197,9 @@ void ArchiveCommands::update() {
     for (QAction* reading : {extractTo_, extractHere_, test_, convert_})
         reading->setEnabled(readable);
     const bool canChange = browser_.canChangeArchive();
-    const NodeRefs selected = browser_.selectedNodes();
+    // Only a single selection is looked up in the tree: a select-all of a large folder would look up
+    // every row at each change.
+    const NodeRefs selected = browser_.selection().size() == 1 ? browser_.selectedNodes() : NodeRefs{};
     const NodeRefs& shown = browser_.shownSelection();
     quickLook_->setEnabled(selected.size() == 1 && !selected.front()->isDirectory());
     add_->setEnabled(canChange);
@@ -208,7 +209,7 @@ void ArchiveCommands::update() {
     enclosingFolder_->setEnabled(!browser_.folder().empty());
     // An archive opened from inside another one lies in the temporary root: extracting beside it or
     // showing it would only reach a throw-away copy.
-    const bool nested = actions_.session()->isInTempRoot();
+    const bool nested = session.isInTempRoot();
     extractHere_->setVisible(!nested);
     showInFileManager_->setVisible(!nested);
 }

@@ -85,5 +85,5 @@ void ArchiveStatusBar::update() {
     format_->setText(listing
                          ? QString::fromStdString(formatDisplayName(listing->formatName, listing->filters))
                          : QString());
-    readOnly_->setVisible(listing && !browser_.canEdit());
+    readOnly_->setVisible(listing && !browser_.formatIsEditable());
 }
