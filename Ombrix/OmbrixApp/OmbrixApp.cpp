@@ -43,8 +43,7 @@ void OmbrixApp::addFileMenu() {
 // operation without a word while its progress card is shown (the card's Cancel stops it).
 void OmbrixApp::followShownSession() {
     disconnect(shownSessionBusy_);
-    const auto& sessions = model_.macSessions();
-    const ArchiveSession* shown = sessions.isEmpty() ? nullptr : sessions.last().get();
+    const ArchiveSession* shown = model_.shownSession().get();
     const auto update = [this, shown] { closeArchive_->setEnabled(shown && !shown->isBusy()); };
     if (shown)
         shownSessionBusy_ = connect(shown, &ArchiveSession::busyChanged, closeArchive_, update);

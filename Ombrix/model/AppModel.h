@@ -38,6 +38,10 @@ public:
     // Published fields; each change emits its signal.
     // The open archives, oldest first; the window shows the last one, the home window when empty.
     const QList<std::shared_ptr<ArchiveSession>>& macSessions() const { return macSessions_; }
+    // The archive the window shows: the last one opened; null when none is open.
+    std::shared_ptr<ArchiveSession> shownSession() const {
+        return macSessions_.isEmpty() ? nullptr : macSessions_.last();
+    }
     // Sources waiting for the New Archive sheet (an empty list counts as set); the root view clears it.
     const std::optional<std::vector<std::filesystem::path>>& pendingCreate() const { return pendingCreate_; }
     void setPendingCreate(std::optional<std::vector<std::filesystem::path>> sources);

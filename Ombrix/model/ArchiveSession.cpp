@@ -124,22 +124,28 @@ QCoro::Task<void> ArchiveSession::load() {
             co_return;
         }
         setNeedsPassword(true);
-        auto asking = bus_->askPassword(displayName_, password_.has_value(), closing_.get_token());
-        const auto answer = co_await std::move(asking);
-        if (closed_ || pass != loadPass_ || !answer || answer->isEmpty())
+        std::optional<std::string> answer = co_await askForPassword(password_.has_value());
+        if (!answer || pass != loadPass_)
             co_return;
-        password_ = answer->toStdString();
+        password_ = std::move(answer);
     }
+}
+
+QCoro::Task<std::optional<std::string>> ArchiveSession::askForPassword(bool wrong) {
+    auto asking = bus_->askPassword(displayName_, wrong, closing_.get_token());
+    const auto answer = co_await std::move(asking);
+    if (closed_ || !answer || answer->isEmpty())
+        co_return std::nullopt;
+    co_return answer->toStdString();
 }
 
 QCoro::Task<std::optional<WriterSpec>> ArchiveSession::editSpec() {
     const auto self = shared_from_this();
     if (listing_ && listing_->hasEncrypted && !password_) {
-        auto asking = bus_->askPassword(displayName_, false, closing_.get_token());
-        const auto answer = co_await std::move(asking);
-        if (closed_ || !answer || answer->isEmpty())
+        std::optional<std::string> answer = co_await askForPassword(false);
+        if (!answer)
             co_return std::nullopt;
-        password_ = answer->toStdString();
+        password_ = std::move(answer);
     }
     std::function<std::optional<WriterSpec>()> probe = [url = url_, password = password_] {
         return ArchiveEngine::rewriteSpec(url, password);

@@ -204,6 +204,10 @@ private:
         void (ArchiveSession::*changed_)();
     };
 
+    // Asks the user for the archive's password (`wrong`: the last one was refused). None when the
+    // prompt was cancelled, answered empty, or taken away because the session closed meanwhile. The
+    // caller keeps the session alive across it.
+    QCoro::Task<std::optional<std::string>> askForPassword(bool wrong);
     // Runs `call` behind the overlay titled `title`, asking for the password again while the archive
     // refuses it; a password that worked is kept. None when cancelled or reported.
     template <typename T>

@@ -80,12 +80,11 @@ QCoro::Task<std::optional<T>> ArchiveSession::runWithPasswordRetry(QString title
             wrong = true;
         }
         if (wrong) {
-            auto asking = bus_->askPassword(displayName_, *wrong || retried || attempt.has_value(),
-                                            closing_.get_token());
-            const auto answer = co_await std::move(asking);
-            if (closed_ || !answer || answer->isEmpty())
+            std::optional<std::string> answer =
+                co_await askForPassword(*wrong || retried || attempt.has_value());
+            if (!answer)
                 co_return std::nullopt;
-            attempt = answer->toStdString();
+            attempt = std::move(answer);
             retried = true;
             continue;
         }

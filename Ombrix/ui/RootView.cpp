@@ -41,16 +41,15 @@ void RootView::showRequested() {
 }
 
 void RootView::showContent() {
-    const auto& sessions = model_.macSessions();
-    const std::optional<QUuid> requested =
-        sessions.isEmpty() ? std::nullopt : std::optional<QUuid>(sessions.last()->id());
+    const std::shared_ptr<ArchiveSession> shown = model_.shownSession();
+    const std::optional<QUuid> requested = shown ? std::optional<QUuid>(shown->id()) : std::nullopt;
     if (content_ && requested == shownSession_)
         return;
     if (content_ && modalWait_->holdWhileModal())
         return;
     shownSession_ = requested;
     if (requested)
-        setContent(makeArchiveView(model_, sessions.last(), this), true);
+        setContent(makeArchiveView(model_, shown, this), true);
     else
         setContent(new MacHomeView(model_, this), false);
 }
