@@ -169,11 +169,8 @@ with open(path, 'wb') as out:
         out.write(stream)
     out.write(bz2.compress(b'\1' * (size % piece) + bytes(-size % 512 + 1024), 1))
 )";
-    const fs::path maker = path.parent_path() / (path.filename().string() + ".py");
-    writeFile(maker, script);
     const CommandResult made =
-        run("python3 " + shellQuoted(maker) + " " + shellQuoted(path) + " " + std::to_string(size));
-    fs::remove(maker);
+        run("python3 -c " + shellQuoted(script) + " " + shellQuoted(path) + " " + std::to_string(size));
     if (made.exitCode != 0)
         ADD_FAILURE() << "writeLongTarBz2(" << path << "): " << made.output;
 }
