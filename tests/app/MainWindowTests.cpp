@@ -149,6 +149,8 @@ TEST_F(MainWindowTest, OpenAndExtractAskForOneArchive) {
     EXPECT_FALSE(model.pendingExtract());
 }
 
+namespace {
+
 // What of `widget` does not show: a label cut short (narrower than its line, or, wrapping, lower than
 // its lines) or a button narrower than its title; empty when all of it shows.
 QString cutShort(const QWidget& widget) {
@@ -161,6 +163,8 @@ QString cutShort(const QWidget& widget) {
         return button->width() < button->sizeHint().width() ? button->text() : QString();
     return {};
 }
+
+} // namespace
 
 // Made as small as it goes, the home window shows every part of its drop zone inside the frame and
 // whole (the long lines wrap), and the recent archives' rows end where the list's scroll bar, which

@@ -23,14 +23,10 @@ protected:
         // ZipCrypto checks a password against one byte, so one archive in 256 takes the tests' wrong
         // guess for right: make archives until "guess" is refused.
         for (int attempt = 0; attempt < 20; ++attempt) {
-            fs::remove(whole);
-            run("printf classified | 7zz a -bd -tzip -pright -sisecret.txt " + shellQuoted(whole));
+            writeEncryptedZipWithoutDirectory(whole, archive, "right");
             if (zipCryptoRefuses(whole, "secret.txt", "guess"))
                 break;
         }
-        run("python3 -c \"import sys; d=open(sys.argv[1],'rb').read(); "
-            "open(sys.argv[2],'wb').write(d[:d.find(bytes([80,75,1,2]))])\" " +
-            shellQuoted(whole) + " " + shellQuoted(archive));
         return archive;
     }
 

@@ -1,3 +1,4 @@
+#include "PasswordPromptAnswer.h"
 #include "TestLoop.h"
 #include "UIBus.h"
 
@@ -6,6 +7,7 @@
 
 #include <stop_token>
 
+using modeltest::answerShownPassword;
 using namespace testloop;
 
 namespace {
@@ -29,12 +31,6 @@ QCoro::Task<Answered> askPasswordAndLook(UIBus& bus, QString name, bool wrong) {
 void answerText(UIBus& bus, std::optional<QString> answer) {
     auto request = *bus.textRequest();
     bus.setTextRequest(std::nullopt);
-    request.reply(std::move(answer));
-}
-
-void answerPassword(UIBus& bus, std::optional<QString> answer) {
-    auto request = *bus.passwordRequest();
-    bus.setPasswordRequest(std::nullopt);
     request.reply(std::move(answer));
 }
 
@@ -69,7 +65,7 @@ TEST(UIBusPrompt, APasswordPromptCarriesItsArchiveAndOnlyTheFirstReplyCounts) {
     EXPECT_TRUE(bus.passwordRequest()->wrong);
 
     auto request = *bus.passwordRequest();
-    answerPassword(bus, QString("hunter2"));
+    answerShownPassword(bus, QString("hunter2"));
     request.reply(QString("second"));
     request.reply(std::nullopt);
     const LoopRun run = runUntilDone(settled);
@@ -90,7 +86,7 @@ TEST(UIBusPrompt, APasswordPromptWaitsUntilTheOneShownIsAnswered) {
     EXPECT_EQ(bus.passwordRequest()->name, "a.zip");
     EXPECT_FALSE(window->done);
 
-    answerPassword(bus, QString("first"));
+    answerShownPassword(bus, QString("first"));
     ASSERT_TRUE(runUntilDone(window).satisfied);
     EXPECT_EQ(window->value->answer, QString("first"));
     ASSERT_TRUE(runUntil([&] { return bus.passwordRequest().has_value(); }).satisfied);
@@ -98,12 +94,12 @@ TEST(UIBusPrompt, APasswordPromptWaitsUntilTheOneShownIsAnswered) {
     EXPECT_TRUE(bus.passwordRequest()->wrong);
     EXPECT_FALSE(service->done);
 
-    answerPassword(bus, std::nullopt);
+    answerShownPassword(bus, std::nullopt);
     ASSERT_TRUE(runUntilDone(service).satisfied);
     EXPECT_EQ(service->value->answer, std::nullopt);
     ASSERT_TRUE(runUntil([&] { return bus.passwordRequest().has_value(); }).satisfied);
     EXPECT_EQ(bus.passwordRequest()->name, "c.7z");
-    answerPassword(bus, QString("third"));
+    answerShownPassword(bus, QString("third"));
     ASSERT_TRUE(runUntilDone(third).satisfied);
     EXPECT_EQ(third->value->answer, QString("third"));
 }
@@ -128,7 +124,7 @@ TEST(UIBusPrompt, AWithdrawnPasswordPromptLeavesTheBusAndIsAnsweredWithNone) {
         for (const QString& next : shown ? QStringList{"b.zip", "c.zip"} : QStringList{"a.zip", "c.zip"}) {
             ASSERT_TRUE(runUntil([&] { return bus.passwordRequest().has_value(); }).satisfied);
             EXPECT_EQ(bus.passwordRequest()->name, next);
-            answerPassword(bus, next);
+            answerShownPassword(bus, next);
         }
         ASSERT_TRUE(runUntilDone(third).satisfied);
         EXPECT_EQ(*third->value, QString("c.zip"));

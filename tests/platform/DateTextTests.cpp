@@ -25,13 +25,13 @@ void writeDatedArchives(const fs::path& folder) {
     entries[1].mtime = 1690000000;
     writeArchive(folder / "dates.tar", entries, spec("pax"));
     // Python's zipfile writes the DOS date alone, which readers turn into a moment with mktime.
-    writeFile(folder / "make.py", R"(
+    const std::string script = R"(
 import zipfile
 with zipfile.ZipFile('dates.zip', 'w') as z:
     z.writestr(zipfile.ZipInfo('winter.txt', (2023, 11, 14, 22, 13, 20)), 'w')
     z.writestr(zipfile.ZipInfo('summer.txt', (2023, 7, 22, 4, 26, 40)), 's')
-)");
-    const CommandResult made = run("cd " + shellQuoted(folder) + " && python3 make.py");
+)";
+    const CommandResult made = run("cd " + shellQuoted(folder) + " && python3 -c " + shellQuoted(script));
     ASSERT_EQ(made.exitCode, 0) << made.output;
 }
 
@@ -51,8 +51,7 @@ void setTimeZone(const std::string& value) {
 } // namespace
 
 TEST(DateTextTest, ShortDateAndTimeInTheUserLocale) {
-    setenv("TZ", "UTC", 1);
-    tzset();
+    setTimeZone("UTC");
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     EXPECT_EQ(Platform::dateText(Date{1'700'000'000s}).toStdString(), "11/14/23 10:13 PM");
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));

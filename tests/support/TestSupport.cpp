@@ -169,13 +169,21 @@ with open(path, 'wb') as out:
         out.write(stream)
     out.write(bz2.compress(b'\1' * (size % piece) + bytes(-size % 512 + 1024), 1))
 )";
-    const fs::path maker = path.parent_path() / (path.filename().string() + ".py");
-    writeFile(maker, script);
     const CommandResult made =
-        run("python3 " + shellQuoted(maker) + " " + shellQuoted(path) + " " + std::to_string(size));
-    fs::remove(maker);
+        run("python3 -c " + shellQuoted(script) + " " + shellQuoted(path) + " " + std::to_string(size));
     if (made.exitCode != 0)
         ADD_FAILURE() << "writeLongTarBz2(" << path << "): " << made.output;
+}
+
+void writeEncryptedZipWithoutDirectory(const fs::path& whole, const fs::path& cut,
+                                       const std::string& password) {
+    fs::remove(whole); // 7zz adds to an archive that is already there
+    const CommandResult made = run("printf classified | 7zz a -bd -bso0 -tzip -p" + shellQuoted(password) +
+                                   " -sisecret.txt " + shellQuoted(whole));
+    if (made.exitCode != 0)
+        ADD_FAILURE() << "writeEncryptedZipWithoutDirectory(" << whole << "): " << made.output;
+    const std::string bytes = readFile(whole);
+    writeFile(cut, bytes.substr(0, bytes.find("PK\x01\x02")));
 }
 
 std::vector<Entry> readArchive(const fs::path& path, const std::string& passphrase) {

@@ -87,6 +87,13 @@ void writeArchive(const fs::path& path, const std::vector<Entry>& entries, const
 // Needs python3; fails the calling test when the file cannot be made.
 void writeLongTarBz2(const fs::path& path, int64_t size);
 
+// Writes with 7zz a ZIP encrypted with ZipCrypto and `password` to `whole`: one file, "secret.txt",
+// read from a pipe so that its sizes follow its data. Writes to `cut` the same bytes up to the central
+// directory, which is lost: a reader can step over the entry only by decrypting it, so even listing
+// `cut` needs the password. Needs 7zz; fails the calling test when the archive cannot be made.
+void writeEncryptedZipWithoutDirectory(const fs::path& whole, const fs::path& cut,
+                                       const std::string& password);
+
 // Reads every entry of an archive back with libarchive (all formats and filters, raw included):
 // path as stored, type, permission bits, modification time, link target and file data. Fails the
 // calling test and throws when the archive cannot be read.

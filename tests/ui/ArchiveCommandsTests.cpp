@@ -3,6 +3,7 @@
 
 #include "ArchiveActions.h"
 #include "ArchiveSessionFixture.h"
+#include "PasswordPromptAnswer.h"
 #include "TempRoot.h"
 #include "UiTestSupport.h"
 #include "archive/ArchiveBrowser.h"
@@ -108,9 +109,7 @@ TEST_F(ArchiveCommandsTest, EnablingFollowsTheSelectionAndTheFormat) {
 TEST_F(ArchiveCommandsTest, EnablingFollowsTheStateOfTheArchive) {
     const auto sample = [&](const std::string& name) { return fixture.write(name, sampleEntries); };
     const auto unreadable = [&] {
-        const fs::path broken = fixture.folder() / "broken.zip";
-        testsupport::writeFile(broken, "PK\x03\x04 this is not really an archive");
-        auto session = fixture.session(broken);
+        auto session = fixture.session(fixture.writeUnreadableZip());
         [[maybe_unused]] auto loading = session->load();
         EXPECT_TRUE(runUntil([&] { return session->loadError().has_value(); }).satisfied);
         return session;
@@ -177,10 +176,7 @@ TEST_F(ArchiveCommandsTest, EnablingFollowsTheStateOfTheArchive) {
                                            commands.newFolder()->isEnabled(),
                                            commands.rename()->isEnabled()};
         EXPECT_EQ(enabled, testCase.enabled) << testCase.name;
-        if (const auto prompt = fixture.model().bus().passwordRequest()) {
-            fixture.model().bus().setPasswordRequest(std::nullopt);
-            prompt->reply(std::nullopt);
-        }
+        modeltest::answerShownPassword(fixture.model().bus(), std::nullopt);
         EXPECT_TRUE(
             runUntil([&] { return !session->isBusy() && !session->isEditing(); }, std::chrono::seconds(20))
                 .satisfied)

@@ -67,7 +67,7 @@ TEST_F(ArchiveInfoViewTest, AZipShowsItsCountsSizesRatioAndProperties) {
     EXPECT_EQ(sheet.dismissed, 1);
 }
 
-TEST_F(ArchiveInfoViewTest, SumsMatchTheSpecifiedExample) {
+TEST_F(ArchiveInfoViewTest, SumsCountFilesFoldersAndSizes) {
     const std::vector<Entry> entries = {Entry::dir("d"), Entry::file("d/a", std::string(10, 'a')),
                                         Entry::file("b", std::string(20, 'b')),
                                         Entry::file("c", std::string(30, 'c'))};

@@ -15,6 +15,12 @@ fs::path ArchiveFixture::write(const std::string& name, const std::vector<testsu
     return path;
 }
 
+fs::path ArchiveFixture::writeUnreadableZip() {
+    const fs::path path = folder_ / "broken.zip";
+    testsupport::writeFile(path, "PK\x03\x04 this is not really an archive");
+    return path;
+}
+
 std::shared_ptr<ArchiveSession> ArchiveFixture::session(const fs::path& archive) {
     return ArchiveSession::create(archive, std::nullopt, model_.bus());
 }

@@ -23,6 +23,9 @@ public:
     // Writes `entries` into `name` in the temporary folder and returns its path.
     std::filesystem::path write(const std::string& name, const std::vector<testsupport::Entry>& entries,
                                 const testsupport::ArchiveSpec& spec = {});
+    // Writes "broken.zip" in the temporary folder, which begins as a ZIP does yet cannot be read, and
+    // returns its path.
+    std::filesystem::path writeUnreadableZip();
     // A new session of `archive`, not loaded.
     std::shared_ptr<ArchiveSession> session(const std::filesystem::path& archive);
     // A new session of `archive` that has loaded its listing; fails the test when it does not.

@@ -4,6 +4,7 @@
 #include "ArchiveActions.h"
 #include "ArchiveSessionFixture.h"
 #include "ForeignDrop.h"
+#include "PasswordPromptAnswer.h"
 #include "UiTestSupport.h"
 #include "archive/ArchiveBrowser.h"
 #include "archive/ArchiveCommands.h"
@@ -37,6 +38,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+using modeltest::answerShownPassword;
 using testloop::runUntil;
 using testsupport::Entry;
 
@@ -85,9 +87,7 @@ TEST_F(MacArchiveViewTest, LoadsWhenShownAndShowsTheTableOnceListed) {
 }
 
 TEST_F(MacArchiveViewTest, AnArchiveThatCannotBeReadShowsItsErrorAndTryAgain) {
-    const fs::path broken = fixture.folder() / "broken.zip";
-    testsupport::writeFile(broken, "PK\x03\x04 this is not really an archive");
-    ShownView shown(fixture, fixture.session(broken));
+    ShownView shown(fixture, fixture.session(fixture.writeUnreadableZip()));
     MacArchiveView& view = *shown.view;
     ASSERT_TRUE(runUntil([&] { return qobject_cast<Placeholder*>(view.content()) != nullptr; }).satisfied);
     auto* placeholder = qobject_cast<Placeholder*>(view.content());
@@ -104,23 +104,9 @@ TEST_F(MacArchiveViewTest, AnArchiveThatCannotBeReadShowsItsErrorAndTryAgain) {
 // An encrypted ZIP cut before its central directory can only be listed by reading its entries, which
 // needs the password. Made with 7zz.
 fs::path lockedUnlistableZip(uitest::ArchiveFixture& fixture) {
-    const fs::path whole = fixture.folder() / "whole.zip";
-    EXPECT_EQ(testsupport::run("printf classified | 7zz a -bd -bso0 -tzip -ppw -sisecret.txt " +
-                               testsupport::shellQuoted(whole))
-                  .exitCode,
-              0);
-    const std::string bytes = testsupport::readFile(whole);
     const fs::path locked = fixture.folder() / "Locked.zip";
-    testsupport::writeFile(locked, bytes.substr(0, bytes.find("PK\x01\x02")));
+    testsupport::writeEncryptedZipWithoutDirectory(fixture.folder() / "whole.zip", locked, "pw");
     return locked;
-}
-
-// Waits for the bus's password prompt and answers it.
-void answerPasswordPrompt(UIBus& bus, std::optional<QString> password) {
-    ASSERT_TRUE(runUntil([&] { return bus.passwordRequest().has_value(); }).satisfied);
-    auto request = *bus.passwordRequest();
-    bus.setPasswordRequest(std::nullopt);
-    request.reply(std::move(password));
 }
 
 TEST_F(MacArchiveViewTest, AnArchiveThatNeedsAPasswordToBeListedShowsPasswordRequired) {
@@ -129,10 +115,7 @@ TEST_F(MacArchiveViewTest, AnArchiveThatNeedsAPasswordToBeListedShowsPasswordReq
     ShownView shown(fixture, fixture.session(lockedUnlistableZip(fixture)));
     MacArchiveView& view = *shown.view;
     UIBus& bus = fixture.model().bus();
-    const auto answer = [&](std::optional<QString> password) {
-        answerPasswordPrompt(bus, std::move(password));
-    };
-    answer(std::nullopt);
+    ASSERT_TRUE(runUntil([&] { return answerShownPassword(bus, std::nullopt); }).satisfied);
     ASSERT_TRUE(runUntil([&] { return qobject_cast<Placeholder*>(view.content()) != nullptr; }).satisfied);
     auto* placeholder = qobject_cast<Placeholder*>(view.content());
     EXPECT_EQ(placeholder->titleLabel()->text(), QStringLiteral("Password Required"));
@@ -141,7 +124,7 @@ TEST_F(MacArchiveViewTest, AnArchiveThatNeedsAPasswordToBeListedShowsPasswordReq
 
     // "Enter Password…" loads again, which asks again.
     placeholder->actionButton()->click();
-    answer(std::nullopt);
+    ASSERT_TRUE(runUntil([&] { return answerShownPassword(bus, std::nullopt); }).satisfied);
     ASSERT_TRUE(
         runUntil([&] { return view.session()->needsPassword() && !view.session()->isLoading(); }).satisfied);
     EXPECT_TRUE(qobject_cast<Placeholder*>(view.content()));
@@ -158,13 +141,7 @@ TEST_F(MacArchiveViewTest, ShowingTheWindowAgainStartsNoNewLoad) {
         bool asksPassword;
     };
     const std::vector<Case> cases = {
-        {"listing failed",
-         [&] {
-             const fs::path broken = fixture.folder() / "broken.zip";
-             testsupport::writeFile(broken, "PK\x03\x04 this is not really an archive");
-             return fixture.session(broken);
-         },
-         false},
+        {"listing failed", [&] { return fixture.session(fixture.writeUnreadableZip()); }, false},
         {"password prompt cancelled", [&] { return fixture.session(lockedUnlistableZip(fixture)); }, true},
     };
     UIBus& bus = fixture.model().bus();
@@ -173,8 +150,10 @@ TEST_F(MacArchiveViewTest, ShowingTheWindowAgainStartsNoNewLoad) {
             continue;
         const auto session = testCase.session();
         ShownView shown(fixture, session);
-        if (testCase.asksPassword)
-            answerPasswordPrompt(bus, std::nullopt);
+        if (testCase.asksPassword) {
+            ASSERT_TRUE(runUntil([&] { return answerShownPassword(bus, std::nullopt); }).satisfied)
+                << testCase.name;
+        }
         ASSERT_TRUE(
             runUntil([&] { return qobject_cast<Placeholder*>(shown.view->content()) != nullptr; }).satisfied)
             << testCase.name;

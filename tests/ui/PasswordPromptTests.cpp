@@ -16,6 +16,7 @@
 
 using namespace uitest;
 using testloop::runUntil;
+using testloop::runUntilDone;
 
 namespace {
 
@@ -170,14 +171,12 @@ TEST(PasswordPromptFlow, AskPasswordReturnsWhatWasTyped) {
     TestWindow window;
     UIBus bus;
     BusPresentations* presentations = new BusPresentations(window.content(), &bus, {});
-    std::optional<std::optional<QString>> answer;
-    auto wait = [&]() -> QCoro::Task<> { answer = co_await bus.askPassword("a.zip", false); };
-    auto task = wait();
+    const auto answer = testloop::follow(bus.askPassword("a.zip", false));
     ASSERT_TRUE(presentations->passwordPrompt());
     QTest::keyClicks(presentations->passwordPrompt()->passwordField()->lineEdit(), "pw");
     QTest::keyClick(presentations->passwordPrompt()->passwordField()->lineEdit(), Qt::Key_Return);
-    ASSERT_TRUE(runUntil([&] { return answer.has_value(); }).satisfied);
-    EXPECT_EQ(*answer, "pw");
+    ASSERT_TRUE(runUntilDone(answer).satisfied);
+    EXPECT_EQ(*answer->value, "pw");
 }
 
 // The flow that asked has gone (its archive was closed): the sheet closes at once without answering,
@@ -187,32 +186,24 @@ TEST(PasswordPromptFlow, AWithdrawnRequestClosesTheSheetAndTheNextOneShows) {
     UIBus bus;
     BusPresentations* presentations = new BusPresentations(window.content(), &bus, {});
     std::stop_source closedArchive;
-    std::optional<std::optional<QString>> withdrawn;
-    auto askWithdrawn = [&]() -> QCoro::Task<> {
-        withdrawn = co_await bus.askPassword("closed.zip", false, closedArchive.get_token());
-    };
-    auto withdrawing = askWithdrawn();
+    const auto withdrawn = testloop::follow(bus.askPassword("closed.zip", false, closedArchive.get_token()));
     ASSERT_TRUE(presentations->passwordPrompt());
     closedArchive.request_stop();
     EXPECT_FALSE(presentations->passwordPrompt());
-    ASSERT_TRUE(runUntil([&] { return withdrawn.has_value(); }).satisfied);
-    EXPECT_EQ(*withdrawn, std::nullopt);
+    ASSERT_TRUE(runUntilDone(withdrawn).satisfied);
+    EXPECT_EQ(*withdrawn->value, std::nullopt);
 
-    std::optional<std::optional<QString>> first;
-    std::optional<std::optional<QString>> second;
-    auto askFirst = [&]() -> QCoro::Task<> { first = co_await bus.askPassword("first.zip", false); };
-    auto askSecond = [&]() -> QCoro::Task<> { second = co_await bus.askPassword("second.zip", false); };
-    auto asking = askFirst();
-    auto waiting = askSecond();
+    const auto first = testloop::follow(bus.askPassword("first.zip", false));
+    const auto second = testloop::follow(bus.askPassword("second.zip", false));
     ASSERT_TRUE(presentations->passwordPrompt());
     EXPECT_EQ(presentations->passwordPrompt()->headerLabel()->text(), "“first.zip” is encrypted");
     QTest::mouseClick(presentations->passwordPrompt()->cancelButton(), Qt::LeftButton);
-    ASSERT_TRUE(runUntil([&] { return first.has_value(); }).satisfied);
-    EXPECT_EQ(*first, std::nullopt);
+    ASSERT_TRUE(runUntilDone(first).satisfied);
+    EXPECT_EQ(*first->value, std::nullopt);
     ASSERT_TRUE(runUntil([&] { return presentations->passwordPrompt() != nullptr; }).satisfied);
     EXPECT_EQ(presentations->passwordPrompt()->headerLabel()->text(), "“second.zip” is encrypted");
     QTest::keyClicks(presentations->passwordPrompt()->passwordField()->lineEdit(), "pw");
     QTest::keyClick(presentations->passwordPrompt()->passwordField()->lineEdit(), Qt::Key_Return);
-    ASSERT_TRUE(runUntil([&] { return second.has_value(); }).satisfied);
-    EXPECT_EQ(*second, "pw");
+    ASSERT_TRUE(runUntilDone(second).satisfied);
+    EXPECT_EQ(*second->value, "pw");
 }

@@ -37,6 +37,31 @@ using namespace std::chrono_literals;
 
 namespace {
 
+// The archive window shown in `root`, if one is.
+MacArchiveView* archiveView(RootView& root) {
+    return qobject_cast<MacArchiveView*>(root.content());
+}
+
+// The sheets a file panel is opened from, and whose confirmed work ends in an archive window: shown as
+// the user opens them, over plain.zip's window (Extract, Convert) or over the home window (New Archive
+// of `folder`/new.txt).
+QDialog* showExtractSheet(AppModel&, RootView& root, const fs::path&) {
+    MacArchiveView* view = archiveView(root);
+    view->commands().extractAll();
+    return ArchiveSheets::attach(view, view->actions())->extractSheet();
+}
+
+QDialog* showConvertSheet(AppModel&, RootView& root, const fs::path&) {
+    MacArchiveView* view = archiveView(root);
+    view->actions().setShowConvert(true);
+    return ArchiveSheets::attach(view, view->actions())->convertSheet();
+}
+
+QDialog* showNewArchiveSheet(AppModel& model, RootView& root, const fs::path& folder) {
+    model.setPendingCreate(std::vector<fs::path>{folder / "new.txt"});
+    return root.newArchiveSheet();
+}
+
 class RootViewTest : public testing::Test {
 protected:
     RootViewTest() {
@@ -58,7 +83,7 @@ protected:
 
     // The archive window now shown, once its listing is there.
     MacArchiveView* loadedArchiveView() {
-        auto* view = qobject_cast<MacArchiveView*>(root.content());
+        MacArchiveView* view = archiveView(root);
         EXPECT_TRUE(view &&
                     testloop::runUntil([view] { return view->session()->listing() != nullptr; }).satisfied);
         return view;
@@ -274,10 +299,6 @@ struct PanelOwner {
 
 class HandOffDuringPanelTest : public RootViewTest, public testing::WithParamInterface<PanelOwner> {};
 
-MacArchiveView* archiveView(RootView& root) {
-    return qobject_cast<MacArchiveView*>(root.content());
-}
-
 } // namespace
 
 // The archive handed over while a panel is open shows once the panel, and the sheet it belongs to,
@@ -328,28 +349,15 @@ TEST_P(HandOffDuringPanelTest, TheHandedOverArchiveShowsOnceThePanelAndItsSheetH
     EXPECT_EQ(readFile(sevenZip), sevenZipBefore) << "nothing goes into the archive handed over";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Panels, HandOffDuringPanelTest,
-    testing::Values(PanelOwner{"AddPanel", true,
-                               [](AppModel&, RootView&, const fs::path&) -> QDialog* { return nullptr; }},
-                    PanelOwner{"ExtractSheetChoose", true,
-                               [](AppModel&, RootView& root, const fs::path&) -> QDialog* {
-                                   MacArchiveView* view = archiveView(root);
-                                   view->commands().extractAll();
-                                   return ArchiveSheets::attach(view, view->actions())->extractSheet();
-                               }},
-                    PanelOwner{"ConvertSheetChoose", true,
-                               [](AppModel&, RootView& root, const fs::path&) -> QDialog* {
-                                   MacArchiveView* view = archiveView(root);
-                                   view->actions().setShowConvert(true);
-                                   return ArchiveSheets::attach(view, view->actions())->convertSheet();
-                               }},
-                    PanelOwner{"NewArchiveChoose", false,
-                               [](AppModel& model, RootView& root, const fs::path& folder) -> QDialog* {
-                                   model.setPendingCreate(std::vector<fs::path>{folder / "new.txt"});
-                                   return root.newArchiveSheet();
-                               }}),
-    [](const testing::TestParamInfo<PanelOwner>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Panels, HandOffDuringPanelTest,
+                         testing::Values(PanelOwner{"AddPanel", true,
+                                                    [](AppModel&, RootView&, const fs::path&) -> QDialog* {
+                                                        return nullptr;
+                                                    }},
+                                         PanelOwner{"ExtractSheetChoose", true, showExtractSheet},
+                                         PanelOwner{"ConvertSheetChoose", true, showConvertSheet},
+                                         PanelOwner{"NewArchiveChoose", false, showNewArchiveSheet}),
+                         [](const testing::TestParamInfo<PanelOwner>& info) { return info.param.name; });
 
 namespace {
 
@@ -419,25 +427,15 @@ TEST_P(FocusAfterSheetTest, TheTableOfTheArchiveWindowHasTheFocusWhenTheWorkIsDo
 
 INSTANTIATE_TEST_SUITE_P(
     Sheets, FocusAfterSheetTest,
-    testing::Values(SheetFlow{"Extract", true,
-                              [](AppModel&, RootView& root, const fs::path&) -> QDialog* {
-                                  MacArchiveView* view = archiveView(root);
-                                  view->commands().extractAll();
-                                  return ArchiveSheets::attach(view, view->actions())->extractSheet();
-                              },
-                              "plain.zip"},
+    testing::Values(SheetFlow{"Extract", true, showExtractSheet, "plain.zip"},
                     SheetFlow{"ConvertOpeningWhenDone", true,
-                              [](AppModel&, RootView& root, const fs::path&) -> QDialog* {
-                                  MacArchiveView* view = archiveView(root);
-                                  view->actions().setShowConvert(true);
-                                  return openingWhenDone(
-                                      ArchiveSheets::attach(view, view->actions())->convertSheet());
+                              [](AppModel& model, RootView& root, const fs::path& folder) -> QDialog* {
+                                  return openingWhenDone(showConvertSheet(model, root, folder));
                               },
                               "plain.7z"},
                     SheetFlow{"NewArchiveOpeningWhenDone", false,
                               [](AppModel& model, RootView& root, const fs::path& folder) -> QDialog* {
-                                  model.setPendingCreate(std::vector<fs::path>{folder / "new.txt"});
-                                  return openingWhenDone(root.newArchiveSheet());
+                                  return openingWhenDone(showNewArchiveSheet(model, root, folder));
                               },
                               "new.zip"}),
     [](const testing::TestParamInfo<SheetFlow>& info) { return info.param.name; });

@@ -21,11 +21,10 @@ using testsupport::Entry;
 
 TestResult tested(uitest::ArchiveFixture& fixture, const fs::path& archive) {
     const auto session = fixture.loaded(archive);
-    std::optional<TestResult> result;
-    [](std::shared_ptr<ArchiveSession> s, std::optional<TestResult>& out) -> QCoro::Task<void> {
-        out = co_await s->test();
-    }(session, result);
-    EXPECT_TRUE(testloop::runUntil([&] { return result.has_value(); }, std::chrono::seconds(20)).satisfied);
+    const auto testing = testloop::follow(session->test());
+    testloop::runUntilDone(testing, std::chrono::seconds(20));
+    const std::optional<TestResult> result = testing->value.value_or(std::nullopt);
+    EXPECT_TRUE(result.has_value());
     return result.value_or(TestResult{});
 }
 
