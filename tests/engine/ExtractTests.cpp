@@ -321,15 +321,14 @@ TEST(ExtractTest, FailuresRemoveThePartialFileOnly) {
          [&](const fs::path& dir) {
              writeFile(dir / "in/ok.txt", good);
              writeFile(dir / "in/bad.bin", payload);
-             for (int attempt = 0; attempt < 20; ++attempt) {
+             const auto zipWithEncryptedEntry = [&] {
                  fs::remove(dir / "a.zip");
                  const auto zip =
                      run("cd " + shellQuoted(dir / "in") + " && zip -q " + shellQuoted(dir / "a.zip") +
                          " ok.txt && zip -q -P SECRET " + shellQuoted(dir / "a.zip") + " bad.bin");
                  EXPECT_EQ(zip.exitCode, 0) << zip.output;
-                 if (zipCryptoRefuses(dir / "a.zip", "bad.bin", "not it"))
-                     break;
-             }
+             };
+             makeUntilZipCryptoRefuses(zipWithEncryptedEntry, dir / "a.zip", "bad.bin", "not it");
              return dir / "a.zip";
          },
          expectArchiveError(ArchiveError::passwordRequired(true)), "not it"},

@@ -70,13 +70,15 @@ TEST(ReaderTest, EncryptedZipPasswordOutcomes) {
     for (const char* method : {"aes256", "zipcrypt"}) {
         SCOPED_TRACE(method);
         const fs::path url = dir / (std::string(method) + ".zip");
-        // Python reads no AES, so only the ZipCrypto archive is made again until "not it" is refused.
-        for (int attempt = 0; attempt < 20; ++attempt) {
+        const auto write = [&] {
             writeArchive(url, {Entry::file("secret.txt", "the secret contents")},
                          spec("zip", "", std::string("zip:encryption=") + method, "SECRET"));
-            if (method != std::string("zipcrypt") || zipCryptoRefuses(url, "secret.txt", "not it"))
-                break;
-        }
+        };
+        // Python reads no AES, so only the ZipCrypto archive is made again until "not it" is refused.
+        if (method == std::string("zipcrypt"))
+            makeUntilZipCryptoRefuses(write, url, "secret.txt", "not it");
+        else
+            write();
         EXPECT_EQ(errorOf([&] { readAll(url); }), ArchiveError::passwordRequired(false));
         // An empty password is no password: not "wrong".
         EXPECT_EQ(errorOf([&] { readAll(url, ""); }), ArchiveError::passwordRequired(false));

@@ -20,13 +20,8 @@ protected:
             return {};
         const fs::path whole = dir / "whole.zip";
         const fs::path archive = dir / "locked.zip";
-        // ZipCrypto checks a password against one byte, so one archive in 256 takes the tests' wrong
-        // guess for right: make archives until "guess" is refused.
-        for (int attempt = 0; attempt < 20; ++attempt) {
-            writeEncryptedZipWithoutDirectory(whole, archive, "right");
-            if (zipCryptoRefuses(whole, "secret.txt", "guess"))
-                break;
-        }
+        makeUntilZipCryptoRefuses([&] { writeEncryptedZipWithoutDirectory(whole, archive, "right"); }, whole,
+                                  "secret.txt", "guess");
         return archive;
     }
 

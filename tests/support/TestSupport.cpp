@@ -279,16 +279,31 @@ bool hasTool(const std::string& name) {
     return run("command -v " + shellQuoted(name) + " >/dev/null").exitCode == 0;
 }
 
+namespace {
+
+// Whether Python's zipfile refuses `password` for `entry` of the ZIP `zip`.
 bool zipCryptoRefuses(const fs::path& zip, const std::string& entry, const std::string& password) {
-    const std::string script = "import sys, zipfile\n"
-                               "try:\n"
-                               "    zipfile.ZipFile(sys.argv[1]).open(sys.argv[2], pwd=sys.argv[3].encode())\n"
-                               "except RuntimeError:\n"
-                               "    sys.exit(0)\n"
-                               "sys.exit(1)\n";
+    const std::string script =
+        "import sys, zipfile\n"
+        "try:\n"
+        "    zipfile.ZipFile(sys.argv[1]).open(sys.argv[2], pwd=sys.argv[3].encode())\n"
+        "except RuntimeError:\n"
+        "    sys.exit(0)\n"
+        "sys.exit(1)\n";
     return run("python3 -c " + shellQuoted(script) + " " + shellQuoted(zip) + " " + shellQuoted(entry) + " " +
                shellQuoted(password))
                .exitCode == 0;
+}
+
+} // namespace
+
+void makeUntilZipCryptoRefuses(const std::function<void()>& make, const fs::path& zip,
+                               const std::string& entry, const std::string& wrongPassword) {
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        make();
+        if (zipCryptoRefuses(zip, entry, wrongPassword))
+            return;
+    }
 }
 
 } // namespace testsupport

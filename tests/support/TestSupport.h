@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -132,9 +133,11 @@ CommandResult run(const std::string& command);
 std::string shellQuoted(const fs::path& path);
 // Whether a program is on PATH.
 bool hasTool(const std::string& name);
-// Whether Python's zipfile refuses `password` for `entry` of the ZIP `zip` at ZipCrypto's one-byte
-// check. The check passes one wrong password in 256 (the header is random), so a test that needs its
-// wrong guess refused makes the archive again until it is. Needs python3.
-bool zipCryptoRefuses(const fs::path& zip, const std::string& entry, const std::string& password);
+// Runs `make`, which writes the ZipCrypto archive `zip`, again until Python's zipfile refuses
+// `wrongPassword` for `entry` at ZipCrypto's one-byte password check (at most 20 times). That check
+// passes one wrong password in 256, as the encryption header is random, so a test that needs its
+// wrong guess refused would otherwise fail now and then. Needs python3.
+void makeUntilZipCryptoRefuses(const std::function<void()>& make, const fs::path& zip,
+                               const std::string& entry, const std::string& wrongPassword);
 
 } // namespace testsupport
