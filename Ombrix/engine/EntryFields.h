@@ -10,6 +10,14 @@ inline constexpr unsigned entryTypeDirectory = 0040000;
 inline constexpr unsigned entryTypeSymlink = 0120000;
 inline constexpr unsigned entryTypeRegular = 0100000;
 
+// The entry's file type (one of the bits above, or another type such as a device), where an entry whose
+// mode carries no type bits at all is a regular file: GNU ar writes its members so, and extraction
+// writes any such entry as a file. (A tar's link-only hard link has no type either; see linkOnlyTarget.)
+inline unsigned entryFileType(archive_entry* entry) {
+    const unsigned type = archive_entry_filetype(entry) & entryTypeMask;
+    return type == 0 ? entryTypeRegular : type;
+}
+
 // The entry's path as stored: the UTF-8 form, else the stored bytes (the native form, which
 // Reader::next fills in from a ZIP's central directory where libarchive gives none), else "". Owned by
 // libarchive. Turn it into text with displayName only where it is shown.

@@ -4,6 +4,7 @@
 #include "ArchiveNaming.h"
 #include "EngineSetup.h"
 #include "EntryFields.h"
+#include "EntryProblem.h"
 #include "MultiPart.h"
 #include "PathRules.h"
 #include "Reader.h"
@@ -22,7 +23,7 @@ constexpr size_t maxErrorLines = 200;
 // Adds "label: text" to the errors; false when the test is to stop because the list was already full.
 bool addLine(TestResult& result, const std::string& label, const std::string& text) {
     const bool full = result.errors.size() >= maxErrorLines;
-    result.errors.push_back(label + ": " + text);
+    result.errors.push_back(entryProblem(label, text));
     return !full;
 }
 
@@ -66,7 +67,8 @@ TestResult test(const std::filesystem::path& url, const std::optional<std::strin
         report.label = displayName(raw ? rawEntryName(url) : normalize(entryPathText(entry)));
         if (const auto& warning = reader.headerWarning(); warning && !addLine(result, report.label, *warning))
             break;
-        if (!raw && (archive_entry_filetype(entry) & entryTypeMask) != entryTypeRegular) {
+        // A hard link that holds no data of its own is tested with the entry whose data it names.
+        if (!raw && (entryFileType(entry) != entryTypeRegular || linkOnlyTarget(entry))) {
             reader.skip();
             continue;
         }

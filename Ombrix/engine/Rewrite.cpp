@@ -7,6 +7,7 @@
 #include "EditRules.h"
 #include "EngineSetup.h"
 #include "EntryFields.h"
+#include "EntryProblem.h"
 #include "FileHandle.h"
 #include "PathRules.h"
 #include "Reader.h"
@@ -127,15 +128,16 @@ public:
 
 private:
     std::optional<std::string> noteHardlink(archive_entry* entry, const std::string& path);
-    void copyEntry(archive_entry* entry, const std::string& newPath, const std::optional<std::string>& link,
-                   int64_t index);
+    void copyEntry(archive_entry* entry, const std::string& path, const std::string& newPath,
+                   const std::optional<std::string>& link, int64_t index);
     void copyHardlink(const LinkToFill& link);
-    void spoolData(Reader& reader, const fs::path& file);
+    void readEntryData(Reader& reader, const std::string& path, const Reader::ChunkStep& step);
+    void spoolData(Reader& reader, const std::string& path, const fs::path& file);
     void writeFilledLink(const LinkToFill& link, const fs::path& data);
     void writeFolderOnce(const std::string& path, unsigned permission, std::optional<Date> modified);
-    void streamFile(archive_entry* entry, const std::string& newPath, unsigned permission,
-                    std::optional<Date> modified);
-    void spoolFile(const std::string& newPath, unsigned permission);
+    void streamFile(archive_entry* entry, const std::string& path, const std::string& newPath,
+                    unsigned permission, std::optional<Date> modified);
+    void spoolFile(const std::string& path, const std::string& newPath, unsigned permission);
     std::span<char> buffer() { return {buffer_.get(), dataBufferSize}; }
     Writer::ZipMethod sourceMethod(int64_t index);
 
@@ -171,13 +173,12 @@ void Rewriter::copyEntries() {
             continue;
         }
         const std::string newPath = applyRename(path, rules_.renames);
-        const bool isFolder =
-            !reader_.isRaw() && (archive_entry_filetype(entry) & entryTypeMask) == entryTypeDirectory;
+        const bool isFolder = !reader_.isRaw() && entryFileType(entry) == entryTypeDirectory;
         if (!isFolder && rules_.addedPaths.contains(newPath)) { // the added item takes its place
             reader_.skip();
             continue;
         }
-        copyEntry(entry, newPath, link, index);
+        copyEntry(entry, path, newPath, link, index);
     }
 }
 
@@ -197,10 +198,11 @@ std::optional<std::string> Rewriter::noteHardlink(archive_entry* entry, const st
     return target;
 }
 
-void Rewriter::copyEntry(archive_entry* entry, const std::string& newPath,
+// `path` is the entry's path in the source, `newPath` its path in the new archive.
+void Rewriter::copyEntry(archive_entry* entry, const std::string& path, const std::string& newPath,
                          const std::optional<std::string>& link, int64_t index) {
     const bool raw = reader_.isRaw();
-    const unsigned type = raw ? entryTypeRegular : (archive_entry_filetype(entry) & entryTypeMask);
+    const unsigned type = raw ? entryTypeRegular : entryFileType(entry);
     const std::optional<Date> modified = reader_.modified(entry);
     const unsigned permission = raw ? 0644 : archive_entry_perm(entry);
     throttle_.tick({reader_.compressedBytesConsumed(), total_, displayName(newPath)});
@@ -226,9 +228,9 @@ void Rewriter::copyEntry(archive_entry* entry, const std::string& newPath,
         // Streaming needs the size up front; the single-stream formats and raw sources go through a spool
         // file.
         if (holdsSingleFile(writer_.spec().format) || raw || !archive_entry_size_is_set(entry))
-            spoolFile(newPath, filePermission);
+            spoolFile(path, newPath, filePermission);
         else
-            streamFile(entry, newPath, filePermission, modified);
+            streamFile(entry, path, newPath, filePermission, modified);
         ++files_;
         break;
     }
@@ -288,10 +290,9 @@ void Rewriter::fillLinks() {
         archive_entry* entry = reader.next();
         if (entry) {
             const std::string path = normalize(entryPathText(entry));
-            const bool holdsData =
-                (archive_entry_filetype(entry) & entryTypeMask) == entryTypeRegular && !linkOnlyTarget(entry);
+            const bool holdsData = entryFileType(entry) == entryTypeRegular && !linkOnlyTarget(entry);
             if (holdsData && awaited.contains(path))
-                spoolData(reader, spools.fileFor(path));
+                spoolData(reader, path, spools.fileFor(path));
             else
                 reader.skip();
         }
@@ -305,14 +306,30 @@ void Rewriter::fillLinks() {
     }
 }
 
-void Rewriter::spoolData(Reader& reader, const fs::path& file) {
+// Reads the current entry's data from `reader` through the buffer, handing every chunk to `step`. Damage
+// in the data names the entry by its source `path`, as the integrity test does; what `step` throws (a
+// failed write) passes unchanged.
+void Rewriter::readEntryData(Reader& reader, const std::string& path, const Reader::ChunkStep& step) {
+    bool inStep = false;
+    try {
+        reader.readData(
+            buffer(),
+            [&](const char* data, size_t size) {
+                inStep = true;
+                step(data, size);
+                inStep = false;
+            },
+            stop_);
+    } catch (const ArchiveError& error) {
+        if (inStep)
+            throw;
+        throw namingEntry(error, displayName(path));
+    }
+}
+
+void Rewriter::spoolData(Reader& reader, const std::string& path, const fs::path& file) {
     FileHandle out = createForWriting(file);
-    reader.readData(
-        buffer(),
-        [&](const char* data, size_t size) {
-            out.write({data, size});
-        },
-        stop_);
+    readEntryData(reader, path, [&](const char* data, size_t size) { out.write({data, size}); });
     out.close();
 }
 
@@ -330,28 +347,20 @@ void Rewriter::writeFolderOnce(const std::string& path, unsigned permission, std
         writer_.addDirectory(path, permission, modified);
 }
 
-void Rewriter::streamFile(archive_entry* entry, const std::string& newPath, unsigned permission,
-                          std::optional<Date> modified) {
+void Rewriter::streamFile(archive_entry* entry, const std::string& path, const std::string& newPath,
+                          unsigned permission, std::optional<Date> modified) {
     writer_.writeFileHeader(newPath, permission, archive_entry_size(entry), modified);
     const std::string shown = displayName(newPath);
-    reader_.readData(
-        buffer(),
-        [&](const char* data, size_t size) {
-            writer_.writeData(data, size);
-            throttle_.tick({reader_.compressedBytesConsumed(), total_, shown});
-        },
-        stop_);
+    readEntryData(reader_, path, [&](const char* data, size_t size) {
+        writer_.writeData(data, size);
+        throttle_.tick({reader_.compressedBytesConsumed(), total_, shown});
+    });
     writer_.finishEntry();
 }
 
-void Rewriter::spoolFile(const std::string& newPath, unsigned permission) {
+void Rewriter::spoolFile(const std::string& path, const std::string& newPath, unsigned permission) {
     FileHandle out = createForWriting(spool_);
-    reader_.readData(
-        buffer(),
-        [&](const char* data, size_t size) {
-            out.write({data, size});
-        },
-        stop_);
+    readEntryData(reader_, path, [&](const char* data, size_t size) { out.write({data, size}); });
     out.close();
     // Size and date now come from the spool file: the entry carries the time of the rewrite.
     writer_.addFile(newPath, spool_, buffer(), permission, {}, stop_);
@@ -371,11 +380,17 @@ void Rewriter::writeAncestors(const std::string& prefix) {
     }
 }
 
+// Added folders, like copied ones, are written only when the new archive does not hold them yet.
 void Rewriter::writeAdded(const std::vector<DiskItem>& items) {
+    std::vector<DiskItem> toWrite;
+    toWrite.reserve(items.size());
+    for (const DiskItem& item : items)
+        if (item.kind != DiskItem::Kind::dir || writtenFolders_.insert(item.rel).second)
+            toWrite.push_back(item);
     writer_.setZipMethod(Writer::ZipMethod::asSpec);
     int64_t addedBytes = 0;
     writer_.write(
-        items, buffer(),
+        toWrite, buffer(),
         [&](size_t bytes, const std::string& rel) {
             addedBytes += static_cast<int64_t>(bytes);
             throttle_.tick({reader_.compressedBytesConsumed() + addedBytes, total_, displayName(rel)});

@@ -100,6 +100,24 @@ TEST(IntegrityTest, HeaderDamageEndsWithAStructureLine) {
 }
 
 // A damaged file never counts as read, whatever the damage.
+// An entry whose mode carries no file type is a file, as extraction writes it: GNU ar stores its members
+// so. A tar's hard link has no type either, but holds no data: its data is tested with its target's.
+TEST(IntegrityTest, EntriesWithoutAFileTypeAreTestedAsFiles) {
+    if (!hasTool("ar"))
+        GTEST_SKIP() << "ar missing";
+    TempDir dir;
+    const std::string binary = randomBytes(300, 3);
+    writeGnuAr(dir / "t.ar", {{"x.txt", "text of x\n"}, {"bin.dat", binary}});
+    writeArchive(dir / "links.tar", {Entry::file("a.txt", "alpha"), Entry::hardlink("b.txt", "a.txt")},
+                 spec("pax"));
+    const std::pair<const char*, TestResult> cases[] = {
+        {"t.ar", {2, static_cast<int64_t>(10 + binary.size()), {}}},
+        {"links.tar", {1, 5, {}}},
+    };
+    for (const auto& [name, expected] : cases)
+        EXPECT_EQ(ArchiveEngine::test(dir / name), expected) << name;
+}
+
 TEST(IntegrityTest, TruncatedArchivesAndSets) {
     TempDir dir;
     const std::vector<Entry> entries = {Entry::file("a.bin", randomBytes(150000, 1)),

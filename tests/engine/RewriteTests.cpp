@@ -14,6 +14,7 @@
 #include <functional>
 #include <sstream>
 #include <sys/stat.h>
+#include <tuple>
 
 using namespace testsupport;
 using ArchiveEngine::RewriteEdits;
@@ -120,10 +121,9 @@ TEST_F(RewriteTest, EditsTable) {
          {.adds = {dir / "add" / "new.txt", dir / "add" / ".DS_Store"}, .addPrefix = "x/y/"},
          {"docs/", "docs/a.txt", "docs/sub/", "docs/sub/b.txt", "docs2/file", "a.txt", "link -> a.txt", "x/",
           "x/y/", "x/y/new.txt"}},
-        {"an added file replaces the entry of its path, an added folder is written again",
+        {"an added file replaces the entry of its path, an added folder already there is written once",
          {.adds = {dir / "add" / "a.txt", dir / "add" / "docs"}},
-         {"docs/", "docs/a.txt", "docs/sub/", "docs/sub/b.txt", "docs2/file", "link -> a.txt", "a.txt",
-          "docs/"}},
+         {"docs/", "docs/a.txt", "docs/sub/", "docs/sub/b.txt", "docs2/file", "link -> a.txt", "a.txt"}},
     };
     for (const auto& c : cases) {
         makeArchive(archive);
@@ -417,6 +417,53 @@ std::vector<ZipMember> pythonMembers(const fs::path& zip) {
     return members;
 }
 
+// The entries of a ZIP or a tar of ours, in order, as a peer lists them: "<type> <name>", where the type
+// is "-" for a regular file, "d" for a folder and "?" for anything else (Python's zipfile reads a ZIP,
+// bsdtar a tar).
+std::vector<std::string> peerEntries(const fs::path& archive) {
+    const std::string zipScript = R"(
+import stat, sys, zipfile
+for i in zipfile.ZipFile(sys.argv[1]).infolist():
+    mode = i.external_attr >> 16
+    print('-' if stat.S_ISREG(mode) else 'd' if stat.S_ISDIR(mode) else '?', i.filename)
+)";
+    const bool zip = archive.extension() == ".zip";
+    const CommandResult listed =
+        run((zip ? "python3 -c " + shellQuoted(zipScript) : std::string("bsdtar -tvf")) + " " +
+            shellQuoted(archive));
+    EXPECT_EQ(listed.exitCode, 0) << listed.output;
+    std::vector<std::string> entries;
+    std::istringstream lines(listed.output);
+    for (std::string line; std::getline(lines, line);) {
+        const char type = line.front() == '-' || line.front() == 'd' ? line.front() : '?';
+        entries.push_back(std::string(1, type) + " " + line.substr(line.rfind(' ') + 1));
+    }
+    return entries;
+}
+
+// One entry's data from a ZIP (by unzip) or a tar (by bsdtar).
+std::string peerContents(const fs::path& archive, const std::string& entry) {
+    const std::string tool = archive.extension() == ".zip" ? "unzip -p " : "bsdtar -xOf ";
+    return run(tool + shellQuoted(archive) + " " + shellQuoted(entry)).output;
+}
+
+// Breaks the deflated data of a ZIP's `entry`: its first block announces the reserved block type, which
+// inflate refuses (zlib's data error, -3).
+void breakDeflateStream(const fs::path& zip, const std::string& entry) {
+    const std::string script = R"(
+import struct, sys, zipfile
+path, name = sys.argv[1], sys.argv[2]
+offset = zipfile.ZipFile(path).getinfo(name).header_offset
+data = bytearray(open(path, 'rb').read())
+nameLength, extraLength = struct.unpack('<HH', data[offset + 26:offset + 30])
+data[offset + 30 + nameLength + extraLength] = 0b111
+open(path, 'wb').write(data)
+)";
+    const CommandResult broken =
+        run("python3 -c " + shellQuoted(script) + " " + shellQuoted(zip) + " " + shellQuoted(entry));
+    ASSERT_EQ(broken.exitCode, 0) << broken.output;
+}
+
 } // namespace
 
 // An edit rewrites every entry, but each one it keeps keeps its compression and its place: a stored
@@ -582,6 +629,68 @@ TEST_F(RewriteTest, RunningOutOfTemporarySpaceLeavesTheArchiveAsItWas) {
     EXPECT_FALSE(fs::exists(dir / "data.zip"));
     EXPECT_TRUE(fs::is_empty(small.path()));
     EXPECT_EQ(openFileCount(), filesOpen); // the deleted outputs hold no space through a leaked descriptor
+}
+
+// A folder the archive holds, added again from disk with a new file in it, stays one folder entry: the
+// written folders are consulted for added folders as for copied ones.
+TEST_F(RewriteTest, AnAddedFolderTheArchiveHoldsIsWrittenOnce) {
+    if (!hasTool("python3") || !hasTool("bsdtar") || !hasTool("unzip"))
+        GTEST_SKIP() << "python3, bsdtar or unzip missing";
+    writeFile(dir / "add" / "d" / "b.txt", "new b");
+    const std::tuple<OutFormat, ArchiveSpec, const char*> formats[] = {
+        {OutFormat::zip, spec("zip"), "d.zip"}, {OutFormat::tar, spec("pax"), "d.tar"}};
+    for (const auto& [format, sourceSpec, name] : formats) {
+        SCOPED_TRACE(name);
+        const fs::path path = dir / name;
+        writeArchive(path, {Entry::dir("d"), Entry::file("d/a.txt", "old a")}, sourceSpec);
+        ArchiveEngine::rewrite(path, path, specOf(format), std::nullopt, {.adds = {dir / "add" / "d"}}, {},
+                               {}, temp.path());
+        EXPECT_EQ(peerEntries(path), (std::vector<std::string>{"d d/", "- d/a.txt", "- d/b.txt"}));
+        EXPECT_EQ(peerContents(path, "d/a.txt"), "old a");
+        EXPECT_EQ(peerContents(path, "d/b.txt"), "new b");
+    }
+    EXPECT_TRUE(tempIsEmpty());
+}
+
+// GNU ar stores modes without a file type. Such members are files, as extraction writes them: a
+// conversion writes them as regular files with their data.
+TEST_F(RewriteTest, EntriesWithoutAFileTypeAreConvertedAsFiles) {
+    if (!hasTool("ar") || !hasTool("python3") || !hasTool("bsdtar") || !hasTool("unzip"))
+        GTEST_SKIP() << "ar, python3, bsdtar or unzip missing";
+    const std::string binary = randomBytes(300, 3);
+    writeGnuAr(dir / "t.ar", {{"x.txt", "text of x\n"}, {"bin.dat", binary}});
+    for (const auto& [format, name] :
+         {std::pair{OutFormat::zip, "t.zip"}, std::pair{OutFormat::tar, "t.tar"}}) {
+        SCOPED_TRACE(name);
+        const fs::path out = dir / name;
+        const WriteResult result =
+            ArchiveEngine::rewrite(dir / "t.ar", out, specOf(format), std::nullopt, {}, {}, {}, temp.path());
+        EXPECT_EQ(result.files, 2);
+        EXPECT_EQ(peerEntries(out), (std::vector<std::string>{"- x.txt", "- bin.dat"}));
+        EXPECT_EQ(peerContents(out, "x.txt"), "text of x\n");
+        EXPECT_TRUE(peerContents(out, "bin.dat") == binary);
+    }
+    EXPECT_TRUE(tempIsEmpty());
+}
+
+// An edit that stops on damaged data names the entry as the integrity test does, and leaves the archive
+// as it was. The name plays no part in telling a password error from damage.
+TEST_F(RewriteTest, DamagedDataStopsAnEditNamingTheEntry) {
+    if (!hasTool("python3"))
+        GTEST_SKIP() << "python3 missing";
+    constexpr int deflated = 8;
+    for (const std::string damaged : {"src/sub/numbers.txt", "password.txt"}) {
+        SCOPED_TRACE(damaged);
+        makeZipWithPython(
+            archive,
+            {{"src/sub/numbers.txt", deflated}, {"password.txt", deflated}, {"other.txt", deflated}});
+        breakDeflateStream(archive, damaged);
+        const std::string before = readFile(archive);
+        const ArchiveError error = errorOf([&] { edit({.deletes = {"other.txt"}}); });
+        EXPECT_EQ(error, ArchiveError::failed(damaged + ": ZIP decompression failed (-3)")) << error.what();
+        EXPECT_TRUE(readFile(archive) == before);
+        EXPECT_TRUE(tempIsEmpty());
+    }
 }
 
 } // namespace

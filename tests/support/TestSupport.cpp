@@ -186,6 +186,20 @@ void writeEncryptedZipWithoutDirectory(const fs::path& whole, const fs::path& cu
     writeFile(cut, bytes.substr(0, bytes.find("PK\x01\x02")));
 }
 
+void writeGnuAr(const fs::path& path, const std::vector<std::pair<std::string, std::string>>& members) {
+    const TempDir files;
+    std::string names;
+    for (const auto& [name, contents] : members) {
+        writeFile(files / name, contents);
+        names += " " + shellQuoted(name);
+    }
+    fs::remove(path); // ar adds to an archive that is already there
+    const CommandResult made =
+        run("cd " + shellQuoted(files.path()) + " && ar rc " + shellQuoted(path) + names + " 2>&1");
+    if (made.exitCode != 0)
+        ADD_FAILURE() << "writeGnuAr(" << path << "): " << made.output;
+}
+
 std::vector<Entry> readArchive(const fs::path& path, const std::string& passphrase) {
     archive* a = archive_read_new();
     std::vector<Entry> entries;

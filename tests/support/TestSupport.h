@@ -8,6 +8,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace testsupport {
@@ -94,6 +95,11 @@ void writeLongTarBz2(const fs::path& path, int64_t size);
 // `cut` needs the password. Needs 7zz; fails the calling test when the archive cannot be made.
 void writeEncryptedZipWithoutDirectory(const fs::path& whole, const fs::path& cut,
                                        const std::string& password);
+
+// Writes with binutils' ar the archive `path` holding `members` (name, contents) in order. GNU ar stores
+// modes without file-type bits, so libarchive reads its members with no type at all. Needs ar; fails the
+// calling test when the archive cannot be made.
+void writeGnuAr(const fs::path& path, const std::vector<std::pair<std::string, std::string>>& members);
 
 // Reads every entry of an archive back with libarchive (all formats and filters, raw included):
 // path as stored, type, permission bits, modification time, link target and file data. Fails the
