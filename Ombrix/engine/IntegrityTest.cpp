@@ -3,6 +3,7 @@
 #include "ArchiveError.h"
 #include "ArchiveNaming.h"
 #include "EngineSetup.h"
+#include "EntryFailure.h"
 #include "EntryFields.h"
 #include "MultiPart.h"
 #include "PathRules.h"
@@ -22,7 +23,7 @@ constexpr size_t maxErrorLines = 200;
 // Adds "label: text" to the errors; false when the test is to stop because the list was already full.
 bool addLine(TestResult& result, const std::string& label, const std::string& text) {
     const bool full = result.errors.size() >= maxErrorLines;
-    result.errors.push_back(label + ": " + text);
+    result.errors.push_back(entryFailureText(label, text));
     return !full;
 }
 
