@@ -4,12 +4,14 @@
 #include "ArchiveNaming.h"
 #include "DestinationFolder.h"
 #include "EngineSetup.h"
+#include "EntryProblem.h"
 #include "EntryFields.h"
 #include "FileHandle.h"
 #include "LinkResolution.h"
 #include "MultiPart.h"
 #include "PathRules.h"
 #include "Reader.h"
+#include "TempOutput.h"
 #include "Throttle.h"
 #include "Utf8.h"
 
@@ -113,6 +115,21 @@ struct Place {
     std::string relative() const { return folder.empty() ? name : folder + "/" + name; }
 };
 
+// Gives the item made as `madeAs` in the folder `folderFd` its own `name`, replacing what is there.
+// Returns 0, or the errno of a failure, after which the item made is gone again.
+int settle(int folderFd, const std::string& madeAs, const std::string& name) {
+    if (madeAs == name)
+        return 0;
+    if (::renameat(folderFd, madeAs.c_str(), folderFd, name.c_str()) != 0) {
+        const int error = errno;
+        ::unlinkat(folderFd, madeAs.c_str(), 0);
+        return error;
+    }
+    // Where both names already were links to one file, the rename did nothing and left both.
+    ::unlinkat(folderFd, madeAs.c_str(), 0);
+    return 0;
+}
+
 // The identity (device and inode) of each file of the set being read, links followed. Extraction in
 // the archive's own folder with `replace` must never write over the archive or one of its parts.
 std::vector<std::pair<dev_t, ino_t>> fileIdentities(const std::vector<fs::path>& files) {
@@ -141,12 +158,12 @@ private:
     void extractFolder(const std::string& relative);
     void extractItem(archive_entry* entry, bool raw, unsigned type, const std::string& relative);
     std::optional<std::string> entryRelativePath(std::string_view path) const;
-    bool makeRoomFor(int folderFd, Place& place, const std::string& relative);
+    std::optional<std::string> makeRoomFor(int folderFd, Place& place, const std::string& relative);
     std::optional<std::pair<FileHandle, Place>> hardlinkSource(const char* text) const;
     void placeHardlink(const std::pair<FileHandle, Place>& source, int folderFd, const Place& place,
-                       mode_t mode, const std::optional<Date>& date);
-    void writeFile(int folderFd, const Place& place, mode_t mode, const std::optional<Date>& date,
-                   const Fill& fill);
+                       const std::string& madeAs, mode_t mode, const std::optional<Date>& date);
+    void writeFile(int folderFd, const Place& place, const std::string& madeAs, mode_t mode,
+                   const std::optional<Date>& date, const Fill& fill);
     void copyData(FileHandle& source, FileHandle& file);
     void writeEntryData(FileHandle& file, std::optional<int64_t> size);
     void countChunk(size_t size);
@@ -171,6 +188,7 @@ private:
     std::unique_ptr<char[]> buffer_;
     Throttle throttle_;
     OpProgress report_;
+    std::string entryPath_; // the current entry's path in the archive, which its errors name
     ExtractResult result_;
     std::set<std::string, std::less<>> topLevel_;
     // Entries that keep-both wrote under another name, so that hard links to them find their data.
@@ -261,15 +279,15 @@ std::optional<std::string> Extraction::entryRelativePath(std::string_view path) 
 
 void Extraction::extractEntry(archive_entry* entry) {
     const bool raw = reader_.isRaw();
-    const std::optional<std::string> path =
-        entryRelativePath(raw ? rawEntryName(archive_) : normalize(entryPathText(entry)));
+    entryPath_ = raw ? rawEntryName(archive_) : normalize(entryPathText(entry));
+    const std::optional<std::string> path = entryRelativePath(entryPath_);
     if (!path) {
         reader_.skip();
         return;
     }
     report_.label = displayName(*path);
     if (const auto& warning = reader_.headerWarning())
-        result_.warnings.push_back(report_.label + ": " + *warning);
+        result_.warnings.push_back(entryProblem(report_.label, *warning));
     const std::optional<std::string> relative = plainRelativePath(*path);
     if (!relative)
         return refuse("Skipped unsafe path: ");
@@ -314,7 +332,8 @@ void Extraction::extractItem(archive_entry* entry, bool raw, unsigned type, cons
     if (hardlink && !(source = hardlinkSource(hardlink)))
         return refuse("Skipped hard link to a missing or unsafe file: ");
 
-    if (!makeRoomFor(*folderFd, place, relative)) {
+    const std::optional<std::string> madeAs = makeRoomFor(*folderFd, place, relative);
+    if (!madeAs) {
         reader_.skip();
         return;
     }
@@ -322,18 +341,19 @@ void Extraction::extractItem(archive_entry* entry, bool raw, unsigned type, cons
     const std::optional<Date> date = raw ? std::nullopt : reader_.modified(entry);
     if (linkText) {
         // A link that cannot be made is not an error of the extraction; it counts like a placed one.
-        if (::symlinkat(linkText->c_str(), *folderFd, place.name.c_str()) == 0)
+        if (::symlinkat(linkText->c_str(), *folderFd, madeAs->c_str()) == 0 &&
+            settle(*folderFd, *madeAs, place.name) == 0)
             placedLinks_.push_back({place, report_.label, result_.warnings.size()});
         ++result_.files;
         reader_.skip();
     } else if (source) {
-        placeHardlink(*source, *folderFd, place, mode, date);
+        placeHardlink(*source, *folderFd, place, *madeAs, mode, date);
         reader_.skip();
     } else {
         const std::optional<int64_t> size = raw || !archive_entry_size_is_set(entry)
                                                 ? std::nullopt
                                                 : std::optional<int64_t>(archive_entry_size(entry));
-        writeFile(*folderFd, place, mode, date, [&](FileHandle& file) {
+        writeFile(*folderFd, place, *madeAs, mode, date, [&](FileHandle& file) {
             writeEntryData(file, size);
             if (raw) // a single compressed file is whole only once its stream's trailer checks out
                 finishStream();
@@ -344,36 +364,38 @@ void Extraction::extractItem(archive_entry* entry, bool raw, unsigned type, cons
                                            : std::string_view(relative).substr(0, relative.find('/')));
 }
 
-// Applies the overwrite mode when something is already at the place. Returns false when the entry is
-// not to be written (skipped, or a folder is in the way); keep-both renames `place`.
-bool Extraction::makeRoomFor(int folderFd, Place& place, const std::string& relative) {
+// Applies the overwrite mode when something is already at the place. Returns the name the item is
+// first made under in the place's folder, or nothing when the entry is not to be written (skipped, or
+// a folder is in the way); keep-both renames `place`. What `replace` finds stays until the new item is
+// complete: the item is made under a hidden name beside it and takes its place only then (settle), so
+// a damaged entry or a cancellation leaves the user's file as it was.
+std::optional<std::string> Extraction::makeRoomFor(int folderFd, Place& place, const std::string& relative) {
     const std::optional<struct stat> existing = statNoFollow(folderFd, place.name.c_str());
     if (!existing)
-        return true;
+        return place.name;
     switch (overwrite_) {
     case OverwriteMode::skip:
         ++result_.skipped;
-        return false;
+        return std::nullopt;
     case OverwriteMode::replace:
         // Only a real folder stops the entry. A link is replaced itself, whatever it points to: looking
-        // through it could mean looking outside the destination. A failed removal shows at creation.
+        // through it could mean looking outside the destination.
         if (S_ISDIR(existing->st_mode)) {
             warn("A folder already exists at ");
-            return false;
+            return std::nullopt;
         }
         if (std::ranges::find(archiveFiles_, std::pair(existing->st_dev, existing->st_ino)) !=
             archiveFiles_.end()) {
             warn("Skipped an entry that would replace the archive being extracted: ");
-            return false;
+            return std::nullopt;
         }
-        ::unlinkat(folderFd, place.name.c_str(), 0);
-        return true;
+        return hiddenSiblingURL(place.name).string();
     case OverwriteMode::keepBoth:
         place.name = uniqueURL(destination_.root() / relative).filename().string();
         renamed_.insert_or_assign(relative, place.relative());
-        return true;
+        return place.name;
     }
-    return true;
+    return place.name;
 }
 
 // The folder and name of the regular file a hard link names, when it lies inside the destination
@@ -399,10 +421,12 @@ std::optional<std::pair<FileHandle, Place>> Extraction::hardlinkSource(const cha
 
 // Links without following any link; where the file system has no hard links, copies the data.
 void Extraction::placeHardlink(const std::pair<FileHandle, Place>& source, int folderFd, const Place& place,
-                               mode_t mode, const std::optional<Date>& date) {
+                               const std::string& madeAs, mode_t mode, const std::optional<Date>& date) {
     const auto& [sourceFolder, sourcePlace] = source;
     const char* sourceName = sourcePlace.name.c_str();
-    if (::linkat(sourceFolder.fd(), sourceName, folderFd, place.name.c_str(), 0) == 0) {
+    if (::linkat(sourceFolder.fd(), sourceName, folderFd, madeAs.c_str(), 0) == 0) {
+        if (const int error = settle(folderFd, madeAs, place.name); error != 0)
+            throwFileError("Cannot write", destination_.root() / place.relative(), error);
         ++result_.files;
         return;
     }
@@ -412,7 +436,7 @@ void Extraction::placeHardlink(const std::pair<FileHandle, Place>& source, int f
         warn("Skipped hard link to a missing or unsafe file: ");
         return;
     }
-    writeFile(folderFd, place, mode, date, [&](FileHandle& file) { copyData(sourceFile, file); });
+    writeFile(folderFd, place, madeAs, mode, date, [&](FileHandle& file) { copyData(sourceFile, file); });
 }
 
 void Extraction::copyData(FileHandle& source, FileHandle& file) {
@@ -431,15 +455,19 @@ void Extraction::copyData(FileHandle& source, FileHandle& file) {
 // the end, so a small archive cannot fill the disk with zeros.
 void Extraction::writeEntryData(FileHandle& file, std::optional<int64_t> size) {
     int64_t end = 0;
-    reader_.readBlocks(
-        [&](const char* data, size_t length, int64_t offset) {
-            if (offset != end)
-                file.seek(offset);
-            file.write({data, length});
-            end = offset + static_cast<int64_t>(length);
-            countChunk(length);
-        },
-        stop_);
+    try {
+        reader_.readBlocks(
+            [&](const char* data, size_t length, int64_t offset) {
+                if (offset != end)
+                    file.seek(offset);
+                file.write({data, length});
+                end = offset + static_cast<int64_t>(length);
+                countChunk(length);
+            },
+            stop_);
+    } catch (const ArchiveError& error) {
+        throw namingEntry(error, displayName(entryPath_));
+    }
     if (size && *size > end)
         file.resize(*size);
 }
@@ -457,13 +485,14 @@ void Extraction::countChunk(size_t size) {
     throttle_.tick(report_);
 }
 
-// Creates the file new (never opening what is there, never through a link), fills it, then sets its
-// permissions and date; on any failure the half-written file is removed before the error goes on.
-void Extraction::writeFile(int folderFd, const Place& place, mode_t mode, const std::optional<Date>& date,
-                           const Fill& fill) {
+// Creates the file new as `madeAs` (never opening what is there, never through a link), fills it, sets
+// its permissions and date, then gives it its place's name; on any failure the half-written file is
+// removed before the error goes on.
+void Extraction::writeFile(int folderFd, const Place& place, const std::string& madeAs, mode_t mode,
+                           const std::optional<Date>& date, const Fill& fill) {
     const fs::path target = destination_.root() / place.relative();
     const int fd =
-        ::openat(folderFd, place.name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        ::openat(folderFd, madeAs.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0 && isEntryOwnFault(std::error_code(errno, std::generic_category())))
         throwFileError("Cannot write", target, errno);
     if (fd < 0)
@@ -480,9 +509,11 @@ void Extraction::writeFile(int folderFd, const Place& place, mode_t mode, const 
         file.close();
     } catch (...) {
         file.closeQuietly();
-        ::unlinkat(folderFd, place.name.c_str(), 0);
+        ::unlinkat(folderFd, madeAs.c_str(), 0);
         throw;
     }
+    if (const int error = settle(folderFd, madeAs, place.name); error != 0)
+        throwFileError("Cannot write", target, error);
     ++result_.files;
 }
 

@@ -3,6 +3,7 @@
 #include "ArchiveError.h"
 #include "AsciiText.h"
 #include "EngineSetup.h"
+#include "FileHandle.h"
 #include "GzipDecoder.h"
 #include "MultiPart.h"
 #include "PartFile.h"
@@ -14,7 +15,11 @@
 #include <archive_entry.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
 #include <stdexcept>
+#include <system_error>
+#include <unistd.h>
 
 namespace ArchiveEngine {
 
@@ -46,6 +51,19 @@ bool containsIncorrect(std::string_view message) {
     if (isPasswordError(message))
         throw ArchiveError::passwordRequired(containsIncorrect(message));
     throw ArchiveError::failed(std::move(message));
+}
+
+// Why the system cannot read one of `parts` ("Is a directory", "Permission denied"), or nothing when
+// each opens and reads: libarchive's text for a file it could not open or read names the file but not
+// the reason. Opened without waiting, so that a pipe without a writer cannot hold the caller.
+std::optional<std::string> unreadableReason(const std::vector<std::filesystem::path>& parts) {
+    for (const std::filesystem::path& part : parts) {
+        const FileHandle file(::open(part.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC), part);
+        char byte;
+        if (!file.isOpen() || ::read(file.fd(), &byte, 1) < 0)
+            return std::generic_category().message(errno);
+    }
+    return std::nullopt;
 }
 
 // Every archive format libarchive reads, as archive_read_support_format_all registers them, but
@@ -126,7 +144,7 @@ void Reader::open(const std::optional<std::string>& password, bool contentOnly) 
         throw;
     }
     if (result != ARCHIVE_OK) {
-        std::string message = errorText(a_, "unknown error");
+        std::string message = unreadableReason(parts_).value_or(errorText(a_, "unknown error"));
         close();
         throw ArchiveError::failed("Cannot open archive: " + message);
     }

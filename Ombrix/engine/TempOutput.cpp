@@ -4,6 +4,7 @@
 #include "Uuid.h"
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <fcntl.h>
 #include <optional>
@@ -98,7 +99,12 @@ fs::path tempURL(const fs::path& destination, const fs::path& folder) {
 }
 
 fs::path hiddenSiblingURL(const fs::path& destination) {
-    return destination.parent_path() / (".ombrix-" + newUuid() + "-" + destination.filename().string());
+    const std::string hidden = ".ombrix-" + newUuid();
+    const std::string name = destination.filename().string();
+    // A name near the file system's limit leaves no room for the prefix: the hidden name goes without it.
+    if (hidden.size() + 1 + name.size() > NAME_MAX)
+        return destination.parent_path() / hidden;
+    return destination.parent_path() / (hidden + "-" + name);
 }
 
 void moveIntoPlace(const fs::path& temporary, const fs::path& destination) {

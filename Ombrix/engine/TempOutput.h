@@ -12,8 +12,9 @@ namespace ArchiveEngine {
 std::filesystem::path tempURL(const std::filesystem::path& destination,
                               const std::filesystem::path& folder = systemTempFolder());
 
-// A new hidden name beside `destination`: ".ombrix-<new UUID>-<destination's name>" in its folder, where
-// a finished output waits before it takes the destination's name. Never creates anything.
+// A new hidden name beside `destination`: ".ombrix-<new UUID>-<destination's name>" in its folder (only
+// ".ombrix-<new UUID>" where the whole would be longer than a name can be), where a finished output
+// waits before it takes the destination's name. Never creates anything.
 std::filesystem::path hiddenSiblingURL(const std::filesystem::path& destination);
 
 // Moves the finished `temporary` output over `destination` and removes it. A plain rename when both

@@ -7,6 +7,12 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <ostream>
+
+// Shows an ArchiveError in a failed expectation by its text instead of its bytes.
+inline void PrintTo(const ArchiveError& error, std::ostream* out) {
+    *out << "ArchiveError(" << error.what() << ")";
+}
 
 // The ArchiveError a step throws; fails the calling test when it throws none.
 inline ArchiveError errorOf(const std::function<void()>& step) {

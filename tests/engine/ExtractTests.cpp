@@ -1,4 +1,5 @@
 #include "ArchiveError.h"
+#include "EngineTestSupport.h"
 #include "Extract.h"
 #include "TestSupport.h"
 
@@ -9,6 +10,7 @@
 #include <functional>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <thread>
 
 using namespace testsupport;
 using ArchiveEngine::extract;
@@ -44,6 +46,19 @@ std::exception_ptr failureOf(const std::function<void()>& step) {
         return std::current_exception();
     }
     return nullptr;
+}
+
+// Makes the deflated data of the ZIP entry `name` begin with a block of the reserved type, which no
+// inflater accepts: reading that entry fails with zlib's data error (-3).
+void damageDeflateData(const fs::path& zip, const std::string& name) {
+    std::string bytes = readFile(zip);
+    const size_t at = bytes.find(name); // in the entry's local header, which comes before its data
+    ASSERT_NE(at, std::string::npos);
+    ASSERT_EQ(bytes.compare(at - 30, 4, "PK\x03\x04"), 0) << "no local header before " << name;
+    const auto byteAt = [&](size_t i) { return static_cast<size_t>(static_cast<unsigned char>(bytes[i])); };
+    const size_t extra = byteAt(at - 2) | byteAt(at - 1) << 8; // the local header's extra field length
+    bytes[at + name.size() + extra] = '\xFF';
+    writeFile(zip, bytes);
 }
 
 } // namespace
@@ -426,4 +441,105 @@ TEST(ExtractTest, OpenFailuresAndMissingDestination) {
     // A file where the destination should be is the platform's error.
     writeArchive(dir / "a.zip", {Entry::file("x", "y")});
     EXPECT_THROW(extract(dir / "a.zip", dir / "plain.txt" / "out"), fs::filesystem_error);
+}
+
+// Replace never loses the file it replaces: the new file is written under a hidden name beside it and
+// takes its place only once complete, so damage or a cancellation leaves the old file as it was.
+TEST(ExtractTest, ReplaceKeepsTheOldFileWhenTheNewOneFails) {
+    struct Case {
+        const char* name;
+        std::function<fs::path(const fs::path& dir)> make; // an archive whose notes.txt cannot be finished
+        ArchiveError::Case failure;
+    };
+    const std::string text = "the new notes, never complete " + std::string(100000, 'n');
+    const Case cases[] = {
+        {"damaged ZIP entry",
+         [&](const fs::path& dir) {
+             writeArchive(dir / "a.zip", {Entry::file("notes.txt", text)});
+             damageDeflateData(dir / "a.zip", "notes.txt");
+             return dir / "a.zip";
+         },
+         ArchiveError::Case::failed},
+        {"bad gzip trailer",
+         [&](const fs::path& dir) {
+             writeArchive(dir / "notes.txt.gz", {Entry::file("ignored", text)}, spec("raw", "gzip"));
+             std::string bytes = readFile(dir / "notes.txt.gz");
+             bytes[bytes.size() - 8] ^= 1; // the CRC-32
+             writeFile(dir / "notes.txt.gz", bytes);
+             return dir / "notes.txt.gz";
+         },
+         ArchiveError::Case::failed},
+        {"cancel mid-entry",
+         [&](const fs::path& dir) {
+             writeArchive(dir / "a.zip", {Entry::file("notes.txt", randomBytes(4 << 20, 6))},
+                          spec("zip", "", "zip:compression=store"));
+             return dir / "a.zip";
+         },
+         ArchiveError::Case::cancelled},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const fs::path archive = c.make(dir.path());
+        const fs::path out = dir / "out";
+        writeFile(out / "notes.txt", "PRECIOUS");
+        // Cancelled at the second report: the first waits out the 0.1 s between reports, so the second
+        // comes with the first block of data, already written beside the old file.
+        std::stop_source stop;
+        int reports = 0;
+        std::vector<std::string> namesWhenCancelled;
+        const ProgressHandler progress = [&](const OpProgress&) {
+            if (c.failure != ArchiveError::Case::cancelled)
+                return;
+            if (++reports == 1) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(150));
+            } else if (reports == 2) {
+                namesWhenCancelled = sortedNamesIn(out);
+                stop.request_stop();
+            }
+        };
+        const ArchiveError error = errorOf(
+            [&] { extract(archive, out, {}, {}, {}, OverwriteMode::replace, progress, stop.get_token()); });
+        EXPECT_EQ(error.kind(), c.failure) << error.what();
+        EXPECT_EQ(readFile(out / "notes.txt"), "PRECIOUS");
+        EXPECT_EQ(sortedNamesIn(out), std::vector<std::string>{"notes.txt"});
+        if (c.failure == ArchiveError::Case::cancelled) {
+            ASSERT_EQ(namesWhenCancelled.size(), 2u);
+            EXPECT_TRUE(namesWhenCancelled.front().starts_with(".ombrix-")) << namesWhenCancelled.front();
+        }
+    }
+}
+
+// The hidden name beside a file whose name is near the limit still fits, so such a file is replaced too.
+TEST(ExtractTest, ReplacesAFileWithALongName) {
+    TempDir dir;
+    const std::string name(250, 'n');
+    writeArchive(dir / "a.tar", {Entry::file(name, "new")}, spec("pax"));
+    writeFile(dir / "out" / name, "old");
+    const ExtractResult result = extract(dir / "a.tar", dir / "out", {}, {}, {}, OverwriteMode::replace);
+    EXPECT_TRUE(result.warnings.empty());
+    EXPECT_EQ(readFile(dir / "out" / name), "new");
+    EXPECT_EQ(sortedNamesIn(dir / "out"), std::vector<std::string>{name});
+}
+
+// A data error names its entry by its path in the archive, as the integrity test does, whatever part
+// of the path is taken off; a password error is still told apart on the library's text alone, so an
+// entry named like one stays a plain failure.
+TEST(ExtractTest, DataErrorNamesItsEntry) {
+    struct Case {
+        std::string entry;
+        std::string base;
+    };
+    for (const Case& c :
+         {Case{"src/sub/numbers.txt", ""}, Case{"src/sub/numbers.txt", "src"}, Case{"password.txt", ""}}) {
+        SCOPED_TRACE(c.entry + " base " + c.base);
+        TempDir dir;
+        std::string numbers;
+        for (int n = 0; n < 20000; ++n)
+            numbers += std::to_string(n) + "\n";
+        writeArchive(dir / "a.zip", {Entry::file("ok.txt", "fine"), Entry::file(c.entry, numbers)});
+        damageDeflateData(dir / "a.zip", c.entry);
+        EXPECT_EQ(errorOf([&] { extract(dir / "a.zip", dir / "out", {}, {}, c.base); }),
+                  ArchiveError::failed(c.entry + ": ZIP decompression failed (-3)"));
+    }
 }

@@ -2,6 +2,9 @@
 #include "ArchiveNaming.h"
 #include "EngineSetup.h"
 #include "EngineTestSupport.h"
+#include "Extract.h"
+#include "FileHandle.h"
+#include "Listing.h"
 #include "Reader.h"
 #include "TestSupport.h"
 
@@ -9,7 +12,10 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <linux/capability.h>
 #include <memory>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 using namespace testsupport;
 using ArchiveEngine::Reader;
@@ -31,6 +37,31 @@ void truncateTo(const fs::path& from, const fs::path& to, size_t size) {
     writeFile(to, readFile(from).substr(0, size));
 }
 
+// Takes from this thread, for its lifetime, the capabilities with which root reads any file whatever
+// its permissions, so that a file's permissions count for a test that runs as root too.
+class FilePermissionsCount {
+public:
+    FilePermissionsCount() {
+        if (::syscall(SYS_capget, &header_, saved_) != 0)
+            return;
+        __user_cap_data_struct lowered[2] = {saved_[0], saved_[1]};
+        for (const int capability : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH})
+            lowered[capability / 32].effective &= ~(1u << (capability % 32));
+        lowered_ = ::syscall(SYS_capset, &header_, lowered) == 0;
+    }
+    ~FilePermissionsCount() {
+        if (lowered_)
+            ::syscall(SYS_capset, &header_, saved_);
+    }
+    FilePermissionsCount(const FilePermissionsCount&) = delete;
+    FilePermissionsCount& operator=(const FilePermissionsCount&) = delete;
+
+private:
+    __user_cap_header_struct header_{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct saved_[2]{};
+    bool lowered_ = false;
+};
+
 // Splits a file by hand into url.001, url.002, … of `partSize` bytes each.
 } // namespace
 
@@ -40,6 +71,34 @@ TEST(ReaderTest, OpenFailureCarriesLibarchiveText) {
     EXPECT_EQ(error.kind(), ArchiveError::Case::failed);
     EXPECT_EQ(error.message().rfind("Cannot open archive: ", 0), 0u) << error.message();
     EXPECT_GT(error.message().size(), std::string("Cannot open archive: ").size());
+}
+
+// A file that cannot be opened or read says why, in the system's words, whichever operation opens it.
+TEST(ReaderTest, OpenFailureSaysTheSystemReason) {
+    TempDir dir;
+    fs::create_directories(dir / "folder.zip");
+    writeArchive(dir / "locked.zip", {Entry::file("x", "y")});
+    fs::permissions(dir / "locked.zip", fs::perms::none);
+    const FilePermissionsCount permissionsCount;
+    ASSERT_THROW(ArchiveEngine::openForReading(dir / "locked.zip"), fs::filesystem_error)
+        << "the file can still be read";
+    struct Case {
+        const char* name;
+        const char* reason;
+        bool listed; // listing reads a missing file's date first, which fails with the file error
+    };
+    for (const Case& c :
+         {Case{"folder.zip", "Is a directory", true}, Case{"locked.zip", "Permission denied", true},
+          Case{"missing.zip", "No such file or directory", false}}) {
+        SCOPED_TRACE(c.name);
+        const fs::path url = dir / c.name;
+        const ArchiveError expected = ArchiveError::failed(std::string("Cannot open archive: ") + c.reason);
+        EXPECT_EQ(errorOf([&] { Reader reader(url); }), expected);
+        EXPECT_EQ(errorOf([&] { ArchiveEngine::extract(url, dir / "out"); }), expected);
+        if (c.listed) {
+            EXPECT_EQ(errorOf([&] { ArchiveEngine::list(url); }), expected);
+        }
+    }
 }
 
 TEST(ReaderTest, ReadsFilterNamesWithoutNone) {
