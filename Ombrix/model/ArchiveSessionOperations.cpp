@@ -2,11 +2,13 @@
 // editing, each with the password-retry rule.
 #include "ArchiveSession.h"
 
+#include "ArchiveError.h"
 #include "ArchiveWriteLock.h"
 #include "BackgroundWork.h"
 #include "CreatedFolder.h"
 #include "ErrorText.h"
 #include "Extract.h"
+#include "FormatProbe.h"
 #include "IntegrityTest.h"
 #include "ItemsOnDisk.h"
 #include "PlaceWithoutReplacing.h"
@@ -30,6 +32,20 @@ bool hasDotComponent(std::string_view path) {
         path = slash == std::string_view::npos ? std::string_view{} : path.substr(slash + 1);
     }
     return false;
+}
+
+// The settings that write `archive` again, for a rewrite that reads it with `password`. `probed` was
+// probed before the edit, with the password given then; when the reading takes another one (the right
+// answer after a mistyped one), the settings are probed again with it, so that the archive is never
+// encrypted anew with a password that did not open it.
+WriterSpec writeSpecFor(const fs::path& archive, const WriterSpec& probed,
+                        const std::optional<std::string>& password) {
+    if (password == probed.password)
+        return probed;
+    std::optional<WriterSpec> spec = ArchiveEngine::rewriteSpec(archive, password);
+    if (!spec)
+        throw ArchiveError::failed("The archive can no longer be modified.");
+    return *spec;
 }
 
 std::vector<std::string> pathsOf(const NodeRefs& nodes) {
@@ -209,7 +225,8 @@ QCoro::Task<bool> ArchiveSession::rewriteInPlace(QString title, WriterSpec spec,
     EngineCall<WriteResult> rewrite = [target, spec = std::move(spec), edits = std::move(edits)](
                                           const std::optional<std::string>& password,
                                           const ProgressHandler& progress, std::stop_token stop) {
-        return ArchiveEngine::rewrite(target, target, spec, password, edits, progress, stop);
+        return ArchiveEngine::rewrite(target, target, writeSpecFor(target, spec, password), password, edits,
+                                      progress, stop);
     };
     const auto result = co_await runWithPasswordRetry<WriteResult>(std::move(title), std::move(rewrite));
     if (!result)
