@@ -55,6 +55,10 @@ struct TestResult {
     int files = 0;     // regular files read to the end
     int64_t bytes = 0; // uncompressed bytes read
     std::vector<std::string> errors;
+    // Of the encrypted regular files: those whose data checked out (counted in `files` too), and those
+    // whose data failed. A wrong password that slips past a format's password check fails them all.
+    int encryptedFiles = 0;
+    int encryptedFailures = 0;
 
     bool operator==(const TestResult&) const = default;
 };

@@ -72,6 +72,7 @@ TestResult test(const std::filesystem::path& url, const std::optional<std::strin
             reader.skip();
             continue;
         }
+        const bool encrypted = archive_entry_is_encrypted(entry) == 1;
         try {
             reader.readData(
                 {buffer.get(), dataBufferSize},
@@ -82,9 +83,11 @@ TestResult test(const std::filesystem::path& url, const std::optional<std::strin
                 },
                 stop);
             ++result.files;
+            result.encryptedFiles += encrypted ? 1 : 0;
         } catch (const ArchiveError& error) {
             if (error.kind() != ArchiveError::Case::failed)
                 throw;
+            result.encryptedFailures += encrypted ? 1 : 0;
             if (!addLine(result, report.label, error.message()))
                 break;
         }

@@ -11,7 +11,8 @@
 namespace ArchiveEngine {
 
 // Reads every regular file of an archive (any part of a multi-part set; the whole set is read) to its
-// end without writing anything, and counts the files read whole and the uncompressed bytes read.
+// end without writing anything, and counts the files read whole and the uncompressed bytes read, and,
+// of the encrypted files, those read whole and those whose data failed.
 // An entry without a file type is a regular file (entryFileType); a hard link without data of its own is not.
 // Problems become lines of `errors`, in order: damaged data, and a header libarchive read with a
 // warning, give "<entry path>: <libarchive's text>" and the test goes on; a damaged header stream gives one

@@ -32,10 +32,12 @@
 // Password rules: a load prompt is marked wrong exactly when the session already holds a password; a
 // password typed at a load prompt or at the edit check (editSpec) is stored at once, even before it has
 // been tried. A password typed at the prompt of an extraction, test, conversion or edit is stored only
-// when that operation then succeeds. A password that no operation has succeeded with yet and that makes
-// an entry's data fail its check (a wrong ZipCrypto password can pass the format's one-byte test) is
+// when that operation then succeeds and an encrypted entry's data checked out with it (a test in which
+// every encrypted entry failed, or an extraction of unencrypted entries only, proves nothing). A
+// password that no operation has proved yet and that makes an entry's data fail its check (a wrong
+// ZipCrypto password can pass the format's one-byte test), or every encrypted entry's in a test, is
 // taken for wrong: forgotten, and asked for again as incorrect; given again, the data is damaged and
-// the error is shown. Passwords stay in memory, never stored anywhere.
+// the error (or the test's result) is shown. Passwords stay in memory, never stored anywhere.
 //
 // Calling from a coroutine: never pass a braced aggregate temporary among the arguments of a co_await
 // expression (`co_await f(Foo{a, b})`): GCC 12 destroys it twice. Build it as a named local first and
@@ -187,6 +189,11 @@ private:
     using EngineCall = std::function<T(const std::optional<std::string>& password,
                                        const ProgressHandler& progress, std::stop_token stop)>;
 
+    // What an operation's result proves of the password it ran with: an encrypted entry's data checked
+    // out with it; no encrypted entry was read; or every encrypted entry read failed its data check.
+    enum class PasswordProof { checkedOut, untried, failedEverywhere };
+    template <typename T> using ProofOf = std::function<PasswordProof(const T&)>;
+
     ArchiveSession(std::filesystem::path url, std::optional<QString> displayName, UIBus& bus);
 
     // Counts one running piece of work in `count` for as long as it lives; `changed` is emitted when
@@ -209,9 +216,17 @@ private:
     // caller keeps the session alive across it.
     QCoro::Task<std::optional<std::string>> askForPassword(bool wrong);
     // Runs `call` behind the overlay titled `title`, asking for the password again while the archive
-    // refuses it; a password that worked is kept. None when cancelled or reported.
+    // refuses it. `proof` tells what a result proves of the password (none: every result proves it
+    // right). A password is kept only when an encrypted entry checked out with it; one with which every
+    // encrypted entry failed is taken for wrong, as a data failure is (see the password rules above).
+    // None when cancelled or reported.
     template <typename T>
-    QCoro::Task<std::optional<T>> runWithPasswordRetry(QString title, EngineCall<T> call);
+    QCoro::Task<std::optional<T>> runWithPasswordRetry(QString title, EngineCall<T> call,
+                                                       ProofOf<T> proof = {});
+    // Whether a password that no operation has succeeded with and that has not been given again after
+    // failing (`doubted`) may be taken for wrong when an entry's data fails with it.
+    bool isOpenToDoubt(const std::optional<std::string>& attempt,
+                       const std::optional<std::string>& doubted) const;
     // The rewrite of an edit, to the archive's real file, holding its write lock.
     QCoro::Task<bool> rewriteInPlace(QString title, WriterSpec spec, ArchiveEngine::RewriteEdits edits);
     // Starts a new load of every other open session of the archive at `realPath`.

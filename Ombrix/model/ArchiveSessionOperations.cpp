@@ -2,17 +2,20 @@
 // editing, each with the password-retry rule.
 #include "ArchiveSession.h"
 
+#include "ArchiveError.h"
 #include "ArchiveWriteLock.h"
 #include "BackgroundWork.h"
 #include "CreatedFolder.h"
 #include "ErrorText.h"
 #include "Extract.h"
+#include "FormatProbe.h"
 #include "IntegrityTest.h"
 #include "ItemsOnDisk.h"
 #include "PlaceWithoutReplacing.h"
 #include "SecurityScopeAccess.h"
 #include "TempRoot.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace fs = std::filesystem;
@@ -32,6 +35,20 @@ bool hasDotComponent(std::string_view path) {
     return false;
 }
 
+// The settings that write `archive` again, for a rewrite that reads it with `password`. `probed` was
+// probed before the edit, with the password given then; when the reading takes another one (the right
+// answer after a mistyped one), the settings are probed again with it, so that the archive is never
+// encrypted anew with a password that did not open it.
+WriterSpec writeSpecFor(const fs::path& archive, const WriterSpec& probed,
+                        const std::optional<std::string>& password) {
+    if (password == probed.password)
+        return probed;
+    std::optional<WriterSpec> spec = ArchiveEngine::rewriteSpec(archive, password);
+    if (!spec)
+        throw ArchiveError::failed("The archive can no longer be modified.");
+    return *spec;
+}
+
 std::vector<std::string> pathsOf(const NodeRefs& nodes) {
     std::vector<std::string> paths;
     paths.reserve(nodes.size());
@@ -43,7 +60,8 @@ std::vector<std::string> pathsOf(const NodeRefs& nodes) {
 } // namespace
 
 template <typename T>
-QCoro::Task<std::optional<T>> ArchiveSession::runWithPasswordRetry(QString title, EngineCall<T> call) {
+QCoro::Task<std::optional<T>> ArchiveSession::runWithPasswordRetry(QString title, EngineCall<T> call,
+                                                                   ProofOf<T> proof) {
     const auto self = shared_from_this(); // alive across every suspension below
     const Span busy(*this, &ArchiveSession::busy_, &ArchiveSession::busyChanged);
     std::optional<std::string> attempt = password_;
@@ -64,14 +82,19 @@ QCoro::Task<std::optional<T>> ArchiveSession::runWithPasswordRetry(QString title
         }
         if (closed_)
             co_return std::nullopt;
+        std::optional<bool> wrong;
         if (value) {
-            if (attempt)
-                password_ = confirmedPassword_ = attempt;
-            co_return value;
+            const PasswordProof proved = proof ? proof(*value) : PasswordProof::checkedOut;
+            if (proved != PasswordProof::failedEverywhere || !isOpenToDoubt(attempt, doubted)) {
+                if (attempt && proved == PasswordProof::checkedOut)
+                    password_ = confirmedPassword_ = attempt;
+                co_return value;
+            }
+        } else {
+            wrong = passwordRequiredFlag(error);
         }
-        std::optional<bool> wrong = passwordRequiredFlag(error);
-        if (!wrong && attempt && attempt != confirmedPassword_ && attempt != doubted &&
-            isDataCheckFailure(error)) {
+        // A result that comes this far is one whose encrypted entries all failed their data check.
+        if (!wrong && isOpenToDoubt(attempt, doubted) && (value || isDataCheckFailure(error))) {
             // The password slipped past the format's check but has never opened an entry: it is wrong
             // after all, and is forgotten so that no later operation starts with it.
             doubted = attempt;
@@ -95,6 +118,11 @@ QCoro::Task<std::optional<T>> ArchiveSession::runWithPasswordRetry(QString title
     co_return std::nullopt;
 }
 
+bool ArchiveSession::isOpenToDoubt(const std::optional<std::string>& attempt,
+                                   const std::optional<std::string>& doubted) const {
+    return attempt && attempt != confirmedPassword_ && attempt != doubted;
+}
+
 QCoro::Task<std::optional<ExtractResult>> ArchiveSession::extract(fs::path destination,
                                                                   std::optional<NodeRefs> nodes,
                                                                   std::string base, OverwriteMode overwrite) {
@@ -109,7 +137,16 @@ QCoro::Task<std::optional<ExtractResult>> ArchiveSession::extract(fs::path desti
                                                  const ProgressHandler& progress, std::stop_token stop) {
         return ArchiveEngine::extract(url, destination, password, paths, base, overwrite, progress, stop);
     };
-    auto extracting = runWithPasswordRetry<ExtractResult>("Extracting " + displayName_, std::move(call));
+    // Only an extraction that reads an encrypted entry proves its password (a session never listed
+    // cannot tell, and counts any success).
+    const bool readsEncrypted =
+        nodes ? std::ranges::any_of(*nodes, [](const NodeRef& node) { return node->isEncrypted(); })
+              : !listing_ || listing_->hasEncrypted;
+    ProofOf<ExtractResult> proof = [readsEncrypted](const ExtractResult&) {
+        return readsEncrypted ? PasswordProof::checkedOut : PasswordProof::untried;
+    };
+    auto extracting =
+        runWithPasswordRetry<ExtractResult>("Extracting " + displayName_, std::move(call), std::move(proof));
     std::optional<ExtractResult> result = co_await std::move(extracting);
     co_await created.removeIfNothingExtracted(result);
     co_return result;
@@ -144,7 +181,12 @@ QCoro::Task<std::optional<TestResult>> ArchiveSession::test() {
     return runWithPasswordRetry<TestResult>(
         "Testing " + displayName_,
         [url = url_](const std::optional<std::string>& password, const ProgressHandler& progress,
-                     std::stop_token stop) { return ArchiveEngine::test(url, password, progress, stop); });
+                     std::stop_token stop) { return ArchiveEngine::test(url, password, progress, stop); },
+        [](const TestResult& result) {
+            if (result.encryptedFiles > 0)
+                return PasswordProof::checkedOut;
+            return result.encryptedFailures > 0 ? PasswordProof::failedEverywhere : PasswordProof::untried;
+        });
 }
 
 QCoro::Task<std::optional<WriteResult>> ArchiveSession::convert(fs::path output, WriterSpec spec) {
@@ -209,7 +251,8 @@ QCoro::Task<bool> ArchiveSession::rewriteInPlace(QString title, WriterSpec spec,
     EngineCall<WriteResult> rewrite = [target, spec = std::move(spec), edits = std::move(edits)](
                                           const std::optional<std::string>& password,
                                           const ProgressHandler& progress, std::stop_token stop) {
-        return ArchiveEngine::rewrite(target, target, spec, password, edits, progress, stop);
+        return ArchiveEngine::rewrite(target, target, writeSpecFor(target, spec, password), password, edits,
+                                      progress, stop);
     };
     const auto result = co_await runWithPasswordRetry<WriteResult>(std::move(title), std::move(rewrite));
     if (!result)

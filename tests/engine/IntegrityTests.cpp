@@ -160,7 +160,7 @@ TEST(IntegrityTest, PasswordErrorsAndCancellationAreThrown) {
     EXPECT_EQ(errorOf([&] { ArchiveEngine::test(dir / "a.zip"); }), ArchiveError::passwordRequired(false));
     EXPECT_EQ(errorOf([&] { ArchiveEngine::test(dir / "a.zip", "nope"); }),
               ArchiveError::passwordRequired(true));
-    EXPECT_EQ(ArchiveEngine::test(dir / "a.zip", "pw"), (TestResult{1, 6, {}}));
+    EXPECT_EQ(ArchiveEngine::test(dir / "a.zip", "pw"), (TestResult{1, 6, {}, 1, 0}));
 
     std::stop_source stop;
     stop.request_stop();

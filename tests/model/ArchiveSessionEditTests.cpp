@@ -40,6 +40,57 @@ protected:
     BusScript user{bus};
 };
 
+// A peer tool's command that writes "L.zip" from a.txt and b.txt with the password 'right horse'.
+struct PeerEncryption {
+    const char* name;
+    const char* command;
+    bool zipCrypto; // a wrong guess passes ZipCrypto's one-byte check now and then
+};
+
+const PeerEncryption peerEncryptions[] = {
+    {"AES-256", "7zz a -bd -tzip -mem=AES256 -p'right horse' L.zip a.txt b.txt >/dev/null", false},
+    {"ZipCrypto", "zip -q -P 'right horse' L.zip a.txt b.txt", true},
+};
+
+// An edit of "L.zip" in `dir` (where new.txt waits to be added), and the files the archive then holds
+// with their contents.
+struct PasswordEdit {
+    const char* name;
+    QCoro::Task<bool> (*run)(ArchiveSession& session, fs::path dir);
+    std::vector<std::pair<std::string, std::string>> files;
+};
+
+const PasswordEdit passwordEdits[] = {
+    {"Delete",
+     [](ArchiveSession& session, fs::path) -> QCoro::Task<bool> {
+         auto deleting = session.modify("Deleting", {"a.txt"}, {}, {}, "", {});
+         co_return co_await std::move(deleting);
+     },
+     {{"b.txt", "beta"}}},
+    {"Add",
+     [](ArchiveSession& session, fs::path dir) -> QCoro::Task<bool> {
+         auto adding = session.modify("Adding 1 item", {}, {}, {dir / "new.txt"}, "", {});
+         co_return co_await std::move(adding);
+     },
+     {{"a.txt", "alpha"}, {"b.txt", "beta"}, {"new.txt", "new"}}},
+    {"New Folder",
+     [](ArchiveSession& session, fs::path) -> QCoro::Task<bool> {
+         auto creating = session.modify("Creating folder", {}, {}, {}, "", {"fresh"});
+         co_return co_await std::move(creating);
+     },
+     {{"a.txt", "alpha"}, {"b.txt", "beta"}}},
+};
+
+// The data of `entry` as bsdtar reads it with `password`; none when it refuses.
+std::optional<std::string> peerRead(const fs::path& archive, const std::string& entry,
+                                    const std::string& password) {
+    const CommandResult read = run("bsdtar --passphrase " + shellQuoted(password) + " -xOf " +
+                                   shellQuoted(archive) + " " + shellQuoted(entry) + " 2>/dev/null");
+    if (read.exitCode != 0)
+        return std::nullopt;
+    return read.output;
+}
+
 } // namespace
 
 // After a successful edit the new listing is published (revision up by one) before modify returns.
@@ -197,4 +248,40 @@ TEST_F(ArchiveSessionEdit, ANestedArchiveCannotBeEdited) {
     EXPECT_EQ(readFile(nested), before);
     ASSERT_EQ(user.alerts.size(), 1u);
     EXPECT_TRUE(user.operations.empty());
+}
+
+// A mistyped password at an edit's prompt, then the right one at the "Incorrect Password" prompt: the
+// archive is written with the password its reading succeeded with, never with the typo.
+TEST_F(ArchiveSessionEdit, AnEditWritesWithThePasswordItsReadingSucceededWith) {
+    if (!hasTool("7zz") || !hasTool("zip") || !hasTool("bsdtar") || !hasTool("python3"))
+        GTEST_SKIP() << "7zz, zip, bsdtar or python3 is not installed";
+    for (const PeerEncryption& encryption : peerEncryptions) {
+        for (const PasswordEdit& edit : passwordEdits) {
+            SCOPED_TRACE(std::string(encryption.name) + " " + edit.name);
+            const TempDir work;
+            writeFile(work / "a.txt", "alpha");
+            writeFile(work / "b.txt", "beta");
+            writeFile(work / "new.txt", "new");
+            const fs::path archive = work / "L.zip";
+            const auto make = [&] {
+                fs::remove(archive);
+                ASSERT_EQ(run("cd " + shellQuoted(work.path()) + " && " + encryption.command).exitCode, 0);
+            };
+            if (encryption.zipCrypto)
+                makeUntilZipCryptoRefuses(make, archive, "b.txt", "rihgt horse");
+            else
+                make();
+            user.passwordPrompts.clear();
+            const auto session = loaded(archive);
+            user.answerPassword(QString("rihgt horse"));
+            user.answerPassword(QString("right horse"));
+            EXPECT_TRUE(await(edit.run(*session, work.path())));
+            ASSERT_EQ(user.passwordPrompts.size(), 2u);
+            EXPECT_TRUE(user.passwordPrompts[1].wrong);
+            for (const auto& [entry, contents] : edit.files) {
+                EXPECT_EQ(peerRead(archive, entry, "right horse"), contents) << entry;
+                EXPECT_NE(peerRead(archive, entry, "rihgt horse"), contents) << entry;
+            }
+        }
+    }
 }

@@ -42,13 +42,20 @@ protected:
         return session;
     }
 
-    // A ZipCrypto archive whose one file is stored as it is, with the password "right". ZipCrypto
-    // checks a password against one byte, so `sneaky` is set to a wrong password that passes that check:
-    // it decrypts the data to garbage that only the entry's CRC finds out.
-    fs::path zipCryptoArchive() {
+    // A ZipCrypto archive whose one file is stored as it is (or compressed with `compression`), with the
+    // password "right". ZipCrypto checks a password against one byte, so `sneaky` is set to a wrong
+    // password that passes that check: it decrypts the data to garbage that only the entry's CRC (or
+    // its decompression) finds out.
+    fs::path zipCryptoArchive(const std::string& compression = "store") {
         const fs::path archive = dir / "crypto.zip";
         writeArchive(archive, {Entry::file("secret.txt", "the secret")},
-                     spec("zip", "", "zip:encryption=zipcrypt,zip:compression=store", "right"));
+                     spec("zip", "", "zip:encryption=zipcrypt,zip:compression=" + compression, "right"));
+        findSneaky(archive);
+        return archive;
+    }
+
+    // Sets `sneaky` to a wrong password that passes ZipCrypto's one-byte check of `archive`.
+    void findSneaky(const fs::path& archive) {
         for (int candidate = 0; candidate < 10000 && sneaky.empty(); ++candidate) {
             const std::string guess = "guess" + std::to_string(candidate);
             try {
@@ -60,7 +67,20 @@ protected:
             }
         }
         EXPECT_FALSE(sneaky.empty()) << "no guess passed the one-byte check";
-        return archive;
+    }
+
+    // Flips a byte of the data of the first entry of a ZipCrypto archive, which the right password
+    // then decrypts to data that fails its CRC.
+    static void damageFirstEntry(const fs::path& archive) {
+        std::string bytes = readFile(archive);
+        const auto field = [&](size_t offset) {
+            return static_cast<size_t>(static_cast<unsigned char>(bytes[offset])) |
+                   static_cast<size_t>(static_cast<unsigned char>(bytes[offset + 1])) << 8;
+        };
+        // Local header (30 bytes), name, extra field, the 12-byte encryption header, then the data.
+        const size_t data = 30 + field(26) + field(28) + 12;
+        bytes[data + 2] = static_cast<char>(bytes[data + 2] ^ 0x5a);
+        writeFile(archive, bytes);
     }
 
     NodeRef node(const std::shared_ptr<ArchiveSession>& session, std::string_view path) {
@@ -342,7 +362,7 @@ TEST_F(ArchiveSessionOperation, TestAndConvertReportTheirResults) {
 TEST_F(ArchiveSessionOperation, APasswordThatPassesTheCheckButGivesGarbageIsAskedForAgain) {
     const fs::path archive = zipCryptoArchive();
     // The edit comes last: it writes the archive again, with a new encryption header.
-    for (const SessionOperation& operation : {extraction, conversion, edit}) {
+    for (const SessionOperation& operation : {extraction, integrityTest, conversion, edit}) {
         SCOPED_TRACE(operation.name);
         user.passwordPrompts.clear();
         const auto session = loaded(archive);
@@ -376,18 +396,10 @@ TEST_F(ArchiveSessionOperation, AWrongPasswordFoundOutByTheDataIsForgotten) {
 }
 
 // Damaged data fails the check with the right password too: given a second time, the password is not
-// what is wrong, and the error is shown instead of asking forever.
+// what is wrong, and the error (or the test's result) is shown instead of asking forever.
 TEST_F(ArchiveSessionOperation, DamagedEncryptedDataIsReportedOnceThePasswordIsGivenAgain) {
     const fs::path archive = zipCryptoArchive();
-    std::string bytes = readFile(archive);
-    const auto field = [&](size_t offset) {
-        return static_cast<size_t>(static_cast<unsigned char>(bytes[offset])) |
-               static_cast<size_t>(static_cast<unsigned char>(bytes[offset + 1])) << 8;
-    };
-    // Local header (30 bytes), name, extra field, the 12-byte encryption header, then the data.
-    const size_t data = 30 + field(26) + field(28) + 12;
-    bytes[data + 2] = static_cast<char>(bytes[data + 2] ^ 0x5a);
-    writeFile(archive, bytes);
+    damageFirstEntry(archive);
 
     const auto session = loaded(archive);
     user.answerPassword(QString("right"));
@@ -398,6 +410,75 @@ TEST_F(ArchiveSessionOperation, DamagedEncryptedDataIsReportedOnceThePasswordIsG
     ASSERT_EQ(user.alerts.size(), 1u);
     EXPECT_EQ(user.alerts[0].title, "Error");
     EXPECT_TRUE(user.alerts[0].message.contains("CRC")) << user.alerts[0].message.toStdString();
+
+    // A test shows the damage in its result; the password, which opened nothing, is not kept.
+    user.passwordPrompts.clear();
+    user.alerts.clear();
+    const auto testing = loaded(archive);
+    user.answerPassword(QString("right"));
+    user.answerPassword(QString("right"));
+    const auto tested = await(testing->test());
+    ASSERT_TRUE(tested);
+    EXPECT_EQ(tested->files, 0);
+    ASSERT_EQ(tested->errors.size(), 1u);
+    EXPECT_TRUE(tested->errors[0].starts_with("secret.txt: ")) << tested->errors[0];
+    ASSERT_EQ(user.passwordPrompts.size(), 2u);
+    EXPECT_TRUE(user.passwordPrompts[1].wrong);
+    EXPECT_TRUE(user.alerts.empty());
+    EXPECT_FALSE(testing->password());
+}
+
+// A test in which every encrypted entry failed with a password that slipped past ZipCrypto's check
+// does not confirm it: the prompt comes again as incorrect, and with the right password the test
+// passes and the session keeps that one, which later operations use without asking.
+TEST_F(ArchiveSessionOperation, ATestWhoseEncryptedDataAllFailsAsksForThePasswordAgain) {
+    const auto session = loaded(zipCryptoArchive("deflate"));
+    user.answerPassword(QString::fromStdString(sneaky));
+    user.answerPassword(QString("right"));
+    const auto tested = await(session->test());
+    ASSERT_TRUE(tested);
+    EXPECT_EQ(tested->files, 1);
+    EXPECT_TRUE(tested->errors.empty()) << tested->errors.front();
+    ASSERT_EQ(user.passwordPrompts.size(), 2u);
+    EXPECT_TRUE(user.passwordPrompts[1].wrong);
+    EXPECT_EQ(session->password(), std::optional<std::string>("right"));
+
+    EXPECT_TRUE(await(extraction.run(*session, dir.path())));
+    EXPECT_EQ(readFile(dir / "out" / "secret.txt"), "the secret");
+    EXPECT_TRUE(await(edit.run(*session, dir.path())));
+    EXPECT_EQ(user.passwordPrompts.size(), 2u);
+    EXPECT_TRUE(user.alerts.empty()) << user.alerts.front().message.toStdString();
+}
+
+// An extraction that reads no encrypted entry proves nothing of the password it ran with: a wrong one
+// held since the edit check stays open to doubt, and the extraction of the encrypted entry asks again.
+TEST_F(ArchiveSessionOperation, AnExtractionOfUnencryptedEntriesOnlyProvesNoPassword) {
+    if (!hasTool("zip"))
+        GTEST_SKIP() << "zip is not installed";
+    writeFile(dir / "src" / "secret.txt", "the secret");
+    writeFile(dir / "src" / "plain.txt", "open");
+    const fs::path archive = dir / "mixed.zip";
+    const std::string zip = "cd " + shellQuoted(dir / "src") +
+                            " && zip -q -0 -P right ../mixed.zip secret.txt" +
+                            " && zip -q ../mixed.zip plain.txt";
+    ASSERT_EQ(run(zip).exitCode, 0);
+    findSneaky(archive);
+    const auto session = loaded(archive);
+    user.answerPassword(QString::fromStdString(sneaky));
+    ASSERT_TRUE(await(session->editSpec()));
+
+    auto plain =
+        session->extract(dir / "plain", NodeRefs{node(session, "plain.txt")}, "", OverwriteMode::replace);
+    ASSERT_TRUE(await(std::move(plain)));
+    user.answerPassword(QString("right"));
+    auto secret =
+        session->extract(dir / "secret", NodeRefs{node(session, "secret.txt")}, "", OverwriteMode::replace);
+    EXPECT_TRUE(await(std::move(secret)));
+    ASSERT_EQ(user.passwordPrompts.size(), 2u);
+    EXPECT_TRUE(user.passwordPrompts[1].wrong);
+    EXPECT_TRUE(user.alerts.empty()) << user.alerts.front().message.toStdString();
+    EXPECT_EQ(readFile(dir / "secret" / "secret.txt"), "the secret");
+    EXPECT_EQ(session->password(), std::optional<std::string>("right"));
 }
 
 // A session closed while its prompt is up takes the prompt away, and the operation that asked ends as
