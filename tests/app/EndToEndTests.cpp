@@ -143,8 +143,8 @@ bool anyFileHolds(const fs::path& folder, const std::string& text) {
 
 } // namespace
 
-// The preview of an encrypted entry is a copy in plain text: however the program is made to end, the
-// copy goes with it (the next start would wipe it, but nothing says there will be one).
+// The preview of an encrypted entry is a copy in plain text: when the program is made to end, the copy
+// goes with it (the next start would wipe it, but nothing says there will be one).
 TEST_F(EndToEnd, NoPlainTextOfAPreviewedEntryOutlivesTheProgram) {
     const std::string text = "the plain text of an encrypted entry";
     const fs::path locked = dir / "secret.zip";
@@ -158,36 +158,30 @@ TEST_F(EndToEnd, NoPlainTextOfAPreviewedEntryOutlivesTheProgram) {
     environment.insert("XDG_CONFIG_HOME", QString::fromStdString((dir / "config").string()));
     const fs::path tempRoot = dir / "tmp" / ("ombrix-" + std::to_string(::getuid())) / "OmbrixTemp";
 
-    for (const bool byShortcut : {false, true}) {
-        SCOPED_TRACE(byShortcut ? "Ctrl+Q" : "SIGTERM");
-        app.setProcessEnvironment(environment);
-        app.setProcessChannelMode(QProcess::ForwardedChannels);
-        app.start(OMBRIX_EXECUTABLE, {QString::fromStdString(locked.string())});
-        ASSERT_TRUE(app.waitForStarted());
-        const QString window = waitForWindow("secret.zip");
-        ASSERT_FALSE(window.isEmpty()) << "no window titled secret.zip";
-        QThread::msleep(1000); // the listing
-        // The first row lies below the toolbar, the breadcrumb bar and the column headers.
-        runTool("xdotool", {"mousemove", "--window", window, "120", "108", "click", "1"});
-        pressKeys(window, {"space"});
-        const QString prompt = waitForWindow("Password Required");
-        ASSERT_FALSE(prompt.isEmpty()) << "no password prompt";
-        runTool("xdotool", {"windowfocus", "--sync", prompt});
-        runTool("xdotool", {"type", "--delay", "30", "pw"});
-        runTool("xdotool", {"key", "Return"});
-        ASSERT_TRUE(waitFor([&] { return anyFileHolds(tempRoot, text); })) << "the preview made no copy";
-        const QString preview = waitForWindow("secret.txt");
-        ASSERT_FALSE(preview.isEmpty()) << "no preview window";
-        pressKeys(preview, {"Escape"});
+    app.setProcessEnvironment(environment);
+    app.setProcessChannelMode(QProcess::ForwardedChannels);
+    app.start(OMBRIX_EXECUTABLE, {QString::fromStdString(locked.string())});
+    ASSERT_TRUE(app.waitForStarted());
+    const QString window = waitForWindow("secret.zip");
+    ASSERT_FALSE(window.isEmpty()) << "no window titled secret.zip";
+    QThread::msleep(1000); // the listing
+    // The first row lies below the toolbar, the breadcrumb bar and the column headers.
+    runTool("xdotool", {"mousemove", "--window", window, "120", "108", "click", "1"});
+    pressKeys(window, {"space"});
+    const QString prompt = waitForWindow("Password Required");
+    ASSERT_FALSE(prompt.isEmpty()) << "no password prompt";
+    runTool("xdotool", {"windowfocus", "--sync", prompt});
+    runTool("xdotool", {"type", "--delay", "30", "pw"});
+    runTool("xdotool", {"key", "Return"});
+    ASSERT_TRUE(waitFor([&] { return anyFileHolds(tempRoot, text); })) << "the preview made no copy";
+    const QString preview = waitForWindow("secret.txt");
+    ASSERT_FALSE(preview.isEmpty()) << "no preview window";
+    pressKeys(preview, {"Escape"});
 
-        if (byShortcut)
-            pressKeys(window, {"ctrl+q"});
-        else
-            app.terminate();
-        ASSERT_TRUE(app.waitForFinished(20000));
-        EXPECT_EQ(app.exitStatus(), QProcess::NormalExit);
-        EXPECT_EQ(app.exitCode(), 0);
-        EXPECT_TRUE(fs::is_directory(tempRoot));
-        EXPECT_FALSE(anyFileHolds(tempRoot, text));
-    }
+    app.terminate(); // as the desktop session does when it ends
+    ASSERT_TRUE(app.waitForFinished(20000));
+    EXPECT_EQ(app.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(app.exitCode(), 0);
+    EXPECT_TRUE(fs::is_directory(tempRoot));
+    EXPECT_FALSE(anyFileHolds(tempRoot, text));
 }

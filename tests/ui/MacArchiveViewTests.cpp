@@ -466,18 +466,14 @@ TEST_F(MacArchiveViewTest, ADragThatEndsWithoutADropLeavesNoCopy) {
     ShownView shown(fixture, session);
     MacArchiveView& view = *shown.view;
     view.table()->selectAll();
-    const auto dragFolders = [] {
-        const auto names = testsupport::sortedNamesIn(tempRoot());
-        return std::count_if(names.begin(), names.end(),
-                             [](const std::string& name) { return name.starts_with("drag-"); });
-    };
-    const auto before = dragFolders();
+    QThreadPool::globalInstance()->waitForDone(); // what earlier drags left has settled
+    const auto before = testsupport::sortedNamesIn(tempRoot());
     for (int drag = 0; drag < 3; ++drag) {
         emit view.table()->dragRequested();
         ASSERT_TRUE(runUntil([&] { return !view.statusBar()->countsLabel()->isHidden(); }).satisfied);
         QThreadPool::globalInstance()->waitForDone();
     }
-    EXPECT_EQ(dragFolders(), before);
+    EXPECT_EQ(testsupport::sortedNamesIn(tempRoot()), before);
 }
 
 // Without the password, a drag out of an encrypted archive would deliver nothing: the password is
