@@ -2,7 +2,8 @@
 # Drags an entry out of one archive window and drops it on another, with the real program on its own
 # X server (Xvfb) driven by xdotool: two instances with private folders (so neither hands its files to
 # the other), side by side. Checks that the entry was extracted for the drag and added to the second
-# archive, and that a drag dropped back on its own window adds nothing.
+# archive, that a drag dropped back on its own window adds nothing and leaves no copy, and that the
+# copy of the drop goes when the program ends.
 #
 # Usage: scripts/drag-and-drop.sh
 # OMBRIX_EXECUTABLE names the program to run; without it the script builds build/ first.
@@ -84,6 +85,7 @@ drag() {
 }
 
 start source "$WORK/source.zip"
+SOURCE_PID=${PIDS[-1]}
 start target "$WORK/target.zip"
 source_window=$(window_of source.zip)
 target_window=$(window_of target.zip)
@@ -108,4 +110,14 @@ drag 100 "$ROW1_Y" 400 300
 sleep 2
 [ "$(stat -c %Y "$WORK/source.zip")" = "$before" ] || fail "a drop on its own window changed source.zip"
 [ "$(bsdtar -tf "$WORK/source.zip" | wc -l)" = 2 ] || fail "a drop on its own window added to source.zip"
+
+# The drag that ended without a drop took its copy away; the dropped one stays for its target until the
+# program ends, and goes with it.
+drag_folders() {
+  find "$WORK/source/tmp" -mindepth 3 -maxdepth 3 -type d -name 'drag-*' | wc -l
+}
+[ "$(drag_folders)" = 1 ] || fail "a drag that ended without a drop left its copy"
+kill -TERM "$SOURCE_PID"
+wait "$SOURCE_PID" || fail "the source instance did not end cleanly"
+[ "$(drag_folders)" = 0 ] || fail "a drag's copy outlived the program"
 echo "drag-and-drop: passed"

@@ -91,6 +91,9 @@ int serve(QApplication& application, SingleInstance& instance, const ExternalReq
     // Whatever still runs in the background ends before the caller lets the single-instance lock go:
     // a new start must not take over (and wipe the temporary root) while this process still works.
     QThreadPool::globalInstance()->waitForDone();
+    // However the program was asked to end, its copies go with it: previews of encrypted entries hold
+    // their plain text.
+    removeWorkFolders();
     return result;
 }
 

@@ -54,6 +54,11 @@ void AppModel::open(fs::path url, std::optional<QString> displayName) {
     emit macSessionsChanged();
 }
 
+void AppModel::openCopy(fs::path copy, QString displayName) {
+    open(copy, std::move(displayName));
+    macSessions_.last()->ownCopyIn(copy.parent_path());
+}
+
 void AppModel::closeSession() {
     if (macSessions_.isEmpty())
         return;

@@ -54,6 +54,10 @@ public:
     // Takes its own copy of `url`: a caller may pass a path that lives in the recents, which this reorders.
     void open(std::filesystem::path url, std::optional<QString> displayName = std::nullopt);
 
+    // Opens `copy`, an archive extracted from another one into a work folder of its own, as open does;
+    // its session owns that folder and removes it when closed.
+    void openCopy(std::filesystem::path copy, QString displayName);
+
     // Removes the last session, when there is one, and closes it (its running work is cancelled).
     void closeSession();
 

@@ -8,6 +8,7 @@
 #include "ExtractReport.h"
 #include "ItemsOnDisk.h"
 #include "PathText.h"
+#include "TempRoot.h"
 #include "Workspace.h"
 #include "WriteAccessAlert.h"
 
@@ -36,6 +37,30 @@ std::string childPath(const std::string& folder, const QString& name) {
 
 Platform::Workspace* workspace() {
     return Platform::workspace();
+}
+
+// An encrypted file at or below `nodes` whose extraction proves a password: the smallest encrypted file
+// among them, else the same within the first encrypted folder among them, and so on down (a look at a
+// few folders, never a walk of the tree). Null when none is encrypted.
+const Node* smallEncryptedFile(const NodeRefs& nodes) {
+    std::vector<const Node*> candidates;
+    for (const NodeRef& node : nodes)
+        candidates.push_back(node.get());
+    for (;;) {
+        const Node* smallest = nullptr;
+        const Node* folder = nullptr;
+        for (const Node* node : candidates) {
+            if (!node->isEncrypted())
+                continue;
+            if (!node->isDirectory() && (!smallest || node->size() < smallest->size()))
+                smallest = node;
+            else if (node->isDirectory() && !folder)
+                folder = node;
+        }
+        if (smallest || !folder)
+            return smallest;
+        candidates.assign(folder->children().begin(), folder->children().end());
+    }
 }
 
 } // namespace
@@ -84,7 +109,7 @@ QCoro::Task<void> ArchiveActions::open(NodeRef node) {
     const fs::path& first = urls->front();
     if (isSupportedArchive(first)) {
         if (model_)
-            model_->open(first, session->displayName() + " › " + QString::fromUtf8(node->name()));
+            model_->openCopy(first, session->displayName() + " › " + QString::fromUtf8(node->name()));
         co_return;
     }
     previewItems_ = {first};
@@ -98,6 +123,30 @@ QCoro::Task<void> ArchiveActions::openWithDefaultApp(NodeRef node) {
     const auto urls = co_await session->extractForPreview(std::move(nodes));
     if (urls && !urls->empty() && workspace())
         workspace()->openWithDefaultApplication(urls->front());
+}
+
+bool ArchiveActions::dragNeedsPassword(const NodeRefs& nodes) const {
+    return !session_->password() && smallEncryptedFile(nodes);
+}
+
+QCoro::Task<void> ArchiveActions::askPasswordForDrag(NodeRefs nodes) {
+    const auto session = session_;
+    const Node* file = smallEncryptedFile(nodes);
+    if (!file)
+        co_return;
+    NodeRefs tried{nodeRef(nodes.front(), file)};
+    const Node* parent = file->parent();
+    const fs::path folder = makeWorkFolder(QStringLiteral("view"));
+    auto extracting = session->extract(folder, std::move(tried),
+                                       parent ? std::string(parent->path()) : std::string(),
+                                       OverwriteMode::replace);
+    const auto result = co_await std::move(extracting);
+    discardWorkFolder(folder);
+    if (!result)
+        co_return; // cancelled or reported by the session
+    const QString again = nodes.size() == 1 ? quoted(QString::fromUtf8(nodes.front()->name()))
+                                            : "the " + QString::number(nodes.size()) + " items";
+    session->bus().showToast("Password accepted. Drag " + again + " again.", std::nullopt);
 }
 
 QCoro::Task<void> ArchiveActions::extract(ExtractTarget target, ExtractRequest request) {

@@ -62,10 +62,20 @@ public:
     const std::vector<std::filesystem::path>& previewItems() const { return previewItems_; }
 
     // A file entry is extracted for viewing: a nested archive opens as a new session named
-    // "<displayName> › <entry name>", anything else is shown in the preview window. Folders are ignored.
+    // "<displayName> › <entry name>" (which removes its copy when closed), anything else is shown in the
+    // preview window. Folders are ignored.
     QCoro::Task<void> open(NodeRef node);
     // The entry (a folder too) is extracted for viewing and opened with its default application.
     QCoro::Task<void> openWithDefaultApp(NodeRef node);
+    // Whether dragging `nodes` out needs the archive's password first: one of them is, or holds, an
+    // encrypted entry, and the session knows no password yet. A drag cannot wait for a prompt, and
+    // without the password it would deliver nothing.
+    bool dragNeedsPassword(const NodeRefs& nodes) const;
+    // Asks for the archive's password as opening an entry does: extracts one small encrypted entry of
+    // `nodes` behind the overlay (the password prompt and its retries come with it) and removes that
+    // copy again. Once the password works, the session keeps it and the toast "Password accepted. Drag
+    // “<name>” again." (or "… Drag the N items again.") says what to do; a cancelled prompt says nothing.
+    QCoro::Task<void> askPasswordForDrag(NodeRefs nodes);
     // The extraction of a confirmed Extract sheet: write access to the request's destination obtained
     // (else an alert), `target` extracted there, then reported (reportExtraction; revealed when the
     // request asks). It runs on and reports when the window and these actions go meanwhile, as long as

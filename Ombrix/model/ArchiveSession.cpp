@@ -59,9 +59,16 @@ bool ArchiveSession::canEdit() const {
     return listing_ && isEditableFormat(listing_->formatName) && !multiPart_ && !isInTempRoot();
 }
 
+void ArchiveSession::ownCopyIn(fs::path folder) {
+    copyFolder_ = std::move(folder);
+}
+
 void ArchiveSession::close() {
     closed_ = true;
     closing_.request_stop();
+    // Work still reading the copy has been told to stop; the file it holds open stays readable to it.
+    if (auto folder = std::exchange(copyFolder_, std::nullopt))
+        discardWorkFolder(std::move(*folder));
 }
 
 ArchiveSession::Span::Span(ArchiveSession& session, int ArchiveSession::*count,

@@ -166,9 +166,14 @@ public:
                              std::vector<std::filesystem::path> adds, std::string into,
                              std::vector<std::string> newFolders);
 
+    // Makes the session the owner of its archive file, a copy made for it alone (an archive opened from
+    // inside another one) in the work folder `folder`: close() removes that folder.
+    void ownCopyIn(std::filesystem::path folder);
+
     // Ends the session's work: cancels its running operations and its listing, and makes every pending
     // operation discard its result (they return none or false, load publishes nothing). Nothing runs on
-    // the session afterwards. Called when the session is closed; safe to call more than once.
+    // the session afterwards. Removes the copy the session owns, off the main thread. Called when the
+    // session is closed; safe to call more than once.
     void close();
     bool isClosed() const { return closed_; }
 
@@ -257,5 +262,6 @@ private:
     int editing_ = 0;          // edits under way
     std::stop_source closing_; // requested by close(); every operation's work watches it
     bool closed_ = false;
+    std::optional<std::filesystem::path> copyFolder_; // the work folder of the copy it owns
     int loadPass_ = 0; // the latest load pass; the result of an older pass is dropped
 };

@@ -11,9 +11,24 @@
 const std::filesystem::path& tempRoot();
 
 // A new folder directly inside tempRoot, named prefix + "-" + the first 8 hexadecimal digits
-// (upper-case) of a new UUID. A failure to create it is ignored and the path returned all the same;
-// a later write there fails in the operation that writes. Work folders stay until the next launch.
+// (upper-case) of a new UUID, recorded as made by this process. A failure to create it is ignored and
+// the path returned all the same; a later write there fails in the operation that writes. Work folders
+// stay until their owner removes them, at the latest when the program ends. Thread-safe.
 std::filesystem::path makeWorkFolder(const QString& prefix);
+
+// Removes `folder` with everything in it (links removed, never followed) when it is a work folder this
+// process made, and forgets it; anything else is left alone. Blocking (a walk of the folder): call it
+// off the GUI thread, or use discardWorkFolder. Thread-safe; errors are ignored.
+void removeWorkFolder(const std::filesystem::path& folder);
+
+// removeWorkFolder on the thread pool; returns at once. Main thread or worker threads alike.
+void discardWorkFolder(std::filesystem::path folder);
+
+// Removes every work folder this process made and has not removed yet: what it extracted for previews,
+// drags and nested archives (plain text of encrypted entries among them) must not outlive it. Work
+// folders of other processes and tempRoot itself stay. Blocking; called once the program's background
+// work has ended.
+void removeWorkFolders();
 
 // Whether `url` lies inside tempRoot (an archive extracted for viewing): a plain text prefix test of
 // the paths, as every caller that treats such archives apart uses.

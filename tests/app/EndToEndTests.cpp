@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -76,6 +77,23 @@ protected:
         return {};
     }
 
+    // Waits up to 15 s for `condition`; whether it came true.
+    template <typename Condition> static bool waitFor(Condition condition) {
+        const auto end = std::chrono::steady_clock::now() + 15s;
+        while (!condition()) {
+            if (std::chrono::steady_clock::now() > end)
+                return false;
+            QThread::msleep(100);
+        }
+        return true;
+    }
+
+    // Types `keys` (xdotool key names) into the window `id`.
+    void pressKeys(const QString& id, const QStringList& keys) {
+        runTool("xdotool", {"windowfocus", "--sync", id});
+        runTool("xdotool", QStringList{"key", "--clearmodifiers"} + keys);
+    }
+
     TempDir dir;
     QProcess xvfb;
     QString display;
@@ -109,4 +127,61 @@ TEST_F(EndToEnd, OpensTheArchiveGivenAndOneHandedOverLater) {
     ASSERT_TRUE(app.waitForFinished(20000));
     EXPECT_EQ(app.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(app.exitCode(), 0);
+}
+
+namespace {
+
+// Whether a file below `folder` holds `text`.
+bool anyFileHolds(const fs::path& folder, const std::string& text) {
+    std::error_code error;
+    for (fs::recursive_directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+        if (it->is_regular_file() && testsupport::readFile(it->path()).find(text) != std::string::npos)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+// The preview of an encrypted entry is a copy in plain text: when the program is made to end, the copy
+// goes with it (the next start would wipe it, but nothing says there will be one).
+TEST_F(EndToEnd, NoPlainTextOfAPreviewedEntryOutlivesTheProgram) {
+    const std::string text = "the plain text of an encrypted entry";
+    const fs::path locked = dir / "secret.zip";
+    testsupport::writeArchive(locked, {testsupport::Entry::file("secret.txt", text)},
+                              testsupport::spec("zip", "", "zip:encryption=aes256", "pw"));
+    for (const char* folder : {"tmp", "runtime", "config"})
+        fs::create_directories(dir / folder);
+    fs::permissions(dir / "runtime", fs::perms::owner_all, fs::perm_options::replace);
+    environment.insert("TMPDIR", QString::fromStdString((dir / "tmp").string()));
+    environment.insert("XDG_RUNTIME_DIR", QString::fromStdString((dir / "runtime").string()));
+    environment.insert("XDG_CONFIG_HOME", QString::fromStdString((dir / "config").string()));
+    const fs::path tempRoot = dir / "tmp" / ("ombrix-" + std::to_string(::getuid())) / "OmbrixTemp";
+
+    app.setProcessEnvironment(environment);
+    app.setProcessChannelMode(QProcess::ForwardedChannels);
+    app.start(OMBRIX_EXECUTABLE, {QString::fromStdString(locked.string())});
+    ASSERT_TRUE(app.waitForStarted());
+    const QString window = waitForWindow("secret.zip");
+    ASSERT_FALSE(window.isEmpty()) << "no window titled secret.zip";
+    QThread::msleep(1000); // the listing
+    // The first row lies below the toolbar, the breadcrumb bar and the column headers.
+    runTool("xdotool", {"mousemove", "--window", window, "120", "108", "click", "1"});
+    pressKeys(window, {"space"});
+    const QString prompt = waitForWindow("Password Required");
+    ASSERT_FALSE(prompt.isEmpty()) << "no password prompt";
+    runTool("xdotool", {"windowfocus", "--sync", prompt});
+    runTool("xdotool", {"type", "--delay", "30", "pw"});
+    runTool("xdotool", {"key", "Return"});
+    ASSERT_TRUE(waitFor([&] { return anyFileHolds(tempRoot, text); })) << "the preview made no copy";
+    const QString preview = waitForWindow("secret.txt");
+    ASSERT_FALSE(preview.isEmpty()) << "no preview window";
+    pressKeys(preview, {"Escape"});
+
+    app.terminate(); // as the desktop session does when it ends
+    ASSERT_TRUE(app.waitForFinished(20000));
+    EXPECT_EQ(app.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(app.exitCode(), 0);
+    EXPECT_TRUE(fs::is_directory(tempRoot));
+    EXPECT_FALSE(anyFileHolds(tempRoot, text));
 }

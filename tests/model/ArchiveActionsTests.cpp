@@ -5,9 +5,12 @@
 #include "ExtractReport.h"
 #include "RecordingWorkspace.h"
 #include "TestLoop.h"
+#include "TempRoot.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
+
+#include <QThreadPool>
 
 #include <algorithm>
 
@@ -294,6 +297,67 @@ TEST_F(ArchiveActionsTest, OpenPreviewsAFileOrOpensANestedArchive) {
     await(actions->openWithDefaultApp(node(*actions, "docs")));
     ASSERT_EQ(workspace.opened.size(), 1u);
     EXPECT_EQ(readFile(workspace.opened[0] / "readme.txt"), "read me");
+}
+
+// Every opening of a nested archive makes a copy of its own, and closing its session takes it away.
+TEST_F(ArchiveActionsTest, ANestedArchiveOpenedTwiceLeavesNoCopyOnceClosed) {
+    writeArchive(dir / "inner.zip", {Entry::file("deep.txt", "deep")});
+    writeArchive(dir / "outer.zip", {Entry::file("inner.zip", readFile(dir / "inner.zip"))});
+    const auto actions = window(dir / "outer.zip");
+    std::vector<fs::path> copies;
+    for (int opening = 0; opening < 2; ++opening) {
+        await(actions->open(node(*actions, "inner.zip")));
+        const auto nested = model.macSessions().back();
+        await(nested->load());
+        EXPECT_TRUE(nested->listing());
+        copies.push_back(nested->url());
+    }
+    ASSERT_EQ(model.macSessions().size(), 3);
+    EXPECT_NE(copies[0].parent_path(), copies[1].parent_path());
+    model.closeSession();
+    model.closeSession();
+    QThreadPool::globalInstance()->waitForDone();
+    for (const fs::path& copy : copies) {
+        EXPECT_TRUE(copy.parent_path().parent_path() == tempRoot()) << copy;
+        EXPECT_FALSE(fs::exists(copy.parent_path())) << copy;
+    }
+    EXPECT_TRUE(fs::exists(dir / "outer.zip"));
+}
+
+// A drag cannot wait for a prompt: the password is asked for first, as opening an entry does, checked
+// on one small encrypted entry whose copy goes again, and kept for the next drag.
+TEST_F(ArchiveActionsTest, DraggingEncryptedEntriesAsksForThePasswordFirst) {
+    writeArchive(dir / "plain.zip", {Entry::file("a.txt", "alpha")});
+    const auto plain = window(dir / "plain.zip");
+    EXPECT_FALSE(plain->dragNeedsPassword({node(*plain, "a.txt")}));
+
+    writeArchive(dir / "locked.zip",
+                 {Entry::file("docs/big.txt", std::string(1 << 20, 'b')), Entry::file("docs/small.txt", "s"),
+                  Entry::file("secret.txt", "hidden")},
+                 spec("zip", "", "zip:encryption=aes256", "pw"));
+    const auto actions = window(dir / "locked.zip"); // listed from the central directory, no password
+    const NodeRefs docs{node(*actions, "docs")};
+    ASSERT_TRUE(actions->dragNeedsPassword(docs));
+    const auto foldersBefore = std::distance(fs::directory_iterator(tempRoot()), fs::directory_iterator());
+
+    user.answerPassword(std::nullopt);
+    await(actions->askPasswordForDrag(docs));
+    EXPECT_TRUE(user.toasts.empty()) << "a cancelled prompt says nothing";
+    EXPECT_TRUE(actions->dragNeedsPassword(docs));
+
+    user.answerPassword("wrong");
+    user.answerPassword("pw");
+    await(actions->askPasswordForDrag(docs));
+    ASSERT_EQ(user.passwordPrompts.size(), 3u);
+    EXPECT_TRUE(user.passwordPrompts[2].wrong);
+    EXPECT_EQ(actions->session()->password(), std::optional<std::string>("pw"));
+    ASSERT_EQ(user.toasts.size(), 1u);
+    EXPECT_EQ(user.toasts[0].text, "Password accepted. Drag “docs” again.");
+    EXPECT_FALSE(actions->dragNeedsPassword(docs));
+    EXPECT_FALSE(actions->dragNeedsPassword({node(*actions, "secret.txt")}));
+    QThreadPool::globalInstance()->waitForDone();
+    EXPECT_EQ(std::distance(fs::directory_iterator(tempRoot()), fs::directory_iterator()), foldersBefore)
+        << "the copy that checked the password is gone";
 }
 
 TEST_F(ArchiveActionsTest, TestShowsItsSheetAndConvertSavesAndOpens) {

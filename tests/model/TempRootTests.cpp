@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QRegularExpression>
 #include <QStandardPaths>
+#include <QThreadPool>
 #include <gtest/gtest.h>
 
 namespace fs = std::filesystem;
@@ -62,6 +63,36 @@ TEST(TempRoot, WorkFoldersAreNewFoldersNamedByPrefixAndUUID) {
             << folder;
     }
     EXPECT_NE(makeWorkFolder("view"), view);
+}
+
+// What this process put in the temporary root goes when it ends; folders of other processes (test
+// harnesses run several) and the root itself stay, and links inside are removed, never followed.
+TEST(TempRoot, OnlyTheWorkFoldersThisProcessMadeAreRemoved) {
+    TempDir outside;
+    testsupport::writeFile(outside / "precious.txt", "keep me");
+    const fs::path view = makeWorkFolder("view");
+    const fs::path drag = makeWorkFolder("drag");
+    testsupport::writeFile(view / "secret.txt", "plain text");
+    testsupport::writeFile(drag / "folder" / "deep.txt", "deep");
+    fs::create_directory_symlink(outside.path(), drag / "link");
+    const fs::path others = tempRoot() / "view-0THERS00";
+    testsupport::writeFile(others / "theirs.txt", "theirs");
+
+    removeWorkFolder(others);
+    removeWorkFolders();
+    EXPECT_FALSE(fs::exists(view));
+    EXPECT_FALSE(fs::exists(drag));
+    EXPECT_EQ(testsupport::readFile(others / "theirs.txt"), "theirs");
+    EXPECT_EQ(testsupport::readFile(outside / "precious.txt"), "keep me");
+    EXPECT_TRUE(fs::is_directory(tempRoot()));
+
+    // One folder at a time, also from the thread pool.
+    const fs::path discarded = makeWorkFolder("drag");
+    testsupport::writeFile(discarded / "copy.bin", "copy");
+    discardWorkFolder(discarded);
+    QThreadPool::globalInstance()->waitForDone();
+    EXPECT_FALSE(fs::exists(discarded));
+    fs::remove_all(others);
 }
 
 TEST(AppFolders, TheDefaultDestinationIsTheDownloadsFolder) {

@@ -5,6 +5,7 @@
 #include "ArchiveSessionFixture.h"
 #include "ForeignDrop.h"
 #include "PasswordPromptAnswer.h"
+#include "TempRoot.h"
 #include "UiTestSupport.h"
 #include "archive/ArchiveBrowser.h"
 #include "archive/ArchiveCommands.h"
@@ -30,6 +31,7 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
+#include <QThreadPool>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
@@ -455,6 +457,44 @@ TEST_F(MacArchiveViewTest, ADragThatEndsBeforeItsFilesAreReadyEndsTheBusyState) 
     EXPECT_FALSE(busy());
     ASSERT_TRUE(bus.toast());
     EXPECT_EQ(bus.toast()->text, QStringLiteral("“big.bin” took too long to prepare. Use Extract instead."));
+}
+
+// The offscreen platform ends every drag at once without a drop, as a drag released over nothing or
+// cancelled with Escape ends: its copy goes, whether the extraction had finished by then or not.
+TEST_F(MacArchiveViewTest, ADragThatEndsWithoutADropLeavesNoCopy) {
+    const auto session = fixture.loaded(fixture.write("a.zip", {Entry::file("notes.txt", "notes")}));
+    ShownView shown(fixture, session);
+    MacArchiveView& view = *shown.view;
+    view.table()->selectAll();
+    QThreadPool::globalInstance()->waitForDone(); // what earlier drags left has settled
+    const auto before = testsupport::sortedNamesIn(tempRoot());
+    for (int drag = 0; drag < 3; ++drag) {
+        emit view.table()->dragRequested();
+        ASSERT_TRUE(runUntil([&] { return !view.statusBar()->countsLabel()->isHidden(); }).satisfied);
+        QThreadPool::globalInstance()->waitForDone();
+    }
+    EXPECT_EQ(testsupport::sortedNamesIn(tempRoot()), before);
+}
+
+// Without the password, a drag out of an encrypted archive would deliver nothing: the password is
+// asked for instead, and the next drag brings the file.
+TEST_F(MacArchiveViewTest, DraggingAnEncryptedEntryBeforeItsPasswordIsKnownAsksForItFirst) {
+    const auto session = fixture.loaded(fixture.write("secret.zip", {Entry::file("secret.txt", "hidden")},
+                                                      testsupport::spec("zip", "", "zip:encryption=aes256", "pw")));
+    ShownView shown(fixture, session);
+    MacArchiveView& view = *shown.view;
+    view.table()->selectAll();
+    UIBus& bus = fixture.model().bus();
+    emit view.table()->dragRequested();
+    ASSERT_TRUE(runUntil([&] { return answerShownPassword(bus, QStringLiteral("pw")); }).satisfied);
+    ASSERT_TRUE(runUntil([&] { return bus.toast().has_value(); }).satisfied);
+    EXPECT_EQ(bus.toast()->text, QStringLiteral("Password accepted. Drag “secret.txt” again."));
+    EXPECT_EQ(session->password(), std::optional<std::string>("pw"));
+
+    QPointer<DragExtraction> extraction = view.startDragExtraction(view.browser().selectedNodes());
+    const QList<QUrl> urls = DraggedEntriesMimeData(extraction).urls();
+    ASSERT_EQ(urls.size(), 1);
+    EXPECT_EQ(testsupport::readFile(urls.front().toLocalFile().toStdString()), "hidden");
 }
 
 } // namespace

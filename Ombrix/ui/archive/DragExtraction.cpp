@@ -55,6 +55,17 @@ void DragExtraction::cancel() {
     stop_.request_stop();
 }
 
+void DragExtraction::discard() {
+    cancel();
+    if (std::exchange(discarded_, true))
+        return;
+    // Runs on the pool once the worker has ended (at once when it has), whatever becomes of this object.
+    future_.then(QtFuture::Launch::Async, [](const Outcome& outcome) {
+        for (const fs::path& folder : outcome.folders)
+            removeWorkFolder(folder);
+    });
+}
+
 void DragExtraction::attachTo(QObject* drag) {
     setParent(drag);
     // A drag emits `destroyed` before it deletes its children, so this extraction still answers.
@@ -91,10 +102,14 @@ DragExtraction::Outcome DragExtraction::run(fs::path archive, std::optional<std:
     Outcome outcome;
     for (const Group& group : groups) {
         const fs::path folder = makeWorkFolder(QStringLiteral("drag"));
+        outcome.folders.push_back(folder);
         const auto extracted =
             ArchiveSession::extractEntriesInto(folder, archive, password, group.paths, group.parent, stop);
-        if (extracted.error)
-            return Outcome{{}, *extracted.error};
+        if (extracted.error) {
+            for (const fs::path& made : outcome.folders)
+                removeWorkFolder(made);
+            return Outcome{{}, *extracted.error, {}};
+        }
         for (const fs::path& item : extracted.items)
             outcome.urls.append(Platform::fileUrlFromPath(item));
     }

@@ -23,7 +23,9 @@
 //
 // An entry whose path holds a "." or ".." component is never turned into a path on disk, and only
 // items that exist inside their work folder after the extraction are handed out. A failed or cancelled
-// extraction hands out nothing (a password the archive wants and the drag does not have fails it).
+// extraction hands out nothing (a password the archive wants and the drag does not have fails it) and
+// removes its work folders. After a drop the copies stay for the drop target to read, until the
+// program ends; a drag that ends without a drop discards them.
 class DragExtraction : public QObject {
     Q_OBJECT
 public:
@@ -38,6 +40,9 @@ public:
     bool isFinished() const { return finished_; }
     // Stops the extraction; it then finishes with nothing to hand out.
     void cancel();
+    // The drag ended without a drop: stops the extraction and removes its copies on the thread pool,
+    // at once or as soon as the extraction has ended.
+    void discard();
     // Gives the extraction to the drag that carries its files, which owns it from then on: a drop
     // target may ask for the files after QDrag::exec returned, until the platform lets the drag go.
     // When the drag goes while a target is still waiting for the files, that target has given up
@@ -60,6 +65,7 @@ private:
     struct Outcome {
         QList<QUrl> urls;
         QString error;
+        std::vector<std::filesystem::path> folders; // the work folders holding the copies
     };
     struct Group {
         std::string parent;             // archive path of the entries' folder, "" for the root
@@ -72,6 +78,7 @@ private:
     std::stop_source stop_;
     QFuture<Outcome> future_;
     bool finished_ = false;
+    bool discarded_ = false;
     int waiting_ = 0; // drop targets waiting in waitForUrls
 };
 

@@ -402,6 +402,12 @@ void MacArchiveView::dragSelection() {
     const NodeRefs nodes = nodesOfRows(selectedRows(*table_));
     if (nodes.empty())
         return;
+    // A drag cannot wait for a password prompt: the password is asked for instead, then the user drags
+    // again.
+    if (actions_->dragNeedsPassword(nodes)) {
+        startTask(actions_->askPasswordForDrag(nodes));
+        return;
+    }
     QPointer<DragExtraction> extraction = startDragExtraction(nodes);
     auto* drag = new QDrag(table_);
     drag->setMimeData(new DraggedEntriesMimeData(extraction));
@@ -410,7 +416,7 @@ void MacArchiveView::dragSelection() {
                                      first->isDirectory(), 32, palette(), devicePixelRatioF()));
     extraction->attachTo(drag);
     if (drag->exec(Qt::CopyAction) == Qt::IgnoreAction && extraction)
-        extraction->cancel();
+        extraction->discard();
 }
 
 void MacArchiveView::updateBusy() {
