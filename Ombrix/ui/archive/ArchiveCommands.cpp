@@ -123,7 +123,7 @@ std::vector<ArchiveCommands::ActionRow> ArchiveCommands::actionRows() {
          .shortcutContext = Qt::WidgetShortcut,
          .handler =
              [this] {
-                 const NodeRefs nodes = browser_.selectedNodes();
+                 const NodeRefs& nodes = browser_.shownSelection();
                  if (!nodes.empty())
                      startTask(actions_.open(nodes.front()));
              }},
@@ -197,11 +197,10 @@ void ArchiveCommands::update() {
     for (QAction* reading : {extractTo_, extractHere_, test_, convert_})
         reading->setEnabled(readable);
     const bool canChange = browser_.canChangeArchive();
-    // Only a single selection is looked up in the tree: a select-all of a large folder would look up
-    // every row at each change.
-    const NodeRefs selected = browser_.selection().size() == 1 ? browser_.selectedNodes() : NodeRefs{};
+    // Commands on the selection act on the selected rows shown: a row that a search hides stays
+    // selected, but the user no longer sees it.
     const NodeRefs& shown = browser_.shownSelection();
-    quickLook_->setEnabled(selected.size() == 1 && !selected.front()->isDirectory());
+    quickLook_->setEnabled(shown.size() == 1 && !shown.front()->isDirectory());
     add_->setEnabled(canChange);
     delete_->setEnabled(!shown.empty() && canChange);
     newFolder_->setEnabled(canChange);
@@ -229,10 +228,10 @@ void ArchiveCommands::extract(const NodeRefs& nodes) {
 }
 
 void ArchiveCommands::extractToSelection() {
-    if (browser_.selection().empty())
+    if (browser_.shownSelection().empty())
         extractAll();
     else
-        extract(browser_.selectedNodes());
+        extract(browser_.shownSelection());
 }
 
 void ArchiveCommands::openNode(const NodeRef& node) {
