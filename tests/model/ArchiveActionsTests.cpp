@@ -4,6 +4,7 @@
 #include "ByteFormatter.h"
 #include "ExtractReport.h"
 #include "RecordingWorkspace.h"
+#include "RevealInFileManager.h"
 #include "TestLoop.h"
 #include "TestSupport.h"
 
@@ -84,6 +85,35 @@ TEST_F(ArchiveActionsTest, ReportShowsAToastOrTheWarningsAndRevealsWhenAsked) {
     EXPECT_EQ(lines[1], "");
     EXPECT_EQ(lines[21], "warning 20");
     EXPECT_EQ(workspace.revealed.back(), std::vector<fs::path>{dir / "dest"});
+}
+
+// On a desktop that shows nothing, a reveal says so in a toast (without "Show", which would fail
+// again) instead of doing nothing.
+TEST_F(ArchiveActionsTest, ARevealTheDesktopCannotShowIsToldInAToast) {
+    workspace.failing = true;
+    UIBus& bus = model.bus();
+    const std::pair<std::vector<fs::path>, QString> cases[] = {
+        {{dir / "only.txt"}, "Couldn’t show “only.txt” in the file manager."},
+        {{dir / "x", dir / "y"}, "Couldn’t show 2 items in the file manager."},
+    };
+    for (const auto& [written, text] : cases) {
+        SCOPED_TRACE(text.toStdString());
+        user.toasts.clear();
+        reportExtraction(bus, ExtractResult{1, 0, 5, 0, written, {}}, dir / "dest", true);
+        ASSERT_TRUE(runUntil([&] { return user.toasts.size() == 2; }).satisfied);
+        EXPECT_EQ(user.toasts[1].text, text);
+        EXPECT_FALSE(user.toasts[1].url);
+    }
+
+    user.toasts.clear();
+    revealInFileManager(bus, {dir / "a.zip"});
+    ASSERT_TRUE(runUntil([&] { return user.toasts.size() == 1; }).satisfied);
+    EXPECT_EQ(user.toasts[0].text, "Couldn’t show “a.zip” in the file manager.");
+
+    workspace.failing = false;
+    revealInFileManager(bus, {dir / "a.zip"});
+    runUntil([] { return false; }, std::chrono::milliseconds(100));
+    EXPECT_EQ(user.toasts.size(), 1u) << "a reveal that worked says nothing";
 }
 
 // A single top folder whose name is free lands beside the archive; otherwise a new folder named after

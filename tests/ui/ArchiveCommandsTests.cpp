@@ -4,6 +4,7 @@
 #include "ArchiveActions.h"
 #include "ArchiveSessionFixture.h"
 #include "PasswordPromptAnswer.h"
+#include "RecordingWorkspace.h"
 #include "TempRoot.h"
 #include "UiTestSupport.h"
 #include "archive/ArchiveBrowser.h"
@@ -295,6 +296,18 @@ TEST_F(ArchiveCommandsTest, MenusOfAnArchiveOpenedFromInsideAnotherLeaveOutExtra
     EXPECT_EQ(
         entries(*window.commands.moreMenu()),
         (std::vector<QString>{"New Folder", "Rename…", "-", "Convert…", "Share Archive…", "-", "Info"}));
+}
+
+// A desktop with no file manager: Show in File Manager says so instead of doing nothing.
+TEST_F(ArchiveCommandsTest, ShowInFileManagerSaysWhenTheDesktopCannotShowTheArchive) {
+    modeltest::RecordingWorkspace workspace;
+    workspace.failing = true;
+    Commands window(fixture, zip);
+    window.commands.showInFileManager()->trigger();
+    ASSERT_EQ(workspace.revealed, std::vector<std::vector<fs::path>>{{zip->url()}});
+    const UIBus& bus = fixture.model().bus();
+    ASSERT_TRUE(runUntil([&] { return bus.toast().has_value(); }).satisfied);
+    EXPECT_EQ(bus.toast()->text, "Couldn’t show “sample.zip” in the file manager.");
 }
 
 TEST_F(ArchiveCommandsTest, ContextMenusOfferWhatTheRowsAndTheFormatAllow) {

@@ -3,7 +3,7 @@
 #include "AppModel.h"
 #include "ArchiveActions.h"
 #include "FilePanels.h"
-#include "Workspace.h"
+#include "RevealInFileManager.h"
 #include "archive/ArchiveBrowser.h"
 #include "archive/StartTask.h"
 #include "components/PlainText.h"
@@ -28,7 +28,7 @@ QString nodeName(const NodeRef& node) {
 QCoro::Task<void> shareExtracted(std::shared_ptr<ArchiveSession> session, NodeRefs nodes) {
     const auto urls = co_await session->extractForPreview(std::move(nodes));
     if (urls)
-        showSharePicker(*urls);
+        showSharePicker(session->bus(), *urls);
 }
 
 } // namespace
@@ -152,14 +152,10 @@ std::vector<ArchiveCommands::ActionRow> ArchiveCommands::actionRows() {
          .handler = [this] { actions_.setShowConvert(true); }},
         {.member = &ArchiveCommands::shareArchive_,
          .text = tr("Share Archive…"),
-         .handler = [this] { showSharePicker({actions_.session()->url()}); }},
+         .handler = [this] { showSharePicker(actions_.session()->bus(), {actions_.session()->url()}); }},
         {.member = &ArchiveCommands::showInFileManager_,
          .text = tr("Show in File Manager"),
-         .handler =
-             [this] {
-                 if (Platform::Workspace* workspace = Platform::workspace())
-                     workspace->revealInFileManager({actions_.session()->url()});
-             }},
+         .handler = [this] { revealInFileManager(actions_.session()->bus(), {actions_.session()->url()}); }},
         {.member = &ArchiveCommands::info_,
          .text = tr("Info"),
          .shortcut = QKeySequence(Qt::CTRL | Qt::Key_I),
