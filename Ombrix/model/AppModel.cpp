@@ -3,7 +3,7 @@
 #include "ExtractReport.h"
 #include "FilePanels.h"
 #include "PathText.h"
-#include "Workspace.h"
+#include "RevealInFileManager.h"
 #include "WriteAccessAlert.h"
 
 #include <QPointer>
@@ -15,11 +15,6 @@ namespace {
 QPointer<AppModel>& sharedModel() {
     static QPointer<AppModel> model; // main thread only
     return model;
-}
-
-void reveal(const std::vector<fs::path>& urls) {
-    if (Platform::Workspace* workspace = Platform::workspace())
-        workspace->revealInFileManager(urls);
 }
 
 } // namespace
@@ -94,5 +89,5 @@ QCoro::Task<void> AppModel::extract(fs::path url, ExtractRequest request) {
                            Platform::fileNameText(request.dest),
                        request.dest);
     if (request.reveal)
-        reveal({request.dest});
+        revealInFileManager(bus_, {request.dest});
 }

@@ -16,11 +16,30 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// A name for an entry: not empty in effect, not "." or "..", and free of the separators "/" and "\"
-// (the engine reads "\" as a folder separator too). Anything else would make an entry that extraction
-// refuses or that lands in another folder.
-bool isEntryName(const QString& name) {
-    return name != "." && name != ".." && !name.contains('/') && !name.contains('\\');
+// Why `name` cannot name an entry, or none when it can. A name must not be empty, "." or "..", nor
+// hold the separators "/" and "\" (the engine reads "\" as a folder separator too): such a name would
+// make an entry that extraction refuses or that lands in another folder. Nor may it pass the 255 bytes
+// that file systems allow a name.
+std::optional<QString> nameProblem(const QString& name) {
+    constexpr qsizetype longestName = 255; // bytes of UTF-8
+    if (name.trimmed().isEmpty())
+        return QStringLiteral("Enter a name.");
+    if (name == "." || name == "..")
+        return "A name can’t be " + quoted(name) + ".";
+    for (const QChar separator : {u'/', u'\\'})
+        if (name.contains(separator))
+            return "A name can’t contain " + quoted(separator) + ".";
+    if (name.toUtf8().size() > longestName)
+        return QStringLiteral("That name is too long.");
+    return std::nullopt;
+}
+
+// Whether `name` can name an entry; when it cannot, the user is told why.
+bool acceptName(UIBus& bus, const QString& name) {
+    const auto problem = nameProblem(name);
+    if (problem)
+        alert(bus, QStringLiteral("Invalid Name"), *problem);
+    return !problem;
 }
 
 QString items(qsizetype count) {
@@ -206,7 +225,7 @@ QCoro::Task<void> ArchiveActions::rename(NodeRef node) {
     const QString name = QString::fromUtf8(node->name());
     auto asking = session->bus().askText(QStringLiteral("Rename"), name, QStringLiteral("Rename"));
     const auto answer = co_await std::move(asking);
-    if (!answer || *answer == name || !isEntryName(*answer))
+    if (!answer || *answer == name || !acceptName(session->bus(), *answer))
         co_return;
     const std::string parent = node->parent() ? std::string(node->parent()->path()) : std::string();
     const std::string newPath = childPath(parent, *answer);
@@ -224,7 +243,7 @@ QCoro::Task<void> ArchiveActions::newFolder(std::string folder) {
     auto asking = session->bus().askText(QStringLiteral("New Folder"), QStringLiteral("New Folder"),
                                          QStringLiteral("Create"));
     const auto answer = co_await std::move(asking);
-    if (!answer || !isEntryName(*answer))
+    if (!answer || !acceptName(session->bus(), *answer))
         co_return;
     const std::string newPath = childPath(folder, *answer);
     if (session->root()->find(newPath)) {

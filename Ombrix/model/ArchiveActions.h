@@ -86,8 +86,9 @@ public:
     QCoro::Task<void> extractHere();
     // The entries removed from the archive ("Deleting"); nothing for an empty list.
     QCoro::Task<void> deleteNodes(NodeRefs nodes);
-    // A new name asked for, then the entry renamed ("Renaming"). Names that are empty, ".", "..", or hold
-    // "/" or "\" are refused silently; a name taken in the folder shows "Name Taken".
+    // A new name asked for, then the entry renamed ("Renaming"). A name that is empty, ".", "..", holds
+    // "/" or "\", or passes 255 bytes is refused with the alert "Invalid Name" that says why; a name
+    // taken in the folder shows "Name Taken". Cancel, or the name unchanged, does nothing.
     QCoro::Task<void> rename(NodeRef node);
     // A name asked for, then an empty folder made in the archive folder `folder` ("Creating folder");
     // names refused as for rename.

@@ -10,8 +10,8 @@
 #include "MultiPart.h"
 #include "PathText.h"
 #include "PlaceWithoutReplacing.h"
+#include "RevealInFileManager.h"
 #include "Uuid.h"
-#include "Workspace.h"
 #include "WriteAccessAlert.h"
 
 #include <set>
@@ -111,8 +111,5 @@ QCoro::Task<void> AppModel::extractHere(std::vector<fs::path> urls) {
     // nothing never claims it did.
     if (!alertExtractionWarnings(bus_, extracted) && !outputs.empty())
         bus_.showToast(extractedText(outputs), outputs.front());
-    if (!outputs.empty()) {
-        if (Platform::Workspace* workspace = Platform::workspace())
-            workspace->revealInFileManager(outputs);
-    }
+    revealInFileManager(bus_, outputs);
 }

@@ -2,7 +2,7 @@
 
 #include "ByteFormatter.h"
 #include "ErrorText.h"
-#include "Workspace.h"
+#include "RevealInFileManager.h"
 
 #include <QStringList>
 
@@ -38,8 +38,7 @@ void reportExtraction(UIBus& bus, const ExtractResult& result, const fs::path& d
     if (!alertExtractionWarnings(bus, result))
         bus.showToast(extractionSummary(result),
                       result.written.size() == 1 ? result.written.front() : destination);
-    Platform::Workspace* workspace = Platform::workspace();
-    if (reveal && workspace)
-        workspace->revealInFileManager(result.written.empty() ? std::vector<fs::path>{destination}
-                                                              : result.written);
+    if (reveal)
+        revealInFileManager(bus,
+                            result.written.empty() ? std::vector<fs::path>{destination} : result.written);
 }

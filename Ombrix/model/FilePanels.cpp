@@ -2,6 +2,9 @@
 
 #include "OpenPanel.h"
 #include "SharePicker.h"
+#include "UIBus.h"
+
+#include <QPointer>
 
 namespace fs = std::filesystem;
 
@@ -37,7 +40,10 @@ std::optional<fs::path> chooseFolder(const QString& title, const std::optional<f
     return chosen->front();
 }
 
-void showSharePicker(const std::vector<fs::path>& urls) {
+void showSharePicker(UIBus& bus, const std::vector<fs::path>& urls) {
     if (Platform::SharePicker* picker = Platform::sharePicker())
-        picker->show(urls);
+        picker->show(urls, [bus = QPointer<UIBus>(&bus)] {
+            if (bus)
+                bus->showToast(QStringLiteral("Couldn’t start the email app."), std::nullopt);
+        });
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <vector>
 
 namespace Platform {
@@ -10,8 +11,10 @@ namespace Platform {
 class SharePicker {
 public:
     virtual ~SharePicker() = default;
-    // Offers `urls` (in order); does nothing when the application has no active window.
-    virtual void show(const std::vector<std::filesystem::path>& urls) = 0;
+    // Offers `urls` (in order); does nothing when the application has no active window. When the user
+    // chooses to send them by email and no email application could be started, calls `emailFailed`
+    // (on the main thread, possibly later).
+    virtual void show(const std::vector<std::filesystem::path>& urls, std::function<void()> emailFailed) = 0;
 };
 
 // The picker that the application installed at launch (not owned; it must outlive its use), or nullptr

@@ -1,9 +1,14 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <vector>
 
 namespace Platform {
+
+// Called when the desktop did not take a hand-off (nothing could show or open it): on the main thread,
+// possibly before the call that handed it over returns.
+using HandOffFailed = std::function<void()>;
 
 // The desktop's file workspace: showing files in the file manager and opening them with the
 // application the desktop associates with their type. Main thread only; never blocks.
@@ -11,8 +16,9 @@ class Workspace {
 public:
     virtual ~Workspace() = default;
     // Shows `urls` selected in the file manager; when no file manager answers, opens the folder that
-    // contains the first of them. Does nothing for an empty list.
-    virtual void revealInFileManager(const std::vector<std::filesystem::path>& urls) = 0;
+    // contains the first of them; when that fails too, calls `failed`. Does nothing for an empty list.
+    virtual void revealInFileManager(const std::vector<std::filesystem::path>& urls,
+                                     HandOffFailed failed) = 0;
     // Opens `url` (a file or a folder) with its default application.
     virtual void openWithDefaultApplication(const std::filesystem::path& url) = 0;
 };

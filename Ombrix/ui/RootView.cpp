@@ -2,8 +2,8 @@
 
 #include "AppModel.h"
 #include "ModalWait.h"
+#include "RevealInFileManager.h"
 #include "WindowViews.h"
-#include "Workspace.h"
 #include "bus/BusPresentations.h"
 #include "home/MacHomeView.h"
 
@@ -11,18 +11,11 @@
 
 namespace fs = std::filesystem;
 
-namespace {
-
-void revealInFileManager(const fs::path& file) {
-    if (Platform::Workspace* workspace = Platform::workspace())
-        workspace->revealInFileManager({file});
-}
-
-} // namespace
-
 RootView::RootView(AppModel& model, QWidget* parent)
     : QWidget(parent), model_(model),
-      presentations_(new BusPresentations(this, &model.bus(), revealInFileManager)),
+      presentations_(new BusPresentations(
+          this, &model.bus(),
+          [&bus = model.bus()](const fs::path& file) { revealInFileManager(bus, {file}); })),
       modalWait_(new ModalWait([this] { showRequested(); }, this)) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

@@ -4,6 +4,7 @@
 #include "ByteFormatter.h"
 #include "ExtractReport.h"
 #include "RecordingWorkspace.h"
+#include "RevealInFileManager.h"
 #include "TestLoop.h"
 #include "TempRoot.h"
 #include "TestSupport.h"
@@ -87,6 +88,35 @@ TEST_F(ArchiveActionsTest, ReportShowsAToastOrTheWarningsAndRevealsWhenAsked) {
     EXPECT_EQ(lines[1], "");
     EXPECT_EQ(lines[21], "warning 20");
     EXPECT_EQ(workspace.revealed.back(), std::vector<fs::path>{dir / "dest"});
+}
+
+// On a desktop that shows nothing, a reveal says so in a toast (without "Show", which would fail
+// again) instead of doing nothing.
+TEST_F(ArchiveActionsTest, ARevealTheDesktopCannotShowIsToldInAToast) {
+    workspace.failing = true;
+    UIBus& bus = model.bus();
+    const std::pair<std::vector<fs::path>, QString> cases[] = {
+        {{dir / "only.txt"}, "Couldn’t show “only.txt” in the file manager."},
+        {{dir / "x", dir / "y"}, "Couldn’t show 2 items in the file manager."},
+    };
+    for (const auto& [written, text] : cases) {
+        SCOPED_TRACE(text.toStdString());
+        user.toasts.clear();
+        reportExtraction(bus, ExtractResult{1, 0, 5, 0, written, {}}, dir / "dest", true);
+        ASSERT_TRUE(runUntil([&] { return user.toasts.size() == 2; }).satisfied);
+        EXPECT_EQ(user.toasts[1].text, text);
+        EXPECT_FALSE(user.toasts[1].url);
+    }
+
+    user.toasts.clear();
+    revealInFileManager(bus, {dir / "a.zip"});
+    ASSERT_TRUE(runUntil([&] { return user.toasts.size() == 1; }).satisfied);
+    EXPECT_EQ(user.toasts[0].text, "Couldn’t show “a.zip” in the file manager.");
+
+    workspace.failing = false;
+    revealInFileManager(bus, {dir / "a.zip"});
+    runUntil([] { return false; }, std::chrono::milliseconds(100));
+    EXPECT_EQ(user.toasts.size(), 1u) << "a reveal that worked says nothing";
 }
 
 // A single top folder whose name is free lands beside the archive; otherwise a new folder named after
@@ -207,22 +237,47 @@ TEST_F(ArchiveActionsTest, AnExtractionThatExtractsNothingLeavesNoFolderBehind) 
     }
 }
 
+// A name that cannot be an entry's is refused with the reason, and the archive stays as it was;
+// Cancel and an unchanged name do nothing and say nothing.
 TEST_F(ArchiveActionsTest, RenameAndNewFolderRefuseWhatIsNotANameAndTakenNames) {
     writeArchive(dir / "a.zip", {Entry::file("docs/a.txt", "alpha"), Entry::file("docs/b.txt", "beta")});
     const auto before = readFile(dir / "a.zip");
     const auto actions = window(dir / "a.zip");
-    for (const std::optional<QString>& answer :
-         {std::optional<QString>(), std::optional<QString>("x/y"), std::optional<QString>(".."),
-          std::optional<QString>("."), std::optional<QString>("x\\y")}) {
-        user.answerText(answer);
-        await(actions->rename(node(*actions, "docs/a.txt")));
-        user.answerText(answer);
-        await(actions->newFolder("docs"));
+    const std::pair<QString, QString> badNames[] = {
+        {"x/y", "A name can’t contain “/”."},
+        {"/", "A name can’t contain “/”."},
+        {"x\\y", "A name can’t contain “\\”."},
+        {"..", "A name can’t be “..”."},
+        {".", "A name can’t be “.”."},
+        {"", "Enter a name."},
+        {"   ", "Enter a name."},
+        {QString(256, 'n'), "That name is too long."},
+        {QString(128, QChar(0x00E9)), "That name is too long."}, // 256 bytes of UTF-8
+    };
+    for (const auto& [answer, message] : badNames) {
+        for (const bool renaming : {true, false}) {
+            SCOPED_TRACE(answer.toStdString() + (renaming ? " (rename)" : " (new folder)"));
+            user.alerts.clear();
+            user.answerText(answer);
+            if (renaming)
+                await(actions->rename(node(*actions, "docs/a.txt")));
+            else
+                await(actions->newFolder("docs"));
+            ASSERT_EQ(user.alerts.size(), 1u);
+            EXPECT_EQ(user.alerts[0].title, "Invalid Name");
+            EXPECT_EQ(user.alerts[0].message, message);
+        }
     }
+    user.alerts.clear();
+    user.answerText(std::nullopt); // Cancel
+    await(actions->rename(node(*actions, "docs/a.txt")));
+    user.answerText(std::nullopt);
+    await(actions->newFolder("docs"));
     user.answerText(QString("a.txt")); // unchanged
     await(actions->rename(node(*actions, "docs/a.txt")));
     EXPECT_TRUE(user.alerts.empty());
     EXPECT_TRUE(user.operations.empty());
+    EXPECT_EQ(readFile(dir / "a.zip"), before);
     EXPECT_EQ(user.textPrompts[0].title, "Rename");
     EXPECT_EQ(user.textPrompts[0].initial, "a.txt");
     EXPECT_EQ(user.textPrompts[0].action, "Rename");
@@ -239,6 +294,12 @@ TEST_F(ArchiveActionsTest, RenameAndNewFolderRefuseWhatIsNotANameAndTakenNames) 
     EXPECT_EQ(user.alerts[0].message, "“b.txt” already exists here.");
     EXPECT_EQ(user.alerts[1].message, "“docs” already exists here.");
     EXPECT_EQ(readFile(dir / "a.zip"), before);
+
+    const QString longestName(255, 'n');
+    user.answerText(longestName);
+    await(actions->newFolder("docs"));
+    EXPECT_EQ(user.alerts.size(), 2u);
+    EXPECT_TRUE(std::ranges::count(pathsIn(dir / "a.zip"), "docs/" + longestName.toStdString() + "/"));
 }
 
 TEST_F(ArchiveActionsTest, EditsRewriteTheArchive) {

@@ -1,6 +1,7 @@
 #include "FilePanels.h"
 #include "ScriptedOpenPanel.h"
 #include "SharePicker.h"
+#include "UIBus.h"
 
 #include <gtest/gtest.h>
 
@@ -44,17 +45,43 @@ TEST(FilePanels, ChooseFolderOffersFoldersFromTheStartFolder) {
     EXPECT_EQ(panel.shown()[1].directory, std::nullopt);
 }
 
+namespace {
+
+struct RecordingPicker : Platform::SharePicker {
+    std::vector<fs::path> shared;
+    std::function<void()> emailFailed;
+    void show(const std::vector<fs::path>& urls, std::function<void()> failed) override {
+        shared = urls;
+        emailFailed = std::move(failed);
+    }
+};
+
+} // namespace
+
 TEST(FilePanels, WithoutInstalledPanelsNothingIsChosenOrShown) {
+    UIBus bus;
     EXPECT_TRUE(pickFiles("Open Archive", true, false).empty());
     EXPECT_EQ(chooseFolder("Extract to", std::nullopt), std::nullopt);
-    showSharePicker({"/home/u/a.zip"});
+    showSharePicker(bus, {"/home/u/a.zip"});
 
-    struct RecordingPicker : Platform::SharePicker {
-        std::vector<fs::path> shared;
-        void show(const std::vector<fs::path>& urls) override { shared = urls; }
-    } picker;
+    RecordingPicker picker;
     Platform::setSharePicker(&picker);
-    showSharePicker({"/home/u/b.zip", "/home/u/a.zip"});
+    showSharePicker(bus, {"/home/u/b.zip", "/home/u/a.zip"});
     Platform::setSharePicker(nullptr);
     EXPECT_EQ(picker.shared, (std::vector<fs::path>{"/home/u/b.zip", "/home/u/a.zip"}));
+    EXPECT_FALSE(bus.toast());
+}
+
+// The user chose email, and the desktop started no email application: a toast says so.
+TEST(FilePanels, AnEmailThatCannotStartIsToldInAToast) {
+    UIBus bus;
+    RecordingPicker picker;
+    Platform::setSharePicker(&picker);
+    showSharePicker(bus, {"/home/u/a.zip"});
+    Platform::setSharePicker(nullptr);
+    ASSERT_TRUE(picker.emailFailed);
+    picker.emailFailed();
+    ASSERT_TRUE(bus.toast());
+    EXPECT_EQ(bus.toast()->text, "Couldn’t start the email app.");
+    EXPECT_FALSE(bus.toast()->url);
 }

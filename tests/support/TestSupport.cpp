@@ -278,6 +278,34 @@ SmallFileSystem::~SmallFileSystem() {
         run("umount " + shellQuoted(folder_.path()));
 }
 
+ProgramOnPath::ProgramOnPath(const std::string& name, std::optional<int> exitCode) {
+    const char* path = ::getenv("PATH");
+    savedPath_ = path ? path : "";
+    if (!exitCode) {
+        ::setenv("PATH", bin_.path().c_str(), 1);
+        return;
+    }
+    const fs::path record = bin_ / "arguments.txt";
+    // Written whole, then moved into place: a reader never sees half of it.
+    writeFile(bin_ / name, "#!/bin/sh\nprintf '%s\\n' \"$@\" > " + shellQuoted(record) + ".tmp && /bin/mv " +
+                               shellQuoted(record) + ".tmp " + shellQuoted(record) + "\nexit " +
+                               std::to_string(*exitCode) + "\n");
+    fs::permissions(bin_ / name, fs::perms::owner_all);
+    ::setenv("PATH", (bin_.path().string() + ":" + savedPath_).c_str(), 1);
+}
+
+ProgramOnPath::~ProgramOnPath() {
+    ::setenv("PATH", savedPath_.c_str(), 1);
+}
+
+bool ProgramOnPath::ran() const {
+    return fs::exists(bin_ / "arguments.txt");
+}
+
+std::string ProgramOnPath::arguments() const {
+    return ran() ? readFile(bin_ / "arguments.txt") : std::string();
+}
+
 std::string shellQuoted(const fs::path& path) {
     std::string out = "'";
     for (char c : path.string()) {

@@ -139,6 +139,24 @@ CommandResult run(const std::string& command);
 std::string shellQuoted(const fs::path& path);
 // Whether a program is on PATH.
 bool hasTool(const std::string& name);
+// A stand-in for a desktop helper program (xdg-open, xdg-email), first on PATH while it lives: it
+// writes its arguments, one a line, where arguments() reads them, and exits with `exitCode`. Without an
+// exit code the program is missing instead: PATH holds only an empty folder.
+class ProgramOnPath {
+public:
+    explicit ProgramOnPath(const std::string& name, std::optional<int> exitCode = 0);
+    ~ProgramOnPath(); // PATH as it was
+    ProgramOnPath(const ProgramOnPath&) = delete;
+    ProgramOnPath& operator=(const ProgramOnPath&) = delete;
+
+    bool ran() const;
+    std::string arguments() const; // empty until it ran
+
+private:
+    TempDir bin_;
+    std::string savedPath_;
+};
+
 // Runs `make`, which writes the ZipCrypto archive `zip`, again until Python's zipfile refuses
 // `wrongPassword` for `entry` at ZipCrypto's one-byte password check (at most 20 times). That check
 // passes one wrong password in 256, as the encryption header is random, so a test that needs its

@@ -4,6 +4,7 @@
 #include "ArchiveActions.h"
 #include "ArchiveSessionFixture.h"
 #include "PasswordPromptAnswer.h"
+#include "RecordingWorkspace.h"
 #include "TempRoot.h"
 #include "UiTestSupport.h"
 #include "archive/ArchiveBrowser.h"
@@ -241,6 +242,51 @@ TEST_F(ArchiveCommandsTest, ChangesActOnlyOnTheSelectedRowsTheSearchShows) {
     EXPECT_NE(session->root()->find("alpha/one.txt"), nullptr) << "the hidden row was not deleted";
 }
 
+// Extract and Quick Look take the selected rows the search shows, as the changes do: a hidden
+// selected row is neither extracted nor previewed.
+TEST_F(ArchiveCommandsTest, ExtractAndQuickLookActOnlyOnTheSelectedRowsTheSearchShows) {
+    const auto session = fixture.loaded(
+        fixture.write("search.zip", {Entry::file("file2.txt", "two"), Entry::file("lead.txt", "lead")}));
+    struct Case {
+        std::vector<std::string> selection;
+        std::optional<std::vector<std::string>> extracted; // none: the whole archive
+        std::optional<std::string> previewed;              // none: Quick Look is disabled
+    };
+    const Case cases[] = {
+        {{"file2.txt"}, std::nullopt, std::nullopt},
+        {{"file2.txt", "lead.txt"}, std::vector<std::string>{"lead.txt"}, "lead.txt"},
+    };
+    for (const Case& testCase : cases) {
+        const std::string name = testCase.selection.front() + " and " +
+                                 std::to_string(testCase.selection.size() - 1) + " more selected";
+        Commands window(fixture, session);
+        window.browser.setSelection(testCase.selection);
+        window.browser.setQuery(QStringLiteral("lead"));
+        ASSERT_TRUE(runUntil([&] { return !window.browser.rowsPending(); }).satisfied);
+
+        window.commands.extractTo()->trigger();
+        ASSERT_TRUE(window.actions.extractTarget()) << name;
+        const auto& nodes = window.actions.extractTarget()->nodes;
+        EXPECT_EQ(nodes.has_value(), testCase.extracted.has_value()) << name;
+        if (nodes && testCase.extracted) {
+            std::vector<std::string> paths;
+            for (const NodeRef& node : *nodes)
+                paths.emplace_back(node->path());
+            EXPECT_EQ(paths, *testCase.extracted) << name;
+        }
+
+        EXPECT_EQ(window.commands.quickLook()->isEnabled(), testCase.previewed.has_value()) << name;
+        window.commands.quickLook()->trigger();
+        if (testCase.previewed) {
+            ASSERT_TRUE(runUntil([&] { return window.actions.previewURL().has_value(); }).satisfied) << name;
+            EXPECT_EQ(window.actions.previewURL()->filename(), *testCase.previewed) << name;
+        } else {
+            runUntil([] { return false; }, std::chrono::milliseconds(300));
+            EXPECT_FALSE(window.actions.previewURL()) << name;
+        }
+    }
+}
+
 TEST_F(ArchiveCommandsTest, MenusOfAnArchiveOpenedFromInsideAnotherLeaveOutExtractHereAndShowInFileManager) {
     const fs::path nested = tempRoot() / "nested-test" / "inner.zip";
     fs::create_directories(nested.parent_path());
@@ -250,6 +296,18 @@ TEST_F(ArchiveCommandsTest, MenusOfAnArchiveOpenedFromInsideAnotherLeaveOutExtra
     EXPECT_EQ(
         entries(*window.commands.moreMenu()),
         (std::vector<QString>{"New Folder", "Rename…", "-", "Convert…", "Share Archive…", "-", "Info"}));
+}
+
+// A desktop with no file manager: Show in File Manager says so instead of doing nothing.
+TEST_F(ArchiveCommandsTest, ShowInFileManagerSaysWhenTheDesktopCannotShowTheArchive) {
+    modeltest::RecordingWorkspace workspace;
+    workspace.failing = true;
+    Commands window(fixture, zip);
+    window.commands.showInFileManager()->trigger();
+    ASSERT_EQ(workspace.revealed, std::vector<std::vector<fs::path>>{{zip->url()}});
+    const UIBus& bus = fixture.model().bus();
+    ASSERT_TRUE(runUntil([&] { return bus.toast().has_value(); }).satisfied);
+    EXPECT_EQ(bus.toast()->text, "Couldn’t show “sample.zip” in the file manager.");
 }
 
 TEST_F(ArchiveCommandsTest, ContextMenusOfferWhatTheRowsAndTheFormatAllow) {

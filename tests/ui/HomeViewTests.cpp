@@ -140,6 +140,10 @@ TEST_F(HomeViewTest, RowMenuOpensExtractsAndShowsInTheFileManager) {
     menuAction(*menu, "Show in File Manager")->trigger();
     ASSERT_EQ(workspace.revealed.size(), 1u);
     EXPECT_EQ(workspace.revealed[0], std::vector<fs::path>{a});
+    workspace.failing = true; // a desktop with no file manager
+    menuAction(*menu, "Show in File Manager")->trigger();
+    ASSERT_TRUE(testloop::runUntil([&] { return model.bus().toast().has_value(); }).satisfied);
+    EXPECT_EQ(model.bus().toast()->text, "Couldn’t show “a.zip” in the file manager.");
     menuAction(*menu, "Open")->trigger();
     ASSERT_EQ(model.macSessions().size(), 1);
     EXPECT_EQ(model.macSessions()[0]->url(), a);

@@ -44,10 +44,11 @@ TEST_F(TextPromptTest, ShowsTheRequestAsPlainText) {
     EXPECT_EQ(prompt()->cancelButton()->text(), "Cancel");
 }
 
-// What the field holds when the user confirms, and what the caller receives.
-TEST_F(TextPromptTest, ConfirmingRepliesTheTrimmedTextOrNone) {
+// What the field holds when the user confirms, and what the caller receives: an empty field is still
+// an answer (the caller says that a name is needed), unlike Cancel.
+TEST_F(TextPromptTest, ConfirmingRepliesTheTrimmedText) {
     const std::pair<QString, std::optional<QString>> cases[] = {
-        {"  New Folder \n", "New Folder"}, {"   ", std::nullopt}, {"", std::nullopt}, {"\tx y\t", "x y"}};
+        {"  New Folder \n", "New Folder"}, {"   ", ""}, {"", ""}, {"\tx y\t", "x y"}};
     for (const bool useReturn : {true, false})
         for (const auto& [typed, expected] : cases) {
             SCOPED_TRACE(typed.toStdString() + (useReturn ? " (Return)" : " (button)"));

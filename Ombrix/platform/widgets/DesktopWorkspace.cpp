@@ -1,5 +1,6 @@
 #include "DesktopWorkspace.h"
 
+#include "DesktopTool.h"
 #include "FileUrl.h"
 
 #include <QDBusConnection>
@@ -13,18 +14,22 @@
 namespace Platform {
 namespace {
 
-void openContainingFolder(const std::filesystem::path& item) {
-    QDesktopServices::openUrl(fileUrlFromPath(item.parent_path()));
+// QDesktopServices is not asked: it reports only whether xdg-open started, not whether anything
+// opened the folder. The folder goes as a percent-encoded URL, so that no byte of its name is lost.
+void openContainingFolder(const std::filesystem::path& item, HandOffFailed failed) {
+    const QString folder = QString::fromLatin1(fileUrlFromPath(item.parent_path()).toEncoded());
+    startDesktopTool(QStringLiteral("xdg-open"), {folder}, std::move(failed));
 }
 
 } // namespace
 
-void DesktopWorkspace::revealInFileManager(const std::vector<std::filesystem::path>& urls) {
+void DesktopWorkspace::revealInFileManager(const std::vector<std::filesystem::path>& urls,
+                                           HandOffFailed failed) {
     if (urls.empty())
         return;
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected()) {
-        openContainingFolder(urls.front());
+        openContainingFolder(urls.front(), std::move(failed));
         return;
     }
     QStringList uris;
@@ -37,9 +42,9 @@ void DesktopWorkspace::revealInFileManager(const std::vector<std::filesystem::pa
     // Asynchronous, so that a slow or absent file manager never holds up the window.
     auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call)); // deletes itself when answered
     QObject::connect(watcher, &QDBusPendingCallWatcher::finished,
-                     [first = urls.front()](QDBusPendingCallWatcher* done) {
+                     [first = urls.front(), failed = std::move(failed)](QDBusPendingCallWatcher* done) {
                          if (done->isError())
-                             openContainingFolder(first);
+                             openContainingFolder(first, failed);
                          done->deleteLater();
                      });
 }

@@ -1,5 +1,6 @@
 #include "ShareMenu.h"
 
+#include "DesktopTool.h"
 #include "FileUrl.h"
 #include "PathText.h"
 
@@ -8,7 +9,6 @@
 #include <QList>
 #include <QMenu>
 #include <QMimeData>
-#include <QProcess>
 #include <QUrl>
 
 namespace Platform {
@@ -20,16 +20,16 @@ void copyToClipboard(const QList<QUrl>& files) {
     QApplication::clipboard()->setMimeData(data);
 }
 
-void sendByEmail(const std::vector<std::filesystem::path>& files) {
+void sendByEmail(const std::vector<std::filesystem::path>& files, std::function<void()> failed) {
     QStringList arguments;
     for (const auto& file : files)
         arguments << "--attach" << pathText(file);
-    QProcess::startDetached("xdg-email", arguments);
+    startDesktopTool(QStringLiteral("xdg-email"), arguments, std::move(failed));
 }
 
 } // namespace
 
-void ShareMenu::show(const std::vector<std::filesystem::path>& urls) {
+void ShareMenu::show(const std::vector<std::filesystem::path>& urls, std::function<void()> emailFailed) {
     QWidget* window = QApplication::activeWindow();
     if (!window)
         return;
@@ -41,7 +41,7 @@ void ShareMenu::show(const std::vector<std::filesystem::path>& urls) {
     menu->setAttribute(Qt::WA_DeleteOnClose);
     QObject::connect(menu->addAction("Copy"), &QAction::triggered, menu, [files] { copyToClipboard(files); });
     QObject::connect(menu->addAction("Send by Email…"), &QAction::triggered, menu,
-                     [urls] { sendByEmail(urls); });
+                     [urls, emailFailed] { sendByEmail(urls, emailFailed); });
     menu->popup(window->mapToGlobal(QPoint(window->width() / 2, 40)));
 }
 

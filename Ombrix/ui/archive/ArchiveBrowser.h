@@ -43,8 +43,8 @@ public:
     const std::vector<std::string>& selection() const { return selection_; }
     // The selected paths that resolve under the session's root, in the order of `selection`.
     NodeRefs selectedNodes() const;
-    // The selected rows the table shows, in table order: rows that a search hides are left out. The
-    // commands that change the archive act on these only, and the status bar counts these.
+    // The selected rows the table shows, in table order: rows that a search hides are left out. Every
+    // command on the selection acts on these only, and the status bar counts these.
     const NodeRefs& shownSelection() const { return shownSelection_; }
     // The selected rows, as the table reports them: replaces the selection.
     void setSelection(std::vector<std::string> paths);

@@ -3,7 +3,7 @@
 #include "AppModel.h"
 #include "ArchiveActions.h"
 #include "FilePanels.h"
-#include "Workspace.h"
+#include "RevealInFileManager.h"
 #include "archive/ArchiveBrowser.h"
 #include "archive/StartTask.h"
 #include "components/PlainText.h"
@@ -28,7 +28,7 @@ QString nodeName(const NodeRef& node) {
 QCoro::Task<void> shareExtracted(std::shared_ptr<ArchiveSession> session, NodeRefs nodes) {
     const auto urls = co_await session->extractForPreview(std::move(nodes));
     if (urls)
-        showSharePicker(*urls);
+        showSharePicker(session->bus(), *urls);
 }
 
 } // namespace
@@ -123,7 +123,7 @@ std::vector<ArchiveCommands::ActionRow> ArchiveCommands::actionRows() {
          .shortcutContext = Qt::WidgetShortcut,
          .handler =
              [this] {
-                 const NodeRefs nodes = browser_.selectedNodes();
+                 const NodeRefs& nodes = browser_.shownSelection();
                  if (!nodes.empty())
                      startTask(actions_.open(nodes.front()));
              }},
@@ -152,14 +152,10 @@ std::vector<ArchiveCommands::ActionRow> ArchiveCommands::actionRows() {
          .handler = [this] { actions_.setShowConvert(true); }},
         {.member = &ArchiveCommands::shareArchive_,
          .text = tr("Share Archive…"),
-         .handler = [this] { showSharePicker({actions_.session()->url()}); }},
+         .handler = [this] { showSharePicker(actions_.session()->bus(), {actions_.session()->url()}); }},
         {.member = &ArchiveCommands::showInFileManager_,
          .text = tr("Show in File Manager"),
-         .handler =
-             [this] {
-                 if (Platform::Workspace* workspace = Platform::workspace())
-                     workspace->revealInFileManager({actions_.session()->url()});
-             }},
+         .handler = [this] { revealInFileManager(actions_.session()->bus(), {actions_.session()->url()}); }},
         {.member = &ArchiveCommands::info_,
          .text = tr("Info"),
          .shortcut = QKeySequence(Qt::CTRL | Qt::Key_I),
@@ -197,11 +193,10 @@ void ArchiveCommands::update() {
     for (QAction* reading : {extractTo_, extractHere_, test_, convert_})
         reading->setEnabled(readable);
     const bool canChange = browser_.canChangeArchive();
-    // Only a single selection is looked up in the tree: a select-all of a large folder would look up
-    // every row at each change.
-    const NodeRefs selected = browser_.selection().size() == 1 ? browser_.selectedNodes() : NodeRefs{};
+    // Commands on the selection act on the selected rows shown: a row that a search hides stays
+    // selected, but the user no longer sees it.
     const NodeRefs& shown = browser_.shownSelection();
-    quickLook_->setEnabled(selected.size() == 1 && !selected.front()->isDirectory());
+    quickLook_->setEnabled(shown.size() == 1 && !shown.front()->isDirectory());
     add_->setEnabled(canChange);
     delete_->setEnabled(!shown.empty() && canChange);
     newFolder_->setEnabled(canChange);
@@ -229,10 +224,10 @@ void ArchiveCommands::extract(const NodeRefs& nodes) {
 }
 
 void ArchiveCommands::extractToSelection() {
-    if (browser_.selection().empty())
+    if (browser_.shownSelection().empty())
         extractAll();
     else
-        extract(browser_.selectedNodes());
+        extract(browser_.shownSelection());
 }
 
 void ArchiveCommands::openNode(const NodeRef& node) {

@@ -318,10 +318,6 @@ void BusPresentations::answerText(std::optional<QString> text) {
         return;
     const UIBus::TextRequest request = *bus_->textRequest();
     bus_->setTextRequest(std::nullopt);
-    if (text) {
-        text = text->trimmed();
-        if (text->isEmpty())
-            text.reset();
-    }
-    request.reply(std::move(text));
+    // An empty confirmed text stays a text, unlike Cancel, so that the asker can say a name is needed.
+    request.reply(text ? std::optional<QString>(text->trimmed()) : std::nullopt);
 }

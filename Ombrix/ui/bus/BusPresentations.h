@@ -27,7 +27,8 @@ class TextPrompt;
 // - The password request: the PasswordPrompt sheet, which stays open while the password is checked and
 //   closes `passwordCloseDelay` after an answer unless a new request (a wrong password) came meanwhile,
 //   and at once when the request is withdrawn by the flow that asked (its archive was closed).
-// - The text request: the TextPrompt; the answer is trimmed, and empty text answers none.
+// - The text request: the TextPrompt; the confirmed answer is trimmed (and may be empty); Cancel
+//   answers none.
 //
 // Each prompt's reply is called exactly once, after its field on the bus was cleared. Main thread only.
 class BusPresentations : public QObject {

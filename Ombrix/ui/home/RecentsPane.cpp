@@ -2,7 +2,7 @@
 
 #include "AppModel.h"
 #include "LibraryVersionText.h"
-#include "Workspace.h"
+#include "RevealInFileManager.h"
 #include "components/TextStyle.h"
 #include "components/Tint.h"
 #include "home/RecentRow.h"
@@ -130,10 +130,8 @@ std::unique_ptr<QMenu> RecentsPane::menuFor(const Recents::Item& item) {
     // The actions run after the menu has closed; they hold copies, never the row that may be gone.
     menu->addAction(tr("Open"), this, [this, item] { openRecent(item); });
     menu->addAction(tr("Extract…"), this, [this, item] { model_.setPendingExtract(item.url); });
-    menu->addAction(tr("Show in File Manager"), this, [item] {
-        if (Platform::Workspace* workspace = Platform::workspace())
-            workspace->revealInFileManager({item.url});
-    });
+    menu->addAction(tr("Show in File Manager"), this,
+                    [this, item] { revealInFileManager(model_.bus(), {item.url}); });
     menu->addSeparator();
     menu->addAction(tr("Remove from Recents"), this, [this, item] { removeRecent(item); });
     return menu;

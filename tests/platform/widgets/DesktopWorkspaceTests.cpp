@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <optional>
 
 namespace fs = std::filesystem;
 using Platform::DesktopWorkspace;
@@ -82,11 +83,30 @@ TEST_F(DesktopWorkspaceTest, OpensAFileWithItsDefaultApplication) {
     EXPECT_EQ(opened.urls[0], QUrl::fromLocalFile(QString::fromStdString((dir / "notes.txt").string())));
 }
 
-// No file manager on the bus: the folder that holds the first item opens instead.
+// No file manager on the bus: the folder that holds the first item opens instead, with xdg-open.
 TEST_F(DesktopWorkspaceTest, WithoutAFileManagerTheContainingFolderOpens) {
-    workspace.revealInFileManager({dir / "a.txt", dir / "b.txt"});
-    ASSERT_TRUE(testloop::runUntil([&] { return !opened.urls.isEmpty(); }).satisfied);
-    EXPECT_EQ(opened.urls[0], QUrl::fromLocalFile(QString::fromStdString(dir.path().string())));
+    const testsupport::ProgramOnPath xdgOpen("xdg-open");
+    bool failed = false;
+    workspace.revealInFileManager({dir / "a b.txt", dir / "c.txt"}, [&] { failed = true; });
+    ASSERT_TRUE(testloop::runUntil([&] { return xdgOpen.ran(); }).satisfied);
+    EXPECT_EQ(xdgOpen.arguments(),
+              QUrl::fromLocalFile(QString::fromStdString(dir.path().string())).toEncoded().toStdString() +
+                  "\n");
+    testloop::runUntil([] { return false; }, std::chrono::milliseconds(200));
+    EXPECT_FALSE(failed) << "xdg-open ended with 0";
+}
+
+// Neither a file manager nor anything that opens folders (xdg-open ends with 3, "no method available",
+// or is missing): the caller hears of it.
+TEST_F(DesktopWorkspaceTest, WhenNothingCanShowTheItemsTheCallerIsTold) {
+    for (const std::optional<int> exitCode : {std::optional<int>(3), std::optional<int>()}) {
+        SCOPED_TRACE(exitCode ? "xdg-open fails" : "no xdg-open");
+        const testsupport::ProgramOnPath xdgOpen("xdg-open", exitCode);
+        bool failed = false;
+        workspace.revealInFileManager({dir / "a.txt"}, [&] { failed = true; });
+        EXPECT_TRUE(testloop::runUntil([&] { return failed; }).satisfied);
+        EXPECT_EQ(xdgOpen.ran(), exitCode.has_value());
+    }
 }
 
 TEST_F(DesktopWorkspaceTest, AFileManagerOnTheBusSelectsTheItems) {
@@ -95,7 +115,8 @@ TEST_F(DesktopWorkspaceTest, AFileManagerOnTheBusSelectsTheItems) {
     ASSERT_TRUE(
         bus.registerObject("/org/freedesktop/FileManager1", &fileManager, QDBusConnection::ExportAllSlots));
     ASSERT_TRUE(bus.registerService("org.freedesktop.FileManager1"));
-    workspace.revealInFileManager({dir / "a.txt", dir / "b b.txt"});
+    bool failed = false;
+    workspace.revealInFileManager({dir / "a.txt", dir / "b b.txt"}, [&] { failed = true; });
     ASSERT_TRUE(testloop::runUntil([&] { return !fileManager.shown.isEmpty(); }).satisfied);
     EXPECT_EQ(
         fileManager.shown,
@@ -103,6 +124,7 @@ TEST_F(DesktopWorkspaceTest, AFileManagerOnTheBusSelectsTheItems) {
                      QUrl::fromLocalFile(QString::fromStdString((dir / "b b.txt").string())).toString()}));
     QCoreApplication::processEvents();
     EXPECT_TRUE(opened.urls.isEmpty()) << "no fallback when the file manager answered";
+    EXPECT_FALSE(failed);
     bus.unregisterService("org.freedesktop.FileManager1");
     bus.unregisterObject("/org/freedesktop/FileManager1");
 }

@@ -48,13 +48,13 @@ protected:
 
 TEST(ShareMenuWithoutWindow, ShowsNothing) {
     ASSERT_EQ(QApplication::activeWindow(), nullptr);
-    Platform::ShareMenu().show({"/home/u/a.zip"});
+    Platform::ShareMenu().show({"/home/u/a.zip"}, {});
     for (QWidget* widget : QApplication::topLevelWidgets())
         EXPECT_EQ(qobject_cast<QMenu*>(widget), nullptr);
 }
 
 TEST_F(ShareMenuTest, OpensBelowTheTopOfTheWindowAndCopiesTheFilesAsURIs) {
-    picker.show(files);
+    picker.show(files, {});
     QMenu* menu = shownMenu();
     ASSERT_TRUE(menu);
     EXPECT_TRUE(menu->isVisible());
@@ -74,7 +74,7 @@ TEST_F(ShareMenuTest, OpensBelowTheTopOfTheWindowAndCopiesTheFilesAsURIs) {
 // A name that is not UTF-8 reaches the clipboard byte for byte.
 TEST_F(ShareMenuTest, CopiesANameThatIsNotUtf8WithEveryByte) {
     const fs::path file = "/home/u/caf\xE9.zip";
-    picker.show({file});
+    picker.show({file}, {});
     QMenu* menu = shownMenu();
     ASSERT_TRUE(menu);
     menu->actions()[0]->trigger();
@@ -86,22 +86,33 @@ TEST_F(ShareMenuTest, CopiesANameThatIsNotUtf8WithEveryByte) {
 }
 
 TEST_F(ShareMenuTest, SendByEmailAttachesEveryFile) {
-    TempDir bin;
-    const fs::path record = bin / "arguments.txt";
-    testsupport::writeFile(bin / "xdg-email", "#!/bin/sh\nprintf '%s\\n' \"$@\" > " +
-                                                  testsupport::shellQuoted(record) + ".tmp && mv " +
-                                                  testsupport::shellQuoted(record) + ".tmp " +
-                                                  testsupport::shellQuoted(record) + "\n");
-    fs::permissions(bin / "xdg-email", fs::perms::owner_all);
-    const QByteArray path = qgetenv("PATH");
-    qputenv("PATH", QByteArray::fromStdString(bin.path().string()) + ":" + path);
+    bool failed = false;
+    {
+        const testsupport::ProgramOnPath xdgEmail("xdg-email");
+        picker.show(files, [&] { failed = true; });
+        QMenu* menu = shownMenu();
+        ASSERT_TRUE(menu);
+        menu->actions()[1]->trigger();
+        ASSERT_TRUE(testloop::runUntil([&] { return xdgEmail.ran(); }).satisfied);
+        EXPECT_EQ(xdgEmail.arguments(), "--attach\n/home/u/b.zip\n--attach\n/home/u/a folder\n");
+    }
+    testloop::runUntil([] { return false; }, std::chrono::milliseconds(200));
+    EXPECT_FALSE(failed) << "xdg-email ended with 0";
+}
 
-    picker.show(files);
-    QMenu* menu = shownMenu();
-    ASSERT_TRUE(menu);
-    menu->actions()[1]->trigger();
-    qputenv("PATH", path);
-
-    ASSERT_TRUE(testloop::runUntil([&] { return fs::exists(record); }).satisfied);
-    EXPECT_EQ(testsupport::readFile(record), "--attach\n/home/u/b.zip\n--attach\n/home/u/a folder\n");
+// No email application: xdg-email ends with a failure status (3: no method available), or is missing.
+TEST_F(ShareMenuTest, SendByEmailReportsThatNoEmailApplicationStarted) {
+    for (const std::optional<int> exitCode : {std::optional<int>(3), std::optional<int>()}) {
+        SCOPED_TRACE(exitCode ? "xdg-email fails" : "no xdg-email");
+        const testsupport::ProgramOnPath xdgEmail("xdg-email", exitCode);
+        bool failed = false;
+        picker.show(files, [&] { failed = true; });
+        QMenu* menu = shownMenu();
+        ASSERT_TRUE(menu);
+        menu->actions()[1]->trigger();
+        EXPECT_TRUE(testloop::runUntil([&] { return failed; }).satisfied);
+        EXPECT_EQ(xdgEmail.ran(), exitCode.has_value());
+        menu->close();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 }

@@ -1,0 +1,29 @@
+#include "RevealInFileManager.h"
+
+#include "ErrorText.h"
+#include "PathText.h"
+#include "Workspace.h"
+
+#include <QPointer>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+QString notShownText(const std::vector<fs::path>& urls) {
+    const QString what = urls.size() == 1 ? quoted(Platform::fileNameText(urls.front()))
+                                          : QString::number(urls.size()) + " items";
+    return "Couldn’t show " + what + " in the file manager.";
+}
+
+} // namespace
+
+void revealInFileManager(UIBus& bus, const std::vector<fs::path>& urls) {
+    Platform::Workspace* workspace = Platform::workspace();
+    if (!workspace || urls.empty())
+        return;
+    workspace->revealInFileManager(urls, [bus = QPointer<UIBus>(&bus), text = notShownText(urls)] {
+        if (bus)
+            bus->showToast(text, std::nullopt);
+    });
+}
