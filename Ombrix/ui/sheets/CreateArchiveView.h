@@ -2,6 +2,7 @@
 
 #include "CreateRequest.h"
 #include "OutFormat.h"
+#include "sheets/FileNameField.h"
 
 #include <QDialog>
 #include <QSize>
@@ -21,7 +22,6 @@ class PasswordReveal;
 class QCheckBox;
 class QComboBox;
 class QLabel;
-class QLineEdit;
 class QPushButton;
 class QScrollArea;
 class SymbolLine;
@@ -80,7 +80,7 @@ public:
     OutFormat format() const;
     const std::filesystem::path& folder() const;
     std::optional<QString> error() const;
-    QLineEdit* nameField() const { return name_; }
+    FileNameField* nameField() const { return name_; }
     QLabel* extensionLabel() const { return extension_; }
     FormSection* nameSection() const { return nameSection_; }
     FolderChoice* folderChoice() const { return folder_; }
@@ -112,6 +112,7 @@ private:
     FormSection* makeSplitSection(QWidget* form);
     FormSection* makeOptionsSection(QWidget* form);
     void applyDefaults();
+    std::string proposedName(OutFormat format) const;
     void formatChanged();
     void updateVisibility();
     void updateSplitFooter();
@@ -126,7 +127,7 @@ private:
     bool finished_ = false;
     QScrollArea* scroll_;
     FormSection* nameSection_;
-    QLineEdit* name_;
+    FileNameField* name_;
     QLabel* extension_;
     FolderChoice* folder_;
     FormSection* formatSection_;
