@@ -143,12 +143,13 @@ TEST(RequestRoutingTest, ACompressRequestWaitsForTheOpenNewArchiveSheet) {
         OmbrixApp window(model);
         window.show();
         FinderServices services;
-        model.requestCreate({dir / "a.txt"});
+        model.setPendingCreate(std::vector<fs::path>{dir / "a.txt"}); // the user's own New Archive…
         const QPointer<QDialog> first = window.rootView()->newArchiveSheet();
         ASSERT_TRUE(first);
 
         delivery.deliver(delivery.arguments, dir.path(), services);
         testloop::runFor(300ms); // proves that the open sheet stays
+        ASSERT_TRUE(first);
         EXPECT_EQ(window.rootView()->newArchiveSheet(), first.data());
         EXPECT_EQ(newArchiveSources(window), std::vector<fs::path>{dir / "a.txt"});
 
