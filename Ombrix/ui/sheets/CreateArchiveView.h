@@ -57,7 +57,9 @@ public:
                                                                  {"4 GB · FAT32 USB", 4000000000}}};
 
     // Builds the sheet with the mode's defaults applied (name, folder and format proposed from the
-    // sources or the archive). Not shown yet.
+    // sources or the archive). Not shown yet. One file's name keeps its extension for GZ, BZ2 and XZ,
+    // which give the file back under that name (notes.txt.gz), and drops it for the archive formats
+    // (notes.zip); a proposed name that the user has not changed follows each change of format.
     CreateArchiveView(Mode mode, Completion onDone, QWidget* parent = nullptr);
 
     // The header of the first section: the archive's file name when converting, the single source's
