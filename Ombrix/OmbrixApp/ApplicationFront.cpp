@@ -13,6 +13,12 @@ void bringApplicationToFront() {
         if (!first)
             first = window;
     }
-    if (first)
+    // A modal window (a password prompt, a sheet, an alert) keeps the keyboard: what the user types
+    // next is meant for it, and the windows it blocks could not take the keys anyway.
+    if (QWidget* modal = QApplication::activeModalWidget()) {
+        modal->raise();
+        modal->activateWindow();
+    } else if (first) {
         first->activateWindow();
+    }
 }

@@ -14,7 +14,7 @@ FinderServices::FinderServices(ModelLookup lookup, Activation activate, QObject*
     : QObject(parent), lookup_(std::move(lookup)), activate_(std::move(activate)) {}
 
 void FinderServices::compressFiles(std::vector<fs::path> files) {
-    deliver([](AppModel& model, const std::vector<fs::path>& urls) { model.setPendingCreate(urls); },
+    deliver([](AppModel& model, const std::vector<fs::path>& urls) { model.requestCreate(urls); },
             std::move(files), 0);
 }
 

@@ -29,7 +29,8 @@ public:
     explicit FinderServices(QObject* parent = nullptr);
     FinderServices(ModelLookup lookup, Activation activate, QObject* parent = nullptr);
 
-    // The New Archive sheet for the files (AppModel::pendingCreate).
+    // The New Archive sheet for the files, once the sheets asked for before have closed
+    // (AppModel::requestCreate).
     void compressFiles(std::vector<std::filesystem::path> files);
     // The archives extracted next to themselves (AppModel::extractHere), in a task of its own.
     void extractHere(std::vector<std::filesystem::path> files);

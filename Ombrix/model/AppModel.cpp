@@ -7,6 +7,7 @@
 #include "WriteAccessAlert.h"
 
 #include <QPointer>
+#include <QTimer>
 
 namespace fs = std::filesystem;
 
@@ -36,6 +37,24 @@ AppModel* AppModel::shared() {
 void AppModel::setPendingCreate(std::optional<std::vector<fs::path>> sources) {
     pendingCreate_ = std::move(sources);
     emit pendingCreateChanged();
+    // From the event loop: the presenter that cleared the request closes its sheet first.
+    if (!pendingCreate_ && !waitingCreates_.empty())
+        QTimer::singleShot(0, this, &AppModel::showNextCreate);
+}
+
+void AppModel::requestCreate(std::vector<fs::path> sources) {
+    if (pendingCreate_ || !waitingCreates_.empty())
+        waitingCreates_.push_back(std::move(sources));
+    else
+        setPendingCreate(std::move(sources));
+}
+
+void AppModel::showNextCreate() {
+    if (pendingCreate_ || waitingCreates_.empty())
+        return;
+    std::vector<fs::path> next = std::move(waitingCreates_.front());
+    waitingCreates_.pop_front();
+    setPendingCreate(std::move(next));
 }
 
 void AppModel::setPendingExtract(std::optional<fs::path> archive) {

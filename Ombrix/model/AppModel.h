@@ -12,6 +12,7 @@
 #include <QPointer>
 #include <QString>
 
+#include <deque>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -44,7 +45,12 @@ public:
     }
     // Sources waiting for the New Archive sheet (an empty list counts as set); the root view clears it.
     const std::optional<std::vector<std::filesystem::path>>& pendingCreate() const { return pendingCreate_; }
+    // Clearing it shows the next New Archive sheet waiting in requestCreate, from the event loop.
     void setPendingCreate(std::optional<std::vector<std::filesystem::path>> sources);
+    // Asks for the New Archive sheet for `sources`: at once when none is asked for, otherwise after the
+    // sheets asked for before it have closed, one at a time. A request from outside (the compress
+    // service, files handed over by a later start) so never pushes away the sheet the user fills in.
+    void requestCreate(std::vector<std::filesystem::path> sources);
     // An archive waiting for the Extract sheet; the root view clears it.
     const std::optional<std::filesystem::path>& pendingExtract() const { return pendingExtract_; }
     void setPendingExtract(std::optional<std::filesystem::path> archive);
@@ -100,9 +106,12 @@ signals:
     void pendingExtractChanged();
 
 private:
+    void showNextCreate();
+
     UIBus bus_;
     Recents recents_;
     QList<std::shared_ptr<ArchiveSession>> macSessions_;
     std::optional<std::vector<std::filesystem::path>> pendingCreate_;
+    std::deque<std::vector<std::filesystem::path>> waitingCreates_; // asked while a sheet was asked for
     std::optional<std::filesystem::path> pendingExtract_;
 };

@@ -41,7 +41,7 @@ void AppModel::handleOpen(const std::vector<fs::path>& urls) {
         if (files.size() == 1 && isSupportedArchive(files.front()))
             open(files.front());
         else
-            setPendingCreate(files);
+            requestCreate(files);
         return;
     }
     if (const auto first = resolveMultiPart(*part, files.size()))

@@ -1,16 +1,27 @@
 // The files of one start, or of one request a later start hands over, reach AppModel::handleOpen
 // together, as a drop does: several parts of one set open that set once, several files go to one New
-// Archive sheet.
+// Archive sheet. What arrives while the user works in a sheet or a prompt leaves it be: a New Archive
+// sheet asked for waits for the open one, and the keyboard stays in an open password prompt.
 
 #include "AppModel.h"
 #include "CommandLine.h"
 #include "FinderServices.h"
+#include "OmbrixApp.h"
 #include "OmbrixProcess.h"
 #include "RequestRouting.h"
+#include "RootView.h"
 #include "SingleInstance.h"
 #include "TestLoop.h"
+#include "bus/BusPresentations.h"
+#include "bus/PasswordPrompt.h"
+#include "components/PasswordField.h"
+#include "sheets/CreateArchiveView.h"
 
+#include <QApplication>
+#include <QLineEdit>
+#include <QPointer>
 #include <QProcess>
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -99,4 +110,91 @@ TEST(RequestRoutingTest, TheFilesOfOneStartOrHandOffAreRoutedTogether) {
             EXPECT_EQ(offeredNames(model), selection.offered);
         }
     }
+}
+
+namespace {
+
+// The sources of the New Archive sheet shown in `window`; none while no sheet is shown.
+std::optional<std::vector<fs::path>> newArchiveSources(const OmbrixApp& window) {
+    const auto* sheet = qobject_cast<const CreateArchiveView*>(window.rootView()->newArchiveSheet());
+    if (!sheet)
+        return std::nullopt;
+    return std::get<CreateArchiveView::Create>(sheet->mode()).sources;
+}
+
+} // namespace
+
+// A compress request that arrives while the New Archive sheet is open (the service, or files handed
+// over by a later start) waits: the sheet the user fills in stays, and once it has closed the sheet
+// opens again for the request's files.
+TEST(RequestRoutingTest, ACompressRequestWaitsForTheOpenNewArchiveSheet) {
+    const struct {
+        const char* name;
+        Delivery deliver;
+        std::vector<std::string> arguments;
+    } deliveries[] = {{"compress service", ownStart, {"--service", "compressFiles", "b.txt"}},
+                      {"hand-off", handOff, {"b.txt"}}};
+    for (const auto& delivery : deliveries) {
+        SCOPED_TRACE(delivery.name);
+        TempDir dir;
+        testsupport::writeFile(dir / "a.txt", "a");
+        testsupport::writeFile(dir / "b.txt", "b");
+        AppModel model;
+        OmbrixApp window(model);
+        window.show();
+        FinderServices services;
+        model.setPendingCreate(std::vector<fs::path>{dir / "a.txt"}); // the user's own New Archive…
+        const QPointer<QDialog> first = window.rootView()->newArchiveSheet();
+        ASSERT_TRUE(first);
+
+        delivery.deliver(delivery.arguments, dir.path(), services);
+        testloop::runFor(300ms); // proves that the open sheet stays
+        ASSERT_TRUE(first);
+        EXPECT_EQ(window.rootView()->newArchiveSheet(), first.data());
+        EXPECT_EQ(newArchiveSources(window), std::vector<fs::path>{dir / "a.txt"});
+
+        first->reject();
+        ASSERT_TRUE(testloop::runUntil([&] {
+                        return window.rootView()->newArchiveSheet() &&
+                               window.rootView()->newArchiveSheet() != first.data();
+                    }).satisfied);
+        EXPECT_EQ(newArchiveSources(window), std::vector<fs::path>{dir / "b.txt"});
+        window.rootView()->newArchiveSheet()->reject();
+        testloop::runFor(100ms); // proves that nothing more is waiting
+        EXPECT_FALSE(window.rootView()->newArchiveSheet());
+    }
+}
+
+// A later start while a password prompt is open brings the application to the front, and the keyboard
+// stays in the prompt: what the user types next goes into its field.
+TEST(RequestRoutingTest, AHandOffLeavesTheKeyboardInAnOpenPasswordPrompt) {
+    TempDir dir;
+    AppModel model;
+    OmbrixApp window(model);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    const auto asking = testloop::follow(model.bus().askPassword(QStringLiteral("secret.zip"), false));
+    PasswordPrompt* prompt = nullptr;
+    ASSERT_TRUE(testloop::runUntil([&] {
+                    prompt = window.rootView()->presentations()->passwordPrompt();
+                    return prompt && prompt->isVisible();
+                }).satisfied);
+    QApplication::setActiveWindow(prompt); // as the window manager does for a new sheet
+    QLineEdit* field = prompt->passwordField()->lineEdit();
+    ASSERT_TRUE(testloop::runUntil([&] { return QApplication::focusWidget() == field; }).satisfied);
+
+    FinderServices services;
+    handOff({}, dir.path(), services);
+    testloop::runFor(200ms); // lets the activation arrive
+    EXPECT_EQ(QApplication::activeWindow(), prompt);
+    EXPECT_EQ(QApplication::focusWidget(), field);
+    if (QWidget* focus = QApplication::focusWidget())
+        QTest::keyClicks(focus, "pw");
+    EXPECT_EQ(prompt->password(), "pw");
+
+    QTest::keyClick(field, Qt::Key_Return);
+    ASSERT_TRUE(testloop::runUntilDone(asking).satisfied);
+    ASSERT_TRUE(asking->value);
+    EXPECT_EQ(*asking->value, std::optional<QString>("pw"));
 }

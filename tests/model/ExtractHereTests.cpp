@@ -62,6 +62,14 @@ TEST_F(ExtractHereTest, SeveralTopItemsGoIntoAFolderNamedAfterTheArchive) {
               (std::vector<std::string>{"Photos", "Photos 2", "Photos.zip"}));
 }
 
+// A name on disk need not be UTF-8: the folder of caf\xE9.zip is named by the bytes caf\xE9.
+TEST_F(ExtractHereTest, TheFolderKeepsTheBytesOfTheArchivesName) {
+    testsupport::writeArchive(dir / "caf\xE9.zip", {Entry::file("a.txt", "a"), Entry::file("b.txt", "b")});
+    extractHere({dir / "caf\xE9.zip"});
+    EXPECT_EQ(testsupport::sortedNamesIn(dir.path()), (std::vector<std::string>{"caf\xE9", "caf\xE9.zip"}));
+    EXPECT_EQ(testsupport::readFile(dir / "caf\xE9" / "a.txt"), "a");
+}
+
 TEST_F(ExtractHereTest, ASingleTopItemIsMovedOutByItselfUnderAFreeName) {
     testsupport::writeArchive(dir / "report.tar.gz", {Entry::file("report.pdf", "new")},
                               testsupport::spec("pax", "gzip"));

@@ -2,6 +2,8 @@
 // its validation messages and the one request it hands over.
 
 #include "AppFolders.h"
+#include "Create.h"
+#include "Extract.h"
 #include "PathText.h"
 #include "ScriptedOpenPanel.h"
 #include "TempRoot.h"
@@ -90,6 +92,81 @@ TEST_F(CreateArchiveViewTest, OneFileProposesItsNameWithoutExtensionBesideItAndE
     writeFile(dir / "photos.tar.gz", "x");
     Sheet compound(create({dir / "photos.tar.gz"}));
     EXPECT_EQ(compound.view.nameField()->text(), "photos.tar") << "only the last extension goes";
+}
+
+// GZ, BZ2 and XZ compress one file alone and give it back under the name without their extension:
+// they keep the file's whole name. The archive formats propose the name without its extension. The
+// name follows each change of format.
+TEST_F(CreateArchiveViewTest, TheSingleFileFormatsKeepTheFilesWholeName) {
+    for (const char* name : {"single.txt", "README", "photos.tar.gz"})
+        writeFile(dir / name, "x");
+    struct Case {
+        const char* source;
+        QString format;
+        QString name;
+        const char* outName;
+    };
+    const std::vector<Case> cases = {
+        {"single.txt", "ZIP", "single", "single.zip"},
+        {"single.txt", "7Z", "single", "single.7z"},
+        {"single.txt", "TAR", "single", "single.tar"},
+        {"single.txt", "TAR.GZ", "single", "single.tar.gz"},
+        {"single.txt", "TAR.BZ2", "single", "single.tar.bz2"},
+        {"single.txt", "TAR.XZ", "single", "single.tar.xz"},
+        {"single.txt", "GZ", "single.txt", "single.txt.gz"},
+        {"single.txt", "BZ2", "single.txt", "single.txt.bz2"},
+        {"single.txt", "XZ", "single.txt", "single.txt.xz"},
+        {"README", "ZIP", "README", "README.zip"},
+        {"README", "GZ", "README", "README.gz"},
+        {"photos.tar.gz", "ZIP", "photos.tar", "photos.tar.zip"},
+        {"photos.tar.gz", "XZ", "photos.tar.gz", "photos.tar.gz.xz"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.source) + " as " + c.format.toStdString());
+        Sheet sheet(create({dir / c.source}));
+        sheet.pick(sheet.view.formatPicker(), "GZ"); // from another format each time, back and forth
+        sheet.pick(sheet.view.formatPicker(), "ZIP");
+        sheet.pick(sheet.view.formatPicker(), c.format);
+        EXPECT_EQ(sheet.view.nameField()->text(), c.name);
+        EXPECT_EQ(sheet.submitted().outURL, dir / c.outName);
+    }
+}
+
+// A name the user has changed is theirs: a change of format leaves it.
+TEST_F(CreateArchiveViewTest, ANameTheUserChangedStaysWhenTheFormatChanges) {
+    writeFile(dir / "single.txt", "x");
+    Sheet sheet(create({dir / "single.txt"}));
+    sheet.setName("Mine");
+    sheet.pick(sheet.view.formatPicker(), "GZ");
+    EXPECT_EQ(sheet.view.nameField()->text(), "Mine");
+    EXPECT_EQ(sheet.submitted().outURL, dir / "Mine.gz");
+}
+
+// The GZ of single.txt gives back single.txt, with its bytes.
+TEST_F(CreateArchiveViewTest, TheGzOfOneFileExtractsUnderTheFilesOwnName) {
+    const std::string bytes = testsupport::randomBytes(5000);
+    writeFile(dir / "single.txt", bytes);
+    Sheet sheet(create({dir / "single.txt"}));
+    sheet.pick(sheet.view.formatPicker(), "GZ");
+    const CreateRequest request = sheet.submitted();
+    ArchiveEngine::create({dir / "single.txt"}, request.outURL, request.spec, request.excludeJunk);
+    const fs::path out = dir / "out";
+    ArchiveEngine::extract(request.outURL, out);
+    EXPECT_EQ(testsupport::sortedNamesIn(out), std::vector<std::string>{"single.txt"});
+    EXPECT_EQ(testsupport::readFile(out / "single.txt"), bytes);
+}
+
+// A name on disk need not be UTF-8: the names proposed from caf\xE9.txt and caf\xE9.zip keep their
+// bytes, where the field shows U+FFFD.
+TEST_F(CreateArchiveViewTest, ProposedNamesKeepTheBytesOfNamesOnDisk) {
+    writeFile(dir / "caf\xE9.txt", "x");
+    Sheet zip(create({dir / "caf\xE9.txt"}));
+    EXPECT_EQ(zip.submitted().outURL, dir / "caf\xE9.zip");
+    Sheet gz(create({dir / "caf\xE9.txt"}));
+    gz.pick(gz.view.formatPicker(), "GZ");
+    EXPECT_EQ(gz.submitted().outURL, dir / "caf\xE9.txt.gz");
+    Sheet convert(CreateArchiveView::Convert{dir / "caf\xE9.zip"});
+    EXPECT_EQ(convert.submitted().outURL, dir / "caf\xE9.7z");
 }
 
 TEST_F(CreateArchiveViewTest, FoldersSeveralSourcesAndMissingFilesOfferNoSingleFileFormats) {
@@ -201,8 +278,9 @@ TEST_F(CreateArchiveViewTest, TheLevelFollowsTheFormat) {
         const CreateRequest request = sheet.submitted();
         EXPECT_EQ(request.spec.level, c.expected) << c.format.toStdString();
         EXPECT_EQ(request.spec.format, sheet.view.format());
-        EXPECT_EQ(request.outURL.filename().string(),
-                  "notes." + std::string(fileExtension(sheet.view.format())));
+        // GZ, BZ2 and XZ keep the file's whole name.
+        const std::string name = holdsSingleFile(sheet.view.format()) ? "notes.txt." : "notes.";
+        EXPECT_EQ(request.outURL.filename().string(), name + std::string(fileExtension(sheet.view.format())));
     }
 }
 

@@ -2,6 +2,7 @@
 // one request it hands over.
 
 #include "AppFolders.h"
+#include "Extract.h"
 #include "ArchiveSessionFixture.h"
 #include "ScriptedOpenPanel.h"
 #include "TempRoot.h"
@@ -92,6 +93,25 @@ TEST_F(ExtractViewTest, TheFolderNameBecomesOneComponentOrNothing) {
         sheet.view.nameField()->setText(c.name);
         EXPECT_EQ(sheet.submitted().dest, c.dest) << c.name.toStdString();
     }
+}
+
+// A name on disk need not be UTF-8: the folder proposed for caf\xE9.zip is named by the bytes caf\xE9,
+// not by the U+FFFD that the field shows for 0xE9. A name the user typed is their text in UTF-8.
+TEST_F(ExtractViewTest, TheProposedFolderKeepsTheBytesOfTheArchivesName) {
+    const fs::path archive = fixture.write("caf\xE9.zip", {Entry::file("a.txt", "a"), Entry::file("b.txt", "b")});
+    const fs::path folder = fixture.folder().path();
+    Sheet proposed(archive);
+    const ExtractRequest request = proposed.submitted();
+    EXPECT_EQ(request.dest.filename().native(), "caf\xE9");
+
+    ArchiveEngine::extract(archive, request.dest);
+    EXPECT_TRUE(fs::is_directory(folder / "caf\xE9"));
+    EXPECT_EQ(testsupport::readFile(folder / "caf\xE9" / "b.txt"), "b");
+    EXPECT_FALSE(fs::exists(folder / "caf\xEF\xBF\xBD"));
+
+    Sheet typed(archive);
+    typed.view.nameField()->setText(QString::fromUtf8("caf\xC3\xA9 2"));
+    EXPECT_EQ(typed.submitted().dest.filename().native(), "caf\xC3\xA9 2");
 }
 
 TEST_F(ExtractViewTest, OverwriteAndRevealChoicesReachTheRequest) {

@@ -16,7 +16,6 @@
 #include <QDialogButtonBox>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTimer>
@@ -49,9 +48,8 @@ QString levelLabel(CompressionLevel level) {
 }
 
 // The last path component, also of a folder path given with a trailing separator.
-QString lastComponent(const fs::path& path) {
-    const fs::path name = path.has_filename() ? path.filename() : path.parent_path().filename();
-    return Platform::pathText(name);
+fs::path lastComponent(const fs::path& path) {
+    return path.has_filename() ? path.filename() : path.parent_path().filename();
 }
 
 fs::path enclosingFolder(const fs::path& path) {
@@ -119,7 +117,7 @@ QWidget* CreateArchiveView::makeForm() {
 FormSection* CreateArchiveView::makeNameSection(QWidget* form) {
     nameSection_ = new FormSection(summary(mode_), form);
     auto* nameRow = new QWidget(nameSection_);
-    name_ = new QLineEdit(nameRow);
+    name_ = new FileNameField(nameRow);
     name_->setPlaceholderText(tr("Archive name"));
     name_->setAccessibleName(tr("Archive name"));
     extension_ = new QLabel(nameRow);
@@ -196,10 +194,10 @@ FormSection* CreateArchiveView::makeOptionsSection(QWidget* form) {
 
 QString CreateArchiveView::summary(const Mode& mode) {
     if (const auto* convert = std::get_if<Convert>(&mode))
-        return lastComponent(convert->from);
+        return Platform::pathText(lastComponent(convert->from));
     const auto& sources = std::get<Create>(mode).sources;
     if (sources.size() == 1)
-        return lastComponent(sources.front());
+        return Platform::pathText(lastComponent(sources.front()));
     return QString::number(sources.size()) + tr(" items");
 }
 
@@ -248,7 +246,6 @@ void CreateArchiveView::applyDefaults() {
     selectData(format_, static_cast<int>(initialFormat));
     OutFormat format = initialFormat;
     if (const auto* convert = std::get_if<Convert>(&mode_)) {
-        name_->setText(Platform::pathText(archiveBaseName(convert->from)));
         format = OutFormat::sevenZip;
         // An archive opened from inside another one lies in the temporary root, which is no place to
         // save anything.
@@ -260,19 +257,29 @@ void CreateArchiveView::applyDefaults() {
         // rather than read a first source that is not there.
         if (sources.empty())
             return;
-        const fs::path& first = sources.front();
-        if (sources.size() == 1) {
-            name_->setText(singleFileSource_ ? Platform::pathText(first.stem()) : lastComponent(first));
-        } else {
-            const QString folderName = lastComponent(enclosingFolder(first));
-            name_->setText(folderName.isEmpty() || folderName == "/" ? QStringLiteral("Archive")
-                                                                     : folderName);
-        }
-        folder_->setFolder(enclosingFolder(first));
+        folder_->setFolder(enclosingFolder(sources.front()));
     }
     if (!isAllowed(format, singleFileSource_))
         format = OutFormat::zip;
     selectData(format_, static_cast<int>(format));
+    name_->propose(proposedName(format));
+}
+
+// The name proposed for an archive of `format`, as bytes. One file keeps its extension for the
+// formats that compress it alone (notes.txt.gz gives notes.txt back when it is extracted) and drops it
+// for those that hold it in an archive (notes.zip).
+std::string CreateArchiveView::proposedName(OutFormat format) const {
+    if (const auto* convert = std::get_if<Convert>(&mode_))
+        return archiveBaseName(convert->from);
+    const auto& sources = std::get<Create>(mode_).sources;
+    const fs::path& first = sources.front();
+    if (sources.size() == 1) {
+        if (singleFileSource_ && !holdsSingleFile(format))
+            return first.stem().native();
+        return lastComponent(first).native();
+    }
+    const std::string folderName = lastComponent(enclosingFolder(first)).native();
+    return folderName.empty() || folderName == "/" ? "Archive" : folderName;
 }
 
 OutFormat CreateArchiveView::format() const {
@@ -293,6 +300,9 @@ void CreateArchiveView::formatChanged() {
     // A password belongs to ZIP alone; the texts typed and the encryption chosen stay for a return.
     if (format() != OutFormat::zip)
         usePassword_->setChecked(false);
+    // A name the user has not changed follows the format.
+    if (name_->showsProposal())
+        name_->propose(proposedName(format()));
     extension_->setText("." + QString::fromLatin1(fileExtension(format())));
     formatSection_->setFooter(formatDescription(format()));
     updateVisibility();
@@ -333,10 +343,9 @@ std::optional<QString> CreateArchiveView::problem() const {
 }
 
 CreateRequest CreateArchiveView::request() const {
-    const QString fileName =
-        trimmedBlanks(name_->text()) + "." + QString::fromLatin1(fileExtension(format()));
+    const std::string fileName = name_->trimmedName() + "." + std::string(fileExtension(format()));
     CreateRequest request;
-    request.outURL = uniqueURL(folder() / Platform::pathFromText(fileName));
+    request.outURL = uniqueURL(folder() / fileName);
     request.spec.format = format();
     request.spec.level = supportsLevel(format()) ? level_->currentData().toInt() : 0;
     if (usePassword_->isChecked() && supportsEncryption(format()))

@@ -2,6 +2,7 @@
 
 #include "CreateRequest.h"
 #include "OutFormat.h"
+#include "sheets/FileNameField.h"
 
 #include <QDialog>
 #include <QSize>
@@ -21,7 +22,6 @@ class PasswordReveal;
 class QCheckBox;
 class QComboBox;
 class QLabel;
-class QLineEdit;
 class QPushButton;
 class QScrollArea;
 class SymbolLine;
@@ -57,7 +57,9 @@ public:
                                                                  {"4 GB · FAT32 USB", 4000000000}}};
 
     // Builds the sheet with the mode's defaults applied (name, folder and format proposed from the
-    // sources or the archive). Not shown yet.
+    // sources or the archive). Not shown yet. One file's name keeps its extension for GZ, BZ2 and XZ,
+    // which give the file back under that name (notes.txt.gz), and drops it for the archive formats
+    // (notes.zip); a proposed name that the user has not changed follows each change of format.
     CreateArchiveView(Mode mode, Completion onDone, QWidget* parent = nullptr);
 
     // The header of the first section: the archive's file name when converting, the single source's
@@ -80,7 +82,7 @@ public:
     OutFormat format() const;
     const std::filesystem::path& folder() const;
     std::optional<QString> error() const;
-    QLineEdit* nameField() const { return name_; }
+    FileNameField* nameField() const { return name_; }
     QLabel* extensionLabel() const { return extension_; }
     FormSection* nameSection() const { return nameSection_; }
     FolderChoice* folderChoice() const { return folder_; }
@@ -112,6 +114,7 @@ private:
     FormSection* makeSplitSection(QWidget* form);
     FormSection* makeOptionsSection(QWidget* form);
     void applyDefaults();
+    std::string proposedName(OutFormat format) const;
     void formatChanged();
     void updateVisibility();
     void updateSplitFooter();
@@ -126,7 +129,7 @@ private:
     bool finished_ = false;
     QScrollArea* scroll_;
     FormSection* nameSection_;
-    QLineEdit* name_;
+    FileNameField* name_;
     QLabel* extension_;
     FolderChoice* folder_;
     FormSection* formatSection_;

@@ -2,7 +2,6 @@
 
 #include "AppFolders.h"
 #include "ArchiveNaming.h"
-#include "PathText.h"
 #include "TempRoot.h"
 #include "components/FormSection.h"
 #include "components/SheetParts.h"
@@ -12,10 +11,11 @@
 #include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QHBoxLayout>
-#include <QLineEdit>
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace fs = std::filesystem;
 
@@ -33,7 +33,7 @@ constexpr OverwriteChoice overwriteChoices[] = {{OverwriteMode::keepBoth, "Keep 
 
 ExtractView::ExtractView(fs::path archive, std::optional<int64_t> count, Completion onDone, QWidget* parent)
     : QDialog(parent), onDone_(std::move(onDone)), destination_(new FormSection(header(count), this)),
-      name_(new QLineEdit(destination_)), folder_(new FolderChoice(tr("Extract to"), destination_)),
+      name_(new FileNameField(destination_)), folder_(new FolderChoice(tr("Extract to"), destination_)),
       overwrite_(new QButtonGroup(this)), reveal_(new QCheckBox(tr("Show in File Manager when done"), this)) {
     setWindowTitle(tr("Extract"));
     setWindowModality(Qt::WindowModal);
@@ -82,7 +82,7 @@ ExtractView::ExtractView(fs::path archive, std::optional<int64_t> count, Complet
     column->addWidget(buttons);
 
     // Defaults: named after the archive, beside it, unless it is a nested archive in the temporary root.
-    name_->setText(Platform::pathText(archiveBaseName(archive)));
+    name_->propose(archiveBaseName(archive));
     folder_->setFolder(isInsideTempRoot(archive) ? defaultDestinationFolder() : archive.parent_path());
     name_->setFocus(Qt::OtherFocusReason);
 }
@@ -98,12 +98,11 @@ QAbstractButton* ExtractView::overwriteButton(OverwriteMode mode) const {
 }
 
 void ExtractView::submit() {
-    const QString name = trimmedBlanks(name_->text());
+    std::string name = name_->trimmedName();
+    std::ranges::replace(name, '/', '-');
     ExtractRequest request;
     // Without a name the entries go straight into the chosen folder.
-    request.dest = name.isEmpty()
-                       ? folder_->folder()
-                       : folder_->folder() / Platform::pathFromText(QString(name).replace('/', '-'));
+    request.dest = name.empty() ? folder_->folder() : folder_->folder() / name;
     request.overwrite = static_cast<OverwriteMode>(overwrite_->checkedId());
     request.reveal = reveal_->isChecked();
     finish(std::move(request));

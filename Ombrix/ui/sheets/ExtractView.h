@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ExtractRequest.h"
+#include "sheets/FileNameField.h"
 
 #include <QDialog>
 #include <QSize>
@@ -15,7 +16,6 @@ class FormSection;
 class QAbstractButton;
 class QButtonGroup;
 class QCheckBox;
-class QLineEdit;
 class QPushButton;
 
 // The sheet in which the user chooses where and how to extract an archive or a part of it: the name of
@@ -42,7 +42,7 @@ public:
     // when a name is given), the overwrite mode and the reveal choice. There is nothing to refuse.
     void submit();
 
-    QLineEdit* nameField() const { return name_; }
+    FileNameField* nameField() const { return name_; }
     FolderChoice* folderChoice() const { return folder_; }
     FormSection* destinationSection() const { return destination_; }
     QAbstractButton* overwriteButton(OverwriteMode mode) const;
@@ -60,7 +60,7 @@ private:
     Completion onDone_;
     // Every widget below is a child of the sheet (not owned here).
     FormSection* destination_;
-    QLineEdit* name_;
+    FileNameField* name_;
     FolderChoice* folder_;
     QButtonGroup* overwrite_;
     QCheckBox* reveal_;
