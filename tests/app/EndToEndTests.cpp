@@ -176,7 +176,11 @@ TEST_F(EndToEnd, NoPlainTextOfAPreviewedEntryOutlivesTheProgram) {
     ASSERT_TRUE(waitFor([&] { return anyFileHolds(tempRoot, text); })) << "the preview made no copy";
     const QString preview = waitForWindow("secret.txt");
     ASSERT_FALSE(preview.isEmpty()) << "no preview window";
-    pressKeys(preview, {"Escape"});
+    // Closed before quitting: what a quit does with the preview still open is another test's.
+    ASSERT_TRUE(waitFor([&] {
+        pressKeys(preview, {"Escape"});
+        return runTool("xdotool", {"search", "--onlyvisible", "--name", "^secret\\.txt$"}).isEmpty();
+    })) << "the preview did not close";
 
     app.terminate(); // as the desktop session does when it ends
     ASSERT_TRUE(app.waitForFinished(20000));
