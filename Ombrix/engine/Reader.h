@@ -24,7 +24,8 @@ class PartStream;
 class Reader {
 public:
     // Opens `url` (all parts of its set, see MultiPart::parts) with an optional password; an empty
-    // password counts as none. Throws ArchiveError::failed("Cannot open archive: …").
+    // password counts as none. Throws ArchiveError::failed("Cannot open archive: …"), or, before anything
+    // is opened, ArchiveError::failed(notRegularFileText) for a part that is a device, socket or pipe.
     // With `checkWholeStream`, a compressed stream is decoded beneath the archive's handle, so that it
     // can be read to its end and its trailer verified (see finish); gzip is decoded by the engine itself,
     // since libarchive leaves its CRC-32 and length unchecked.
