@@ -5,10 +5,14 @@
 #include "PeekView.h"
 #include "PreviewLog.h"
 
+#include <QFile>
 #include <QUrl>
 #include <QVBoxLayout>
 
 #include <exception>
+#include <stdexcept>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -24,6 +28,16 @@ void installAsOnlyChild(QWidget* parent, QWidget* child) {
         layout->setContentsMargins(0, 0, 0, 0);
     }
     layout->addWidget(child);
+}
+
+// Pipes, sockets and devices are refused before anything opens them: opening a pipe that nobody
+// writes to blocks for good, and a device may never come to an end. stat tells without opening.
+void refuseSpecialFile(const QUrl& url) {
+    struct stat st {};
+    if (::stat(QFile::encodeName(url.toLocalFile()).constData(), &st) == 0 && !S_ISREG(st.st_mode) &&
+        !S_ISDIR(st.st_mode))
+        throw std::runtime_error(
+            QStringLiteral("“%1” is not a regular file.").arg(url.fileName()).toStdString());
 }
 
 } // namespace
@@ -63,6 +77,7 @@ void PreviewViewController::preparePreviewOfFileAtURL(const QUrl& url, PreviewCo
 }
 
 void PreviewViewController::preparePreview(const QUrl& url) {
+    refuseSpecialFile(url);
     PeekListing listing = PeekListing::read(url);
     logPreview(listing);
     auto* peekView = new PeekView(url.fileName(), std::move(listing), ByteCountFormatter());

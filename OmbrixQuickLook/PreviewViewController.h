@@ -22,11 +22,13 @@ public:
     QSize preferredContentSize() const override { return preferredContentSize_; }
 
     // Copies `completion` and returns at once; preparePreview runs later from the GUI thread's event
-    // loop (unless the controller is gone by then), then `completion` gets no error.
+    // loop (unless the controller is gone by then), then `completion` gets no error, or the error of
+    // preparePreview.
     void preparePreviewOfFileAtURL(const QUrl& url, PreviewCompletion completion) override;
 
     // Reads the archive, logs one line and installs a new PeekView in the view, replacing what it held.
-    // An archive that cannot be read is shown in the view, never reported as an error.
+    // An archive that cannot be read is shown in the view, never reported as an error. A pipe, socket
+    // or device is not read at all: std::runtime_error("“name” is not a regular file.").
     void preparePreview(const QUrl& url);
 
 private:

@@ -37,6 +37,8 @@ void OmbrixApp::addFileMenu() {
     QAction* quit =
         file->addAction(tr("Quit"), QKeySequence(Qt::CTRL | Qt::Key_Q), qApp, &QCoreApplication::quit);
     quit->setMenuRole(QAction::QuitRole);
+    // Also from the preview window, a window of its own without a menu.
+    quit->setShortcutContext(Qt::ApplicationShortcut);
 }
 
 // Close Archive needs an archive, and one whose operation is not running: closing it would cancel the

@@ -10,8 +10,8 @@ class RootView;
 // The application's one window, titled "Ombrix" (or the open archive's name): the root view as its
 // content and the menu bar. File: Open Archive… (Ctrl+O), New Archive… (Ctrl+N), Extract Archive…
 // (Ctrl+Shift+E), Close Archive (Ctrl+W, disabled while no archive is open and while an operation of
-// the archive shown runs) and Quit; Help: About
-// Ombrix. Every command reads the model when it runs. Main thread only.
+// the archive shown runs) and Quit (Ctrl+Q, also in the preview window); Help: About Ombrix. Every
+// command reads the model when it runs. Main thread only.
 class OmbrixApp : public QMainWindow {
     Q_OBJECT
 public:

@@ -122,6 +122,11 @@ void SingleInstance::stopListening() {
     receiver_ = nullptr; // a connection still open hands nothing on any more
 }
 
+void SingleInstance::release() {
+    stopListening();
+    lock_.unlock();
+}
+
 SingleInstance::HandOff SingleInstance::handOff(const ExternalRequest& request) const {
     QLocalSocket socket;
     socket.connectToServer(socketPath_);

@@ -41,6 +41,9 @@ public:
     // Stops taking requests (when quitting). The lock stays held until this object is destroyed, so
     // that a new start cannot begin (and wipe the temporary root) while this process still ends its work.
     void stopListening();
+    // Stops taking requests and lets the lock go at once: for a process that ends without destroying
+    // this object.
+    void release();
 
     const QString& socketPath() const { return socketPath_; }
 

@@ -4,6 +4,7 @@
 #include "AppModel.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QTimer>
 
@@ -37,7 +38,8 @@ WorkDrain::WorkDrain(AppModel& model, QObject* parent) : QObject(parent), model_
     });
 }
 
-void WorkDrain::finish() {
+bool WorkDrain::finish(std::chrono::milliseconds limit) {
+    const QDeadlineTimer deadline(limit);
     AppLifetime::beginQuitting();
     if (model_) {
         for (const auto& session : model_->macSessions())
@@ -50,7 +52,9 @@ void WorkDrain::finish() {
     for (;;) {
         cancelEverything();
         if (everythingEnded())
-            return;
+            return true;
+        if (deadline.hasExpired())
+            return false;
         loop.processEvents(QEventLoop::WaitForMoreEvents);
     }
 }

@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QPointer>
 
+#include <chrono>
 #include <memory>
 #include <vector>
 
@@ -19,10 +20,16 @@ class WorkDrain : public QObject {
 public:
     explicit WorkDrain(AppModel& model, QObject* parent = nullptr);
 
+    // How long finish waits for cancelled work by default.
+    static constexpr std::chrono::seconds defaultLimit{5};
+
     // Marks the application as quitting, answers open prompts with Cancel, closes the open sessions,
     // cancels every operation still running, and turns the event loop (ignoring requests to quit it)
-    // until those operations and every flow holding an AppLifetime::FlowHold have ended.
-    void finish();
+    // until those operations and every flow holding an AppLifetime::FlowHold have ended, or `limit`
+    // has passed. True when everything ended; false when work still runs after the limit: it is stuck
+    // in a call that no cancellation reaches (opening a pipe that nobody writes to), and nothing it
+    // does can be waited for.
+    bool finish(std::chrono::milliseconds limit = defaultLimit);
 
 private:
     void cancelEverything();

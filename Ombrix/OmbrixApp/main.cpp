@@ -11,6 +11,7 @@
 #include "EngineSetup.h"
 #include "OmbrixApp.h"
 #include "QtOpenPanel.h"
+#include "QuitRequests.h"
 #include "RequestRouting.h"
 #include "ShareMenu.h"
 #include "SingleInstance.h"
@@ -24,8 +25,11 @@
 #include <QThreadPool>
 #include <QTimer>
 
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -34,8 +38,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The arguments as raw bytes (QApplication has already taken out the ones it handles), so that file
-// names that are not valid UTF-8 stay intact.
+// The arguments as raw bytes, so that file names that are not valid UTF-8 stay intact. Once the
+// QApplication exists, the options it handles are no longer among them.
 std::vector<std::string> rawArguments(int argc, char** argv) {
     return std::vector<std::string>(argv + 1, argv + argc);
 }
@@ -46,11 +50,38 @@ fs::path workingFolder() {
     return error ? fs::path("/") : folder;
 }
 
+// --help and --version: the text on standard output and the exit code; none for any other command line.
+std::optional<int> answerWithoutWindow(const CommandLine& line) {
+    switch (line.action) {
+    case CommandLine::Action::help:
+        std::fputs(CommandLine::usage().c_str(), stdout);
+        return 0;
+    case CommandLine::Action::version:
+        std::printf("Ombrix %s\n", appVersion().c_str());
+        return 0;
+    case CommandLine::Action::usageError:
+    case CommandLine::Action::run:
+        return std::nullopt;
+    }
+    return std::nullopt;
+}
+
 // Names each file of the request that is not there, as command-line tools do; the start goes on with
 // the others. Said by every start, whether it serves the request itself or hands it over.
 void reportMissingFiles(const ExternalRequest& request) {
     for (const fs::path& file : missingFiles(request))
         std::fprintf(stderr, "Ombrix: %s: No such file or directory\n", file.c_str());
+}
+
+// Work that ignored its cancellation for the drain's whole limit is stuck in a call that may never
+// return (opening a pipe that nobody writes to). Nothing can wait for it, and the ordinary end would
+// (the application object waits for its thread pool), so the process ends here, the lock let go first.
+[[noreturn]] void endLeavingStuckWork(SingleInstance& instance, int result) {
+    std::fputs("Ombrix: background work did not stop in time; quitting without it.\n", stderr);
+    removeWorkFolders();
+    instance.release();
+    std::fflush(nullptr);
+    std::_Exit(result);
 }
 
 // Everything a serving instance does: the launch work, the window, the event loop, and the clean end
@@ -72,6 +103,7 @@ int serve(QApplication& application, SingleInstance& instance, const ExternalReq
         AppDelegate delegate;
         delegate.applicationWillFinishLaunching();
         TerminationSignals quitOnSignals;
+        QuitRequests quitWhateverIsOpen;
 
         OmbrixApp window(model);
         window.show();
@@ -83,14 +115,17 @@ int serve(QApplication& application, SingleInstance& instance, const ExternalReq
 
         result = application.exec();
         instance.stopListening();
-        drain.finish();
+        if (!drain.finish())
+            endLeavingStuckWork(instance, result);
     }
     Platform::setWorkspace(nullptr);
     Platform::setSharePicker(nullptr);
     Platform::setOpenPanel(nullptr);
     // Whatever still runs in the background ends before the caller lets the single-instance lock go:
     // a new start must not take over (and wipe the temporary root) while this process still works.
-    QThreadPool::globalInstance()->waitForDone();
+    if (!QThreadPool::globalInstance()->waitForDone(
+            static_cast<int>(std::chrono::milliseconds(WorkDrain::defaultLimit).count())))
+        endLeavingStuckWork(instance, result);
     // However the program was asked to end, its copies go with it: previews of encrypted entries hold
     // their plain text.
     removeWorkFolders();
@@ -101,6 +136,10 @@ int serve(QApplication& application, SingleInstance& instance, const ExternalReq
 
 int main(int argc, char** argv) {
     ArchiveEngine::readLocalTimeZoneOnce();
+    // Answered before the application object exists, which needs a display.
+    if (const auto answered =
+            answerWithoutWindow(CommandLine::parse(rawArguments(argc, argv), workingFolder())))
+        return *answered;
     QApplication application(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("Ombrix"));
     QApplication::setApplicationName(QStringLiteral("Ombrix"));
@@ -108,19 +147,13 @@ int main(int argc, char** argv) {
     QApplication::setDesktopFileName(QStringLiteral("org.ombrix.Ombrix"));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/AppIcon.svg")));
 
+    // Qt's own options (-platform, -style, …) are gone from the arguments now.
     const CommandLine line = CommandLine::parse(rawArguments(argc, argv), workingFolder());
-    switch (line.action) {
-    case CommandLine::Action::help:
-        std::fputs(CommandLine::usage().c_str(), stdout);
-        return 0;
-    case CommandLine::Action::version:
-        std::printf("Ombrix %s\n", appVersion().c_str());
-        return 0;
-    case CommandLine::Action::usageError:
+    if (const auto answered = answerWithoutWindow(line))
+        return *answered;
+    if (line.action == CommandLine::Action::usageError) {
         std::fprintf(stderr, "Ombrix: %s\n%s", line.error.c_str(), CommandLine::usage().c_str());
         return 2;
-    case CommandLine::Action::run:
-        break;
     }
 
     reportMissingFiles(line.request);

@@ -3,6 +3,7 @@
 #include "ArchiveError.h"
 #include "FileHandle.h"
 #include "PathRules.h"
+#include "SpecialFile.h"
 #include "Utf8.h"
 
 #include <algorithm>
@@ -102,7 +103,8 @@ std::vector<DiskItem> collectItems(const std::vector<fs::path>& sources, bool ex
         const std::string name = sourceName(source);
         const auto kind = classify(source);
         if (!kind)
-            throw ArchiveError::failed("Not found: " + displayName(source.native()));
+            throw ArchiveError::failed(isSpecialFile(source) ? notRegularFileText(source)
+                                                             : "Not found: " + displayName(source.native()));
         if (excludeJunk && isJunk(name))
             continue;
         items.push_back({source, joined(prefix, name), kind->kind, kind->size});

@@ -43,7 +43,8 @@ std::optional<Classification> classify(const std::filesystem::path& url);
 // junk descendants (isJunk on the archive path) are left out. A source is named after its real path
 // ("." and ".." after the folders they stand for). Descendants that vanish while they are collected,
 // and devices, sockets and pipes, are passed over.
-// Throws ArchiveError::failed("Not found: <path>") when a source cannot be classified, and
+// Throws ArchiveError::failed with notRegularFileText when a source is a device, socket or pipe,
+// ArchiveError::failed("Not found: <path>") when a source cannot be classified otherwise, and
 // std::filesystem::filesystem_error with the system's reason and the path when a folder cannot be
 // listed or a descendant cannot be looked at (no permission, a path too long): nothing is left out
 // without a word.

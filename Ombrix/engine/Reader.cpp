@@ -9,6 +9,7 @@
 #include "PartFile.h"
 #include "PartStream.h"
 #include "PathRules.h"
+#include "SpecialFile.h"
 #include "ZipCentralDirectory.h"
 
 #include <archive.h>
@@ -113,6 +114,10 @@ Reader::Reader(const Reader& whole, ContentOnly) : url_(whole.url_), parts_(whol
 }
 
 void Reader::open(const std::optional<std::string>& password, bool contentOnly) {
+    for (const std::filesystem::path& part : parts_) {
+        if (isSpecialFile(part))
+            throw ArchiveError::failed(notRegularFileText(part));
+    }
     closed_ = false;
     a_ = archive_read_new();
     if (!a_) {

@@ -24,9 +24,10 @@ class PartStream;
 class Reader {
 public:
     // Opens `url` (all parts of its set, see MultiPart::parts) with an optional password; an empty
-    // password counts as none. Throws ArchiveError::failed("Cannot open archive: …"), followed by the
-    // system's reason when a file of the set cannot be opened or read ("Is a directory", "Permission
-    // denied", "No such file or directory"), else by libarchive's text.
+    // password counts as none. Throws ArchiveError::failed(notRegularFileText) before anything is opened
+    // for a part that is a device, socket or pipe; otherwise ArchiveError::failed("Cannot open archive: …"),
+    // followed by the system's reason when a file of the set cannot be opened or read ("Is a directory",
+    // "Permission denied", "No such file or directory"), else by libarchive's text.
     // With `checkWholeStream`, a compressed stream is decoded beneath the archive's handle, so that it
     // can be read to its end and its trailer verified (see finish); gzip is decoded by the engine itself,
     // since libarchive leaves its CRC-32 and length unchecked.

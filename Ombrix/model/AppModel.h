@@ -87,6 +87,7 @@ public:
     // Open routing (OpenRouting.cpp) and the file manager's Extract Here (ExtractHere.cpp).
     // What opened or dropped files mean: a multi-part set (or one part of it) opens as its first part,
     // one openable archive opens, anything else goes to the New Archive sheet. Only local files count.
+    // A pipe, socket or device is left out with the alert "Can’t Open" (notRegularFileText), unopened.
     void handleOpen(const std::vector<std::filesystem::path>& urls);
     // The part to start from when every file is a part of one and the same set: the first one named
     // as a first part, else the first by plain name order; none otherwise. `urls` is not empty.

@@ -1,11 +1,14 @@
 // What files opened from outside or dropped on the home window mean: a multi-part set opens as its
-// first part, one archive opens, anything else is offered to the New Archive sheet.
+// first part, one archive opens, anything else is offered to the New Archive sheet; pipes, sockets and
+// devices are refused.
 
 #include "AppModel.h"
 
 #include "ArchiveNaming.h"
+#include "ErrorText.h"
 #include "MultiPart.h"
 #include "PathText.h"
+#include "SpecialFile.h"
 
 #include <algorithm>
 
@@ -34,6 +37,14 @@ void AppModel::handleOpen(const std::vector<fs::path>& urls) {
     std::vector<fs::path> files;
     std::copy_if(urls.begin(), urls.end(), std::back_inserter(files),
                  [](const fs::path& url) { return url.is_absolute(); });
+    // Neither opened nor offered to the New Archive sheet: reading one could block for good.
+    const auto special = std::stable_partition(
+        files.begin(), files.end(), [](const fs::path& file) { return !ArchiveEngine::isSpecialFile(file); });
+    if (special != files.end()) {
+        alert(bus_, QStringLiteral("Can’t Open"),
+              QString::fromStdString(ArchiveEngine::notRegularFileText(*special)));
+        files.erase(special, files.end());
+    }
     if (files.empty())
         return;
     const auto part = detectMultiPart(files);

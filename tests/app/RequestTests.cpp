@@ -2,6 +2,7 @@
 // that builds it, with what a start says about files that are not there.
 
 #include "CommandLine.h"
+#include "DisplayText.h"
 #include "ExternalRequest.h"
 #include "OmbrixProcess.h"
 #include "TestLoop.h"
@@ -9,6 +10,8 @@
 
 #include <QDataStream>
 #include <QIODevice>
+#include <QProcess>
+#include <QProcessEnvironment>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -121,6 +124,30 @@ TEST(CommandLineTest, HelpVersionAndMistakes) {
         const CommandLine line = CommandLine::parse(wrong, here);
         EXPECT_EQ(line.action, CommandLine::Action::usageError) << wrong.front();
         EXPECT_FALSE(line.error.empty());
+    }
+}
+
+// Asking for the usage or the version needs no display: both are answered before the application
+// would connect to one.
+TEST(CommandLineTest, HelpAndVersionAreAnsweredWithoutADisplay) {
+    const struct {
+        const char* option;
+        std::string output;
+    } cases[] = {
+        {"--help", CommandLine::usage()},
+        {"--version", "Ombrix " + appVersion() + "\n"},
+    };
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        environment.remove(QString::fromLatin1(name));
+    for (const auto& c : cases) {
+        QProcess program;
+        program.setProcessEnvironment(environment);
+        program.start(QStringLiteral(OMBRIX_EXECUTABLE), {QString::fromLatin1(c.option)});
+        ASSERT_TRUE(program.waitForFinished(20000)) << c.option;
+        EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << c.option;
+        EXPECT_EQ(program.exitCode(), 0) << c.option << ": " << program.readAllStandardError().toStdString();
+        EXPECT_EQ(program.readAllStandardOutput().toStdString(), c.output) << c.option;
     }
 }
 

@@ -5,11 +5,15 @@
 #include "AppModel.h"
 #include "TestLoop.h"
 #include "TestSupport.h"
+#include "UnwrittenPipe.h"
 #include "WorkDrain.h"
 
 #include <gtest/gtest.h>
 
 #include <ctime>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 using testsupport::TempDir;
@@ -71,4 +75,33 @@ TEST(WorkDrainTest, QuittingWhileAnArchiveLoadsStopsTheListingAndWaitsForIt) {
     drain.finish();
     EXPECT_TRUE(loaded->done) << "the drain returned while the listing still ran";
     EXPECT_LT(std::chrono::steady_clock::now() - quitting, std::chrono::seconds(1));
+}
+
+// Work stuck in a call that no cancellation reaches (here opening a pipe that nobody writes to) cannot
+// keep the application from ending: the drain gives up on it after its limit and says so.
+TEST(WorkDrainTest, WorkThatNoCancellationReachesIsGivenUpAfterTheLimit) {
+    TempDir dir;
+    // Lets the stuck work go well after the limit, so that a drain without one ends late, not never.
+    testsupport::UnwrittenPipe pipe(dir / "fifo", 3 * WorkDrain::defaultLimit);
+    AppModel model;
+    WorkDrain drain(model);
+    OperationWork<int> stuck = [path = pipe.path()](std::stop_token, const ProgressHandler&) {
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd >= 0)
+            ::close(fd);
+        return 0;
+    };
+    const auto settled =
+        testloop::follow(model.bus().runThrowing<int>(QStringLiteral("Stuck"), std::move(stuck)));
+    ASSERT_TRUE(testloop::runUntil([&] { return model.bus().operation() != nullptr; }).satisfied);
+
+    const auto quitting = std::chrono::steady_clock::now();
+    EXPECT_FALSE(drain.finish());
+    const auto took = std::chrono::steady_clock::now() - quitting;
+    EXPECT_GE(took, WorkDrain::defaultLimit);
+    EXPECT_LT(took, WorkDrain::defaultLimit + std::chrono::seconds(2));
+    EXPECT_FALSE(pipe.readerWasBlocked()) << "the drain waited until the work was let go";
+
+    pipe.letBlockedReadersGo();
+    EXPECT_TRUE(testloop::runUntil([&] { return settled->done; }).satisfied);
 }

@@ -193,14 +193,21 @@ TEST_F(CreateTest, AnArchiveInALockedFolderIsOverwrittenInPlace) {
     EXPECT_TRUE(isEmptyFolder(temp.path()));
 }
 
-TEST_F(CreateTest, ChosenItemsThatCannotBeArchivedAreNotFound) {
+TEST_F(CreateTest, ChosenItemsThatCannotBeArchivedAreRefused) {
     ASSERT_EQ(::mkfifo((src.string() + "-pipe").c_str(), 0644), 0);
-    for (const fs::path& path : {dir / "missing", fs::path(src.string() + "-pipe")}) {
+    const struct {
+        fs::path path;
+        std::string message;
+    } cases[] = {
+        {dir / "missing", "Not found: " + (dir / "missing").string()},
+        {src.string() + "-pipe", "“" + src.filename().string() + "-pipe” is not a regular file."},
+    };
+    for (const auto& c : cases) {
         try {
-            ArchiveEngine::create({path}, dir / "out.zip", zipSpec, false, {}, {}, temp.path());
-            FAIL() << path;
+            ArchiveEngine::create({c.path}, dir / "out.zip", zipSpec, false, {}, {}, temp.path());
+            FAIL() << c.path;
         } catch (const ArchiveError& error) {
-            EXPECT_EQ(error.message(), "Not found: " + path.string());
+            EXPECT_EQ(error.message(), c.message);
         }
     }
     try {

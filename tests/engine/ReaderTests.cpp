@@ -7,12 +7,15 @@
 #include "Listing.h"
 #include "Reader.h"
 #include "TestSupport.h"
+#include "UnwrittenPipe.h"
 
 #include <archive_entry.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
 #include <linux/capability.h>
+#include <future>
 #include <memory>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -99,6 +102,19 @@ TEST(ReaderTest, OpenFailureSaysTheSystemReason) {
             EXPECT_EQ(errorOf([&] { ArchiveEngine::list(url); }), expected);
         }
     }
+}
+
+// Opening a pipe that nobody writes to would block for good: it is refused by its kind, at once.
+TEST(ReaderTest, RefusesAPipeAtOnceWithoutOpeningIt) {
+    TempDir dir;
+    const UnwrittenPipe pipe(dir / "fifo.zip");
+    auto opening =
+        std::async(std::launch::async, [&] { return errorOf([&] { Reader reader(pipe.path()); }); });
+    EXPECT_EQ(opening.wait_for(std::chrono::seconds(2)), std::future_status::ready);
+    const ArchiveError error = opening.get();
+    EXPECT_FALSE(pipe.readerWasBlocked());
+    EXPECT_EQ(error.kind(), ArchiveError::Case::failed);
+    EXPECT_EQ(error.message(), "“fifo.zip” is not a regular file.");
 }
 
 TEST(ReaderTest, ReadsFilterNamesWithoutNone) {

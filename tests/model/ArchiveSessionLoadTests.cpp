@@ -2,6 +2,7 @@
 #include "BusScript.h"
 #include "TestLoop.h"
 #include "TestSupport.h"
+#include "UnwrittenPipe.h"
 
 #include <gtest/gtest.h>
 
@@ -132,6 +133,17 @@ TEST_F(ArchiveSessionLoad, AFailureThatIsNotAboutPasswordsIsPublishedAsLoadError
     ASSERT_TRUE(missing->loadError());
     EXPECT_FALSE(missing->loadError()->contains("filesystem error")) << missing->loadError()->toStdString();
     EXPECT_TRUE(missing->loadError()->contains("gone.zip")) << missing->loadError()->toStdString();
+}
+
+// Opening a pipe that nobody writes to would block the listing for good: it is refused at once.
+TEST_F(ArchiveSessionLoad, APipeIsRefusedAtOnceWithoutBeingOpened) {
+    const UnwrittenPipe pipe(dir / "fifo.zip");
+    const auto session = ArchiveSession::create(pipe.path(), std::nullopt, bus);
+    const auto started = std::chrono::steady_clock::now();
+    await(session->load());
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2));
+    EXPECT_FALSE(pipe.readerWasBlocked());
+    EXPECT_EQ(session->loadError(), QStringLiteral("“fifo.zip” is not a regular file."));
 }
 
 // A failed reload keeps the previous listing and tree.

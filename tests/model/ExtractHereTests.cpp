@@ -7,6 +7,7 @@
 #include "RecordingWorkspace.h"
 #include "TestLoop.h"
 #include "TestSupport.h"
+#include "UnwrittenPipe.h"
 
 #include <gtest/gtest.h>
 
@@ -119,6 +120,17 @@ TEST_F(ExtractHereTest, AFailingArchiveLeavesNoHiddenFolderAndTheOthersGoOn) {
               (std::vector<std::string>{"broken.zip", "g.txt", "good.zip"}));
     EXPECT_EQ(alertTitles(), std::vector<std::string>{"Error"});
     EXPECT_EQ(toastTexts(), std::vector<std::string>{"Extracted g.txt"});
+}
+
+// Opening a pipe that nobody writes to would block the extraction for good: it is refused at once.
+TEST_F(ExtractHereTest, APipeIsRefusedAtOnceAndLeavesNothingBehind) {
+    const testsupport::UnwrittenPipe pipe(dir / "fifo.zip");
+    extractHere({pipe.path()});
+    EXPECT_FALSE(pipe.readerWasBlocked());
+    ASSERT_EQ(user.alerts.size(), 1u);
+    EXPECT_EQ(user.alerts[0].message.toStdString(), "“fifo.zip” is not a regular file.");
+    EXPECT_EQ(testsupport::sortedNamesIn(dir.path()), std::vector<std::string>{"fifo.zip"});
+    EXPECT_TRUE(user.toasts.empty());
 }
 
 TEST_F(ExtractHereTest, AnExtractionThatRefusedEveryEntryClaimsNothing) {

@@ -3,6 +3,7 @@
 
 #include "AppModel.h"
 #include "TestSupport.h"
+#include "UnwrittenPipe.h"
 
 #include <gtest/gtest.h>
 
@@ -143,6 +144,33 @@ TEST(OpenRoutingTest, DroppedFilesOpenOfferOrAlert) {
         model.handleOpen(urls);
         EXPECT_EQ(describe(outcomeOf(model)), describe(drop.expected)) << drop.what;
     }
+}
+
+// Opening a pipe that nobody writes to would block for good: pipes and devices are refused at once,
+// unopened, and the other files dropped with them go their usual way.
+TEST(OpenRoutingTest, PipesAndDevicesAreRefusedUnopened) {
+    TempDir dir;
+    const testsupport::UnwrittenPipe pipe(dir / "fifo.zip");
+    testsupport::writeFile(dir / "notes.txt", "notes");
+    {
+        AppModel model;
+        model.handleOpen({pipe.path()});
+        EXPECT_EQ(describe(outcomeOf(model)), "alert Can’t Open: “fifo.zip” is not a regular file.");
+    }
+    {
+        AppModel model;
+        model.handleOpen({"/dev/null"});
+        EXPECT_EQ(describe(outcomeOf(model)), "alert Can’t Open: “null” is not a regular file.");
+    }
+    {
+        AppModel model;
+        model.handleOpen({pipe.path(), dir / "notes.txt"});
+        ASSERT_TRUE(model.bus().alert());
+        EXPECT_EQ(model.bus().alert()->message.toStdString(), "“fifo.zip” is not a regular file.");
+        ASSERT_TRUE(model.pendingCreate());
+        EXPECT_EQ(*model.pendingCreate(), std::vector<fs::path>{dir / "notes.txt"});
+    }
+    EXPECT_FALSE(pipe.readerWasBlocked());
 }
 
 TEST(OpenRoutingTest, OnlyLocalFilesCount) {

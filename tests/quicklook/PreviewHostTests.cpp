@@ -5,8 +5,10 @@
 #include "QuickLookTestSupport.h"
 #include "TestLoop.h"
 #include "TestSupport.h"
+#include "UnwrittenPipe.h"
 
 #include <QImage>
+#include <QProcess>
 #include <QWidget>
 #include <gtest/gtest.h>
 
@@ -61,4 +63,24 @@ TEST(PreviewHostTests, TheEnvironmentOverridesWhereThePluginIsLooked) {
     EXPECT_FALSE(loaded);
     EXPECT_EQ(plugin.extension(), nullptr);
     EXPECT_TRUE(plugin.errorString().contains("/nonexistent/libOmbrixQuickLook.so"));
+}
+
+// A pipe that nobody writes to would block the host for good: it ends at once with the plug-in's error.
+TEST(PreviewHostTests, TheHostEndsAtOnceWithAnErrorForAPipe) {
+    TempDir dir;
+    const UnwrittenPipe pipe(dir / "fifo.zip", std::chrono::minutes(1)); // the host is not let go
+    const fs::path png = dir / "out.png";
+    QProcess host;
+    host.start(QStringLiteral(QUICKLOOK_HOST_EXECUTABLE),
+               {"--png", QString::fromStdString(png.string()), QString::fromStdString(pipe.path().string())});
+    const bool ended = host.waitForFinished(5000);
+    if (!ended) {
+        host.kill();
+        host.waitForFinished();
+    }
+    EXPECT_TRUE(ended) << "the host still ran after 5 s";
+    EXPECT_EQ(host.exitCode(), 1);
+    EXPECT_TRUE(QString::fromUtf8(host.readAllStandardError())
+                    .contains(QStringLiteral("QuickLookHost: “fifo.zip” is not a regular file.")));
+    EXPECT_FALSE(fs::exists(png));
 }

@@ -7,6 +7,7 @@
 #include "QuickLookTestSupport.h"
 #include "TestLoop.h"
 #include "TestSupport.h"
+#include "UnwrittenPipe.h"
 
 #include <QLabel>
 #include <gtest/gtest.h>
@@ -104,6 +105,17 @@ TEST(PreviewViewControllerTests, LogsOneLineWithoutTheFileName) {
     EXPECT_EQ(LogCapture::messages(),
               QStringList({"info preview <private>: 2 files, format ZIP, error none",
                            "info preview <private>: 0 files, format , error Couldn't read this archive."}));
+}
+
+// Opening a pipe that nobody writes to would block the host for good: it is refused with an error,
+// unopened.
+TEST(PreviewViewControllerTests, APipeIsRefusedWithAnErrorUnopened) {
+    TempDir dir;
+    const UnwrittenPipe pipe(dir / "fifo.zip");
+    PreviewViewController controller;
+    const CompletionRecord record = prepare(controller, fileUrl(pipe.path()));
+    EXPECT_FALSE(pipe.readerWasBlocked());
+    EXPECT_EQ(record.error, QStringLiteral("“fifo.zip” is not a regular file."));
 }
 
 TEST(PreviewViewControllerTests, EveryFileEndsInAViewWithoutAnError) {
