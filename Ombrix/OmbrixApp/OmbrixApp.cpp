@@ -2,6 +2,7 @@
 
 #include "AboutDialog.h"
 #include "AppModel.h"
+#include "QuitRequests.h"
 #include "RootView.h"
 #include "home/NewArchiveCommand.h"
 
@@ -35,7 +36,7 @@ void OmbrixApp::addFileMenu() {
     followShownSession();
     file->addSeparator();
     QAction* quit =
-        file->addAction(tr("Quit"), QKeySequence(Qt::CTRL | Qt::Key_Q), qApp, &QCoreApplication::quit);
+        file->addAction(tr("Quit"), QuitRequests::shortcut(), qApp, &QCoreApplication::quit);
     quit->setMenuRole(QAction::QuitRole);
     // Also from the preview window, a window of its own without a menu.
     quit->setShortcutContext(Qt::ApplicationShortcut);

@@ -1,6 +1,6 @@
 // Quit ends the application whatever window is open: the preview window and the sheets, which leave
 // their closing to their presenters, no longer cancel it, however the quit is asked for (Quit in the
-// menu, QCoreApplication::quit, SIGTERM). The windows go, and the drain then ends the work as before.
+// menu, its shortcut, QCoreApplication::quit, SIGTERM). The windows go, and the drain then ends the work as before.
 
 #include "AppModel.h"
 #include "OmbrixApp.h"
@@ -74,6 +74,16 @@ public:
             EXPECT_FALSE(window->isVisible()) << window->metaObject()->className() << " still shows";
     }
 
+    // Ctrl+Q where the keyboard is: in the modal window when one is up, else in the active window.
+    static void pressCtrlQ() {
+        QWidget* target = QApplication::focusWidget();
+        if (!target)
+            target = QApplication::activeModalWidget() ? QApplication::activeModalWidget()
+                                                       : QApplication::activeWindow();
+        ASSERT_NE(target, nullptr) << "no window has the keyboard";
+        QTest::keyClick(target, Qt::Key_Q, Qt::ControlModifier);
+    }
+
     void triggerQuitAction() {
         for (QAction* menu : window.menuBar()->actions()) {
             for (QAction* action : menu->menu() ? menu->menu()->actions() : QList<QAction*>{}) {
@@ -128,6 +138,7 @@ const QuitWay quitWays[] = {
     {"QCoreApplication::quit", [](QuitFixture&) { QCoreApplication::quit(); }},
     {"the Quit command", [](QuitFixture& f) { f.triggerQuitAction(); }},
     {"SIGTERM", [](QuitFixture&) { std::raise(SIGTERM); }},
+    {"Ctrl+Q", [](QuitFixture&) { QuitFixture::pressCtrlQ(); }},
 };
 
 class QuitWithWindowOpenTest : public testing::TestWithParam<std::tuple<OpenWindow, QuitWay>> {};
