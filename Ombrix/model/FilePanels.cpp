@@ -44,6 +44,6 @@ void showSharePicker(UIBus& bus, const std::vector<fs::path>& urls) {
     if (Platform::SharePicker* picker = Platform::sharePicker())
         picker->show(urls, [bus = QPointer<UIBus>(&bus)] {
             if (bus)
-                bus->showToast(QStringLiteral("Couldn’t start the email app."), std::nullopt);
+                bus->showProblemToast(QStringLiteral("Couldn’t start the email app."));
         });
 }

@@ -24,6 +24,6 @@ void revealInFileManager(UIBus& bus, const std::vector<fs::path>& urls) {
         return;
     workspace->revealInFileManager(urls, [bus = QPointer<UIBus>(&bus), text = notShownText(urls)] {
         if (bus)
-            bus->showToast(text, std::nullopt);
+            bus->showProblemToast(text);
     });
 }

@@ -90,8 +90,18 @@ void UIBus::setToast(std::optional<Toast> toast) {
 }
 
 void UIBus::showToast(QString text, std::optional<std::filesystem::path> url) {
-    const QUuid id = QUuid::createUuid();
-    setToast(Toast{id, std::move(text), std::move(url)});
+    Toast toast{QUuid::createUuid(), std::move(text), std::move(url)};
+    showToastFor(std::move(toast));
+}
+
+void UIBus::showProblemToast(QString text) {
+    Toast toast{QUuid::createUuid(), std::move(text), std::nullopt, true};
+    showToastFor(std::move(toast));
+}
+
+void UIBus::showToastFor(Toast toast) {
+    const QUuid id = toast.id;
+    setToast(std::move(toast));
     // A precise timer: a coarse one may fire up to 5 % early and cut the toast's time short.
     QTimer::singleShot(toastDuration_, Qt::PreciseTimer, this, [this, id] {
         if (toast_ && toast_->id == id)

@@ -39,6 +39,7 @@ public:
         QUuid id;
         QString text;
         std::optional<std::filesystem::path> url; // what the toast's "Show" reveals
+        bool isProblem = false;                   // says that something the user asked for did not happen
         bool operator==(const Toast& other) const { return id == other.id; }
     };
 
@@ -90,6 +91,8 @@ public:
     // Shows a toast (replacing any toast shown) for toastDuration; a toast is removed only by its own
     // timer or by a newer toast, never by an older toast's timer.
     void showToast(QString text, std::optional<std::filesystem::path> url);
+    // The same for a toast that says something did not happen (a hand-off the desktop did not take).
+    void showProblemToast(QString text);
 
     // Publishes a text prompt and suspends until it is answered: the text, or none when cancelled.
     // A prompt that a newer one replaces before it is answered is answered with none.
@@ -129,6 +132,7 @@ private:
     void setOperation(std::shared_ptr<RunningOperation> operation);
     void endOperation(const std::shared_ptr<RunningOperation>& operation);
     void setToast(std::optional<Toast> toast);
+    void showToastFor(Toast toast);
 
     std::chrono::milliseconds toastDuration_;
     std::shared_ptr<RunningOperation> operation_;

@@ -106,6 +106,8 @@ TEST_F(ArchiveActionsTest, ARevealTheDesktopCannotShowIsToldInAToast) {
         ASSERT_TRUE(runUntil([&] { return user.toasts.size() == 2; }).satisfied);
         EXPECT_EQ(user.toasts[1].text, text);
         EXPECT_FALSE(user.toasts[1].url);
+        EXPECT_TRUE(user.toasts[1].isProblem);
+        EXPECT_FALSE(user.toasts[0].isProblem) << "the extraction itself went well";
     }
 
     user.toasts.clear();

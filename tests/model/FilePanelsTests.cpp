@@ -83,5 +83,6 @@ TEST(FilePanels, AnEmailThatCannotStartIsToldInAToast) {
     picker.emailFailed();
     ASSERT_TRUE(bus.toast());
     EXPECT_EQ(bus.toast()->text, "Couldn’t start the email app.");
+    EXPECT_TRUE(bus.toast()->isProblem);
     EXPECT_FALSE(bus.toast()->url);
 }

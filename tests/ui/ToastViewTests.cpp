@@ -2,6 +2,7 @@
 #include "bus/BusPresentations.h"
 #include "bus/ToastView.h"
 #include "components/ElidedLabel.h"
+#include "components/SymbolView.h"
 
 #include <QElapsedTimer>
 #include <QTest>
@@ -54,6 +55,16 @@ TEST_F(ToastViewTest, WithoutAFileHasNoShowButton) {
     bus.showToast("Archive is OK", std::nullopt);
     ASSERT_TRUE(toast());
     EXPECT_FALSE(toast()->showButton()->isVisible());
+}
+
+// A toast that says something did not happen must not wear the check of a success.
+TEST_F(ToastViewTest, AProblemShowsAWarningSignAndASuccessAfterItTheCheck) {
+    bus.showProblemToast("Couldn’t show “a.zip” in the file manager.");
+    ASSERT_TRUE(toast());
+    EXPECT_EQ(toast()->symbolView()->symbol(), "exclamationmark.triangle.fill");
+    EXPECT_FALSE(toast()->showButton()->isVisible());
+    bus.showToast("Extracted 1 file", std::filesystem::path("/a"));
+    EXPECT_EQ(toast()->symbolView()->symbol(), "checkmark.circle.fill");
 }
 
 TEST_F(ToastViewTest, ANewerToastReplacesTheTextAtOnce) {

@@ -391,8 +391,7 @@ DragExtraction* MacArchiveView::startDragExtraction(const NodeRefs& nodes) {
     connect(extraction, &QObject::destroyed, this, &MacArchiveView::updateBusy);
     connect(extraction, &DragExtraction::targetGaveUp, this,
             [bus = &session.bus(), title = extraction->title()] {
-                bus->showToast(tr("“%1” took too long to prepare. Use Extract instead.").arg(title),
-                               std::nullopt);
+                bus->showProblemToast(tr("“%1” took too long to prepare. Use Extract instead.").arg(title));
             });
     updateBusy();
     return extraction;

@@ -28,14 +28,15 @@ QRectF capsuleRect(const QRect& widgetRect) {
 } // namespace
 
 ToastView::ToastView(const UIBus::Toast& toast, QWidget* parent)
-    : QWidget(parent), text_(new ElidedLabel(this)), show_(new QToolButton(this)) {
+    : QWidget(parent), symbol_(nullptr), text_(new ElidedLabel(this)), show_(new QToolButton(this)) {
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(shadowRoom + horizontalPadding, shadowRoom + verticalPadding,
                                shadowRoom + horizontalPadding, shadowRoom + verticalPadding);
     layout->setSpacing(spacing);
 
     const int symbolSize = QFontMetrics(textStyleFont(TextStyle::subheadline)).height();
-    layout->addWidget(new SymbolView("checkmark.circle.fill", Tint::green, symbolSize, this));
+    symbol_ = new SymbolView("checkmark.circle.fill", Tint::green, symbolSize, this);
+    layout->addWidget(symbol_);
 
     setTextStyle(text_, TextStyle::subheadline);
     text_->setMaximumLines(2);
@@ -60,6 +61,10 @@ ToastView::ToastView(const UIBus::Toast& toast, QWidget* parent)
 
 void ToastView::setToast(const UIBus::Toast& toast) {
     toast_ = toast;
+    if (toast.isProblem)
+        symbol_->setSymbol("exclamationmark.triangle.fill", Tint::orange);
+    else
+        symbol_->setSymbol("checkmark.circle.fill", Tint::green);
     text_->setText(toast.text);
     show_->setVisible(toast.url.has_value());
     updateGeometry();

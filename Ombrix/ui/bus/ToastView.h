@@ -5,10 +5,11 @@
 #include <QWidget>
 
 class ElidedLabel;
+class SymbolView;
 class QToolButton;
 
-// A toast: a capsule at the bottom of the window content with a green check, the toast's text (at
-// most two lines) and, when the toast names a file, a "Show" button that emits showRequested with it.
+// A toast: a capsule at the bottom of the window content with a green check (an orange warning sign
+// for a toast that tells of a problem), the toast's text (at most two lines) and, when the toast names a file, a "Show" button that emits showRequested with it.
 // At most maximumWidth wide; it places itself with placeIn.
 class ToastView : public QWidget {
     Q_OBJECT
@@ -22,6 +23,7 @@ public:
     void setToast(const UIBus::Toast& toast);
 
     ElidedLabel* textLabel() const { return text_; }
+    SymbolView* symbolView() const { return symbol_; }
     QToolButton* showButton() const { return show_; }
 
     // The geometry at the bottom centre of `area` (the parent's rect), inside its margins.
@@ -35,6 +37,7 @@ protected:
 
 private:
     UIBus::Toast toast_;
-    ElidedLabel* text_; // not owned (child)
+    SymbolView* symbol_; // not owned (child)
+    ElidedLabel* text_;  // not owned (child)
     QToolButton* show_; // not owned (child)
 };
