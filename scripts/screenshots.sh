@@ -34,6 +34,8 @@ SHOTS=(
   password-prompt
   password-prompt-wrong
   alert
+  alert-not-a-file
+  alert-invalid-name
   new-archive-sheet
   home-recents
   home-narrow
@@ -191,6 +193,8 @@ make_fixtures() {
   # A name that looks like markup, which must show as it is.
   cp "$HOME/Documents/Holiday Photos.zip" "$HOME/Documents/<img src=x> & Tom.zip"
   cp "$f/Locked.zip" "$f/Locked Too.zip"
+  # A pipe named like an archive: refused at once, never opened.
+  mkfifo "$f/pipe.zip"
   # A lone second part of a split set: opening it asks for the rest.
   head -c 4096 /dev/urandom >"$f/backup.zip.002"
   # Large enough that extracting it takes a moment: the overlay shows.
@@ -324,6 +328,27 @@ shot_alert() {
   start_app "$WORK/fixtures/backup.zip.002"
   sleep 0.5
   capture alert
+  stop_app
+}
+
+shot_alert-not-a-file() {
+  start_app "$WORK/fixtures/pipe.zip"
+  wait_window '^Ombrix$' >/dev/null || fail "no window"
+  sleep 0.5
+  capture alert-not-a-file
+  stop_app
+}
+
+# Rename… from a row's menu (its last item but one), answered with a name holding "/".
+shot_alert-invalid-name() {
+  open_holiday_photos
+  click_in "$(main_window)" 120 $((ARCHIVE_ROW1_Y + 2 * ARCHIVE_ROW_HEIGHT)) 3
+  sleep 0.3
+  xdotool key Up Up Return
+  sleep 0.5
+  xdotool type --delay 30 'a/b'
+  xdotool key Return
+  capture alert-invalid-name
   stop_app
 }
 
