@@ -1,6 +1,7 @@
 // Quit ends the application whatever window is open: the preview window and the sheets, which leave
 // their closing to their presenters, no longer cancel it, however the quit is asked for (Quit in the
-// menu, its shortcut, QCoreApplication::quit, SIGTERM). The windows go, and the drain then ends the work as before.
+// menu, its shortcut, QCoreApplication::quit, SIGTERM). The windows go, and the drain then ends the work as
+// before.
 
 #include "AppModel.h"
 #include "OmbrixApp.h"
@@ -100,6 +101,8 @@ public:
     OmbrixApp window{model};
     QuitRequests quitRequests;
     TerminationSignals quitOnSignals;
+    std::shared_ptr<testloop::Settled<std::optional<QString>>>
+        prompt; // the password prompt's flow, when open
 };
 
 // A window the user can have open when quitting; shown once the event loop runs (a file panel runs an
@@ -123,7 +126,9 @@ const OpenWindow openWindows[] = {
      },
      [](QuitFixture& f) { return f.sheets().testResultSheet() != nullptr; }},
     {"password prompt",
-     [](QuitFixture& f) { testloop::follow(f.model.bus().askPassword(QStringLiteral("plain.zip"), false)); },
+     [](QuitFixture& f) {
+         f.prompt = testloop::follow(f.model.bus().askPassword(QStringLiteral("plain.zip"), false));
+     },
      [](QuitFixture& f) { return f.model.bus().passwordRequest().has_value(); }},
     {"file panel", [](QuitFixture& f) { f.model.showOpenPanel(); },
      [](QuitFixture&) { return QApplication::activeModalWidget() != nullptr; }},
@@ -168,6 +173,10 @@ TEST_P(QuitWithWindowOpenTest, TheEventLoopEndsTheWindowsGoAndTheDrainEnds) {
     EXPECT_TRUE(wasShown) << "the window was not open when the quit came";
     QuitFixture::expectNoWindowShows();
     EXPECT_TRUE(fixture.drain.finish());
+    if (fixture.prompt) {
+        EXPECT_TRUE(testloop::runUntil([&] { return fixture.prompt->done; }).satisfied)
+            << "the drain did not answer the password prompt";
+    }
 }
 
 // The preview is a window of its own, without a menu: Ctrl+Q in it quits all the same.
