@@ -51,6 +51,9 @@ bool WorkDrain::finish(std::chrono::milliseconds limit) {
     QEventLoop loop;
     for (;;) {
         cancelEverything();
+        // An answered or withdrawn prompt resumes its flow from the event loop: run what is posted, so
+        // that a flow waiting on a prompt (a load asking for its password) ends before the program does.
+        QCoreApplication::sendPostedEvents();
         if (everythingEnded())
             return true;
         if (deadline.hasExpired())
