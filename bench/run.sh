@@ -7,7 +7,7 @@
 #   OPERATION       list model extract test create delete preview window startup (default: all of them, in that order)
 #   --quick         small corpora for a smoke test (20,000-entry ZIP, 10,000 small files, 64 MiB mixed)
 #   --runs N        timed runs per command after one warm-up run (default 3)
-#   --baseline REV  also measures the listing and the archive window as git revision REV built them, in the
+#   --baseline REV  also measures the listing, the delete and the archive window as git revision REV built them, in the
 #                   same tables (rows marked "@REV"), to show a change before and after in one run
 #
 # Builds Release into build-bench, generates its corpora once (fixed seed, no downloads) into
@@ -213,6 +213,7 @@ bench_delete() {
   local copy="cp '$original' '$work'"
   start_table
   measure "ombrix delete (rewrite)" "'$ENGINE' delete '$work' '$entry'" "$copy"
+  [ -n "$BASELINE" ] && measure "ombrix delete (rewrite) @$BASELINE" "'$BASE_ENGINE' delete '$work' '$entry'" "$copy"
   measure "zip -d" "zip -q -d '$work' '$entry'" "$copy"
   measure "7zz d" "7zz d -bd '$work' '$entry'" "$copy"
   rm -f "$work"
