@@ -9,9 +9,7 @@
 
 #include <cerrno>
 #include <fcntl.h>
-#include <linux/fs.h>
 #include <map>
-#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -160,28 +158,23 @@ TEST_F(CreateTest, AnArchiveInALockedFolderIsOverwrittenInPlace) {
     const fs::path existing = locked / "existing.zip";
     writeFile(existing, "old archive");
     writeFile(src / "a.txt", "new contents");
-    const int folder = ::open(locked.c_str(), O_RDONLY | O_DIRECTORY);
-    ASSERT_GE(folder, 0);
-    int flags = 0;
-    if (::ioctl(folder, FS_IOC_GETFLAGS, &flags) != 0 ||
-        (flags |= FS_IMMUTABLE_FL, ::ioctl(folder, FS_IOC_SETFLAGS, &flags)) != 0) {
-        ::close(folder);
-        GTEST_SKIP() << "cannot make a folder immutable here";
-    }
     std::optional<WriteResult> result;
     std::string failure;
-    try {
-        result = ArchiveEngine::create({src / "a.txt"}, existing, zipSpec, false, {}, {}, temp.path());
-        // An edit replaces the archive the same way.
-        ArchiveEngine::rewrite(existing, existing, zipSpec, std::nullopt, {.newFolders = {"added"}}, {}, {},
-                               temp.path());
-    } catch (const std::exception& error) {
-        failure = error.what();
+    bool refusesNewNames = false;
+    {
+        const ImmutableFolder immutable(locked);
+        if (!immutable.made())
+            GTEST_SKIP() << "cannot make a folder immutable here";
+        try {
+            result = ArchiveEngine::create({src / "a.txt"}, existing, zipSpec, false, {}, {}, temp.path());
+            // An edit replaces the archive the same way.
+            ArchiveEngine::rewrite(existing, existing, zipSpec, std::nullopt, {.newFolders = {"added"}}, {},
+                                   {}, temp.path());
+        } catch (const std::exception& error) {
+            failure = error.what();
+        }
+        refusesNewNames = ::open((locked / "probe").c_str(), O_WRONLY | O_CREAT, 0644) < 0;
     }
-    const bool refusesNewNames = ::open((locked / "probe").c_str(), O_WRONLY | O_CREAT, 0644) < 0;
-    flags &= ~FS_IMMUTABLE_FL;
-    ::ioctl(folder, FS_IOC_SETFLAGS, &flags);
-    ::close(folder);
 
     EXPECT_TRUE(refusesNewNames);
     ASSERT_TRUE(result) << failure;
