@@ -1,6 +1,7 @@
 #include "ArchiveError.h"
 #include "Create.h"
 #include "DiskItems.h"
+#include "EngineTestSupport.h"
 #include "Rewrite.h"
 #include "TempOutput.h"
 #include "TestSupport.h"
@@ -397,6 +398,19 @@ TEST_F(MoveAcrossFileSystemsTest, NewAndExistingDestinationsAreReplacedWhole) {
     EXPECT_EQ(fs::status(existing).permissions(), fs::perms(0640));
     EXPECT_EQ(snapshot(small.path()).size(), 2u); // no copy left beside them
     EXPECT_TRUE(isEmptyFolder(temp.path()));
+}
+
+// The archive's own disk has room, the temporary folder has not: the message says so, and where.
+TEST_F(MoveAcrossFileSystemsTest, AFullTemporaryFolderIsNamed) {
+    writeFile(src / "big", randomBytes(2 << 20));
+    const fs::path destination = dir / "x.zip";
+    EXPECT_EQ(errorOf([&] {
+                  ArchiveEngine::create({src / "big"}, destination, zipSpec, false, {}, {}, small.path());
+              }).message(),
+              "There isn't enough space in the temporary folder to create “x.zip”. (" + small.path().string() +
+                  ")");
+    EXPECT_FALSE(fs::exists(destination));
+    EXPECT_TRUE(isEmptyFolder(small.path()));
 }
 
 TEST_F(MoveAcrossFileSystemsTest, AFailedCopyLeavesTheOldDestinationWhole) {
