@@ -8,7 +8,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
   libarchive-tools 7zip unzip zip hyperfine time
-  xdg-utils fonts-noto-color-emoji
+  xdg-utils fonts-noto-color-emoji acl attr
   desktop-file-utils shared-mime-info xvfb xdotool imagemagick python3
 )
 

@@ -9,6 +9,7 @@
 #include "Writer.h"
 
 #include <memory>
+#include <optional>
 
 namespace fs = std::filesystem;
 
@@ -59,14 +60,18 @@ WriteResult create(const std::vector<fs::path>& sources, const fs::path& destina
         done += static_cast<int64_t>(bytes);
         throttle.tick({done, result.inputBytes, displayName(rel)});
     };
+    std::optional<Writer> writer;
     try {
-        Writer writer(temporary, spec);
-        writer.write(items, {buffer.get(), dataBufferSize}, onBytes, stop);
-        writer.finish();
+        writer.emplace(temporary, spec);
+        writer->write(items, {buffer.get(), dataBufferSize}, onBytes, stop);
+        writer->finish();
+        writer.reset();
         moveIntoPlace(temporary, destination);
     } catch (...) {
+        const int outputError = writer ? writer->outputError() : 0;
+        writer.reset(); // closes the output before it goes
         removeQuietly(temporary);
-        throw;
+        rethrowNamingFullTempFolder(temporary, outputError, "create", destination);
     }
     result.outputBytes = outputSize(destination);
     return result;

@@ -9,6 +9,7 @@
 #include "EntryFields.h"
 #include "EntryProblem.h"
 #include "FileHandle.h"
+#include "FileIdentity.h"
 #include "PathRules.h"
 #include "Reader.h"
 #include "TempOutput.h"
@@ -115,6 +116,7 @@ public:
           reader_(source, password), writer_(temporary, spec) {}
 
     int files() const { return files_; }
+    int outputError() const { return writer_.outputError(); }
 
     void copyEntries();
     void fillLinks();
@@ -460,11 +462,19 @@ void checkRenames(const std::map<std::string, std::string>& given, const CopyRul
     }
 }
 
+// An edit (the destination is the source itself) notes the archive's identity before anything reads
+// it, so that a change another program makes meanwhile is never overwritten.
+std::optional<FileIdentity> editedIdentity(const fs::path& source, const fs::path& destination) {
+    std::error_code ec;
+    return fs::equivalent(source, destination, ec) ? FileIdentity::of(source) : std::nullopt;
+}
+
 } // namespace
 
 WriteResult rewrite(const fs::path& source, const fs::path& destination, const WriterSpec& spec,
                     const std::optional<std::string>& password, const RewriteEdits& edits,
                     const ProgressHandler& progress, std::stop_token stop, const fs::path& tempFolder) {
+    const std::optional<FileIdentity> read = editedIdentity(source, destination);
     CopyRules rules{
         normalizedDeletes(edits.deletes), normalizedRenames(edits.renames), {}, edits.keepCompression};
     checkRenames(edits.renames, rules, source, password, stop);
@@ -493,12 +503,14 @@ WriteResult rewrite(const fs::path& source, const fs::path& destination, const W
         rewriter->finish();
         files = rewriter->files();
         rewriter.reset();
+        requireUnchanged(destination, read);
         moveIntoPlace(temporary, destination);
     } catch (...) {
+        const int outputError = rewriter ? rewriter->outputError() : 0;
         rewriter.reset(); // closes the reader and drops the writer before their files go
         removeQuietly(temporary);
         removeQuietly(spoolURL(temporary));
-        throw;
+        rethrowNamingFullTempFolder(temporary, outputError, read ? "edit" : "convert", source);
     }
     return {destination, files, total, outputSize(destination)};
 }

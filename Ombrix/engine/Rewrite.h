@@ -44,7 +44,12 @@ struct RewriteEdits {
 // file." when adding to GZ, BZ2 or XZ, the reader's and the writer's texts; damaged data of a copied
 // entry as "<entry path>: <libarchive's text>", as the integrity test lists it), passwordRequired,
 // cancelled (checked before every entry, every chunk and every added item); or
-// std::filesystem::filesystem_error from the spool file or the move.
+// std::filesystem::filesystem_error from the spool file or the move. An edit (`destination` is
+// `source`) notes the archive's identity before it reads it and saves nothing when another program
+// changed it meanwhile: ArchiveChangedError ("“<name>” was changed by another program while it was
+// being edited. Nothing was saved."). A temporary folder that runs out of space fails with "There isn't
+// enough space in the temporary folder to edit “<name>”. (<folder>)" ("convert" for another
+// destination). The move's own failures are moveIntoPlace's.
 WriteResult rewrite(const std::filesystem::path& source, const std::filesystem::path& destination,
                     const WriterSpec& spec, const std::optional<std::string>& password,
                     const RewriteEdits& edits = {}, const ProgressHandler& progress = {},

@@ -1,6 +1,9 @@
 #include "TempOutput.h"
 
+#include "ArchiveError.h"
 #include "FileHandle.h"
+#include "ReplacedAttributes.h"
+#include "Utf8.h"
 #include "Uuid.h"
 
 #include <cerrno>
@@ -9,6 +12,7 @@
 #include <fcntl.h>
 #include <optional>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <system_error>
 #include <unistd.h>
 #include <vector>
@@ -32,25 +36,68 @@ off_t copyContents(const fs::path& from, FileHandle& out) {
     return copied;
 }
 
-// Copies `from` into the new file `to` (created with `mode`) and flushes it to disk.
-void copyFlushed(const fs::path& from, const fs::path& to, mode_t mode) {
-    FileHandle out(::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode), to);
+// Copies `from` into the new file `to` and flushes it to disk. The copy is private to this process's
+// user until it is whole; then it takes the attributes of the file it replaces (`replaced`), or else
+// `mode`. Errors name `shown`.
+void copyFlushed(const fs::path& from, const fs::path& to, const std::optional<ReplacedAttributes>& replaced,
+                 mode_t mode, const fs::path& shown) {
+    FileHandle out(::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600), shown);
     if (!out.isOpen())
-        throwFileError("Cannot create", to, errno);
+        throwFileError("Cannot create", shown, errno);
     copyContents(from, out);
-    if (::fchmod(out.fd(), mode) != 0)
-        throwFileError("Cannot write", to, errno);
+    if (replaced)
+        applyReplacedAttributes(out.fd(), *replaced, shown);
+    else if (::fchmod(out.fd(), mode) != 0)
+        throwFileError("Cannot write", shown, errno);
     out.sync();
     out.close();
 }
 
+bool isNoSpace(int error) {
+    return error == ENOSPC || error == EDQUOT;
+}
+
+// Whether the file open as `fd` can take `size` bytes from its start without its disk running out:
+// the space is reserved on the file (its length unchanged), or, where the file system reserves
+// nothing, compared with the disk's free space. A reservation that failed half-way is given back.
+bool reserveSpace(int fd, off_t size) {
+    struct stat before {};
+    if (size == 0 || ::fstat(fd, &before) != 0)
+        return size == 0;
+    int result;
+    do {
+        result = ::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, size);
+    } while (result != 0 && errno == EINTR);
+    if (result == 0)
+        return true;
+    if (isNoSpace(errno) || errno == EFBIG) {
+        struct stat after {};
+        if (::fstat(fd, &after) == 0 && after.st_blocks > before.st_blocks && size > before.st_size)
+            ::fallocate(fd, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, before.st_size, size - before.st_size);
+        return false;
+    }
+    struct statvfs disk {};
+    if (::fstatvfs(fd, &disk) != 0)
+        return false;
+    const auto held = static_cast<uintmax_t>(before.st_blocks) * 512;
+    const auto wanted = static_cast<uintmax_t>(size);
+    return wanted <= held || wanted - held <= static_cast<uintmax_t>(disk.f_bavail) * disk.f_frsize;
+}
+
 // Writes `from` over the existing file `to` in place and flushes it: the last resort when the
-// destination's folder takes no new name but the file itself can be written. A failure part-way
-// leaves the destination partly overwritten.
-void copyOver(const fs::path& from, const fs::path& to) {
-    FileHandle out(::open(to.c_str(), O_WRONLY | O_CLOEXEC), to);
+// destination's folder takes no new name but the file itself can be written. Nothing is written unless
+// the whole of `from` is sure to fit; then only a failing disk leaves the destination partly
+// overwritten. Errors name `shown`.
+void copyOver(const fs::path& from, const fs::path& to, const fs::path& shown) {
+    FileHandle out(::open(to.c_str(), O_WRONLY | O_CLOEXEC), shown);
     if (!out.isOpen())
-        throwFileError("Cannot write", to, errno);
+        throwFileError("Cannot write", shown, errno);
+    struct stat source {};
+    if (::stat(from.c_str(), &source) != 0)
+        throwFileError("Cannot read", from, errno);
+    if (!reserveSpace(out.fd(), source.st_size))
+        throw ArchiveError::failed("There isn't enough space to save “" + displayName(shown.filename().native()) +
+                                   "” in place.");
     out.resize(copyContents(from, out));
     out.sync();
     out.close();
@@ -70,14 +117,14 @@ void syncFolder(const fs::path& folder) {
 
 // Replaces `destination` by a copy of `temporary` that is complete on disk before it takes the
 // destination's name: the rename is atomic, so no reader ever sees a partly written archive.
-void replaceThroughSibling(const fs::path& temporary, const fs::path& destination, mode_t mode) {
+void replaceThroughSibling(const fs::path& temporary, const fs::path& destination,
+                           const std::optional<ReplacedAttributes>& replaced, mode_t mode, const fs::path& shown) {
     const fs::path folder = destination.parent_path();
     const fs::path sibling = hiddenSiblingURL(destination);
     try {
-        copyFlushed(temporary, sibling, mode);
+        copyFlushed(temporary, sibling, replaced, mode, shown);
         if (::rename(sibling.c_str(), destination.c_str()) != 0)
-            throw fs::filesystem_error("Cannot replace", sibling, destination,
-                                       std::error_code(errno, std::generic_category()));
+            throwFileError("Cannot replace", shown, errno);
     } catch (...) {
         removeQuietly(sibling);
         throw;
@@ -92,6 +139,22 @@ std::optional<mode_t> permissionsOf(const fs::path& path) {
     return st.st_mode & 07777;
 }
 
+// Gives the finished output the attributes of the file it is about to replace.
+void adoptAttributes(const fs::path& temporary, const ReplacedAttributes& replaced, const fs::path& shown) {
+    const FileHandle output(::open(temporary.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC), temporary);
+    if (!output.isOpen())
+        throwFileError("Cannot open file", temporary, errno);
+    applyReplacedAttributes(output.fd(), replaced, shown);
+}
+
+// Whether `error` says the disk of `temporary` (or of a file named after it) is full.
+bool isFullAt(const fs::filesystem_error& error, const fs::path& temporary) {
+    return isNoSpace(error.code().value()) && error.path1().native().starts_with(temporary.native());
+}
+
+constexpr std::string_view hiddenPrefix = ".ombrix-";
+constexpr size_t uuidLength = 36;
+
 } // namespace
 
 fs::path tempURL(const fs::path& destination, const fs::path& folder) {
@@ -99,7 +162,7 @@ fs::path tempURL(const fs::path& destination, const fs::path& folder) {
 }
 
 fs::path hiddenSiblingURL(const fs::path& destination) {
-    const std::string hidden = ".ombrix-" + newUuid();
+    const std::string hidden = std::string(hiddenPrefix) + newUuid();
     const std::string name = destination.filename().string();
     // A name near the file system's limit leaves no room for the prefix: the hidden name goes without it.
     if (hidden.size() + 1 + name.size() > NAME_MAX)
@@ -107,26 +170,53 @@ fs::path hiddenSiblingURL(const fs::path& destination) {
     return destination.parent_path() / (hidden + "-" + name);
 }
 
+fs::path visiblePath(const fs::path& path) {
+    std::string name = path.filename().native();
+    const size_t prefixLength = hiddenPrefix.size() + uuidLength + 1;
+    while (name.size() > prefixLength && name.starts_with(hiddenPrefix) && name[prefixLength - 1] == '-')
+        name.erase(0, prefixLength);
+    return path.parent_path() / name;
+}
+
 void moveIntoPlace(const fs::path& temporary, const fs::path& destination) {
-    // A replaced archive keeps its permissions (a private archive stays private).
-    const std::optional<mode_t> existing = permissionsOf(destination);
+    const fs::path shown = visiblePath(destination);
+    // A replaced archive keeps its owner, permissions and ACL (a private archive stays private).
+    const std::optional<ReplacedAttributes> existing = ReplacedAttributes::of(destination);
     if (existing)
-        ::chmod(temporary.c_str(), *existing);
+        adoptAttributes(temporary, *existing, shown);
     if (::rename(temporary.c_str(), destination.c_str()) == 0)
         return;
     const int error = errno;
     if (!existing && error != EXDEV)
-        throw fs::filesystem_error("Cannot move", temporary, destination,
-                                   std::error_code(error, std::generic_category()));
+        throw fs::filesystem_error("Cannot move", shown, std::error_code(error, std::generic_category()));
     try {
-        replaceThroughSibling(temporary, destination,
-                              existing.value_or(permissionsOf(temporary).value_or(0644)));
+        replaceThroughSibling(temporary, destination, existing, permissionsOf(temporary).value_or(0644), shown);
     } catch (const fs::filesystem_error& failure) {
         if (!existing || !folderRefused(failure.code().value()))
             throw;
-        copyOver(temporary, destination);
+        copyOver(temporary, destination, shown);
     }
     removeQuietly(temporary);
+}
+
+void rethrowNamingFullTempFolder(const fs::path& temporary, int outputError, std::string_view verb,
+                                 const fs::path& file) {
+    const auto full = [&] {
+        return ArchiveError::failed("There isn't enough space in the temporary folder to " + std::string(verb) +
+                                    " “" + displayName(visiblePath(file).filename().native()) + "”. (" +
+                                    displayName(temporary.parent_path().native()) + ")");
+    };
+    try {
+        throw;
+    } catch (const ArchiveError& error) {
+        if (error.kind() == ArchiveError::Case::failed && isNoSpace(outputError))
+            throw full();
+        throw;
+    } catch (const fs::filesystem_error& error) {
+        if (isFullAt(error, temporary))
+            throw full();
+        throw;
+    }
 }
 
 void removeQuietly(const fs::path& path) {

@@ -96,6 +96,10 @@ public:
     // ArchiveError::failed("ZIP options: <text>").
     void setZipMethod(ZipMethod method);
 
+    // The errno of the first failed write of the output file (0: none), which the write's error texts
+    // give in words only.
+    int outputError() const { return sinkError_; }
+
     // Completes the archive and closes the output file; later calls do nothing.
     // Throws ArchiveError::failed("Finalize failed: <text>").
     void finish();

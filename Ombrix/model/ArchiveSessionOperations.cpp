@@ -8,6 +8,7 @@
 #include "CreatedFolder.h"
 #include "ErrorText.h"
 #include "Extract.h"
+#include "FileIdentity.h"
 #include "FormatProbe.h"
 #include "IntegrityTest.h"
 #include "ItemsOnDisk.h"
@@ -16,6 +17,8 @@
 #include "TempRoot.h"
 
 #include <algorithm>
+#include <atomic>
+#include <memory>
 #include <utility>
 
 namespace fs = std::filesystem;
@@ -248,15 +251,28 @@ QCoro::Task<bool> ArchiveSession::rewriteInPlace(QString title, WriterSpec spec,
                   " is being changed by another operation. Try again when it has finished.");
         co_return false;
     }
-    EngineCall<WriteResult> rewrite = [target, spec = std::move(spec), edits = std::move(edits)](
-                                          const std::optional<std::string>& password,
-                                          const ProgressHandler& progress, std::stop_token stop) {
-        return ArchiveEngine::rewrite(target, target, writeSpecFor(target, spec, password), password, edits,
-                                      progress, stop);
+    // Set in the background when another program changed the archive while it was being rewritten.
+    const auto changedMeanwhile = std::make_shared<std::atomic<bool>>(false);
+    EngineCall<WriteResult> rewrite = [target, spec = std::move(spec), edits = std::move(edits),
+                                       changedMeanwhile](const std::optional<std::string>& password,
+                                                         const ProgressHandler& progress, std::stop_token stop) {
+        try {
+            return ArchiveEngine::rewrite(target, target, writeSpecFor(target, spec, password), password, edits,
+                                          progress, stop);
+        } catch (const ArchiveEngine::ArchiveChangedError&) {
+            *changedMeanwhile = true;
+            throw;
+        }
     };
     const auto result = co_await runWithPasswordRetry<WriteResult>(std::move(title), std::move(rewrite));
-    if (!result)
+    if (!result) {
+        // Nothing was saved: the window shows the archive as the other program left it, beside the alert.
+        if (*changedMeanwhile && !closed_) {
+            reloadOtherSessionsOf(target);
+            co_await load();
+        }
         co_return false;
+    }
     reloadOtherSessionsOf(target);
     co_await load();
     co_return true;

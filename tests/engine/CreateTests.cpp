@@ -1,6 +1,7 @@
 #include "ArchiveError.h"
 #include "Create.h"
 #include "DiskItems.h"
+#include "EngineTestSupport.h"
 #include "Rewrite.h"
 #include "TempOutput.h"
 #include "TestSupport.h"
@@ -9,9 +10,7 @@
 
 #include <cerrno>
 #include <fcntl.h>
-#include <linux/fs.h>
 #include <map>
-#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -160,28 +159,23 @@ TEST_F(CreateTest, AnArchiveInALockedFolderIsOverwrittenInPlace) {
     const fs::path existing = locked / "existing.zip";
     writeFile(existing, "old archive");
     writeFile(src / "a.txt", "new contents");
-    const int folder = ::open(locked.c_str(), O_RDONLY | O_DIRECTORY);
-    ASSERT_GE(folder, 0);
-    int flags = 0;
-    if (::ioctl(folder, FS_IOC_GETFLAGS, &flags) != 0 ||
-        (flags |= FS_IMMUTABLE_FL, ::ioctl(folder, FS_IOC_SETFLAGS, &flags)) != 0) {
-        ::close(folder);
-        GTEST_SKIP() << "cannot make a folder immutable here";
-    }
     std::optional<WriteResult> result;
     std::string failure;
-    try {
-        result = ArchiveEngine::create({src / "a.txt"}, existing, zipSpec, false, {}, {}, temp.path());
-        // An edit replaces the archive the same way.
-        ArchiveEngine::rewrite(existing, existing, zipSpec, std::nullopt, {.newFolders = {"added"}}, {}, {},
-                               temp.path());
-    } catch (const std::exception& error) {
-        failure = error.what();
+    bool refusesNewNames = false;
+    {
+        const ImmutableFolder immutable(locked);
+        if (!immutable.made())
+            GTEST_SKIP() << "cannot make a folder immutable here";
+        try {
+            result = ArchiveEngine::create({src / "a.txt"}, existing, zipSpec, false, {}, {}, temp.path());
+            // An edit replaces the archive the same way.
+            ArchiveEngine::rewrite(existing, existing, zipSpec, std::nullopt, {.newFolders = {"added"}}, {},
+                                   {}, temp.path());
+        } catch (const std::exception& error) {
+            failure = error.what();
+        }
+        refusesNewNames = ::open((locked / "probe").c_str(), O_WRONLY | O_CREAT, 0644) < 0;
     }
-    const bool refusesNewNames = ::open((locked / "probe").c_str(), O_WRONLY | O_CREAT, 0644) < 0;
-    flags &= ~FS_IMMUTABLE_FL;
-    ::ioctl(folder, FS_IOC_SETFLAGS, &flags);
-    ::close(folder);
 
     EXPECT_TRUE(refusesNewNames);
     ASSERT_TRUE(result) << failure;
@@ -404,6 +398,19 @@ TEST_F(MoveAcrossFileSystemsTest, NewAndExistingDestinationsAreReplacedWhole) {
     EXPECT_EQ(fs::status(existing).permissions(), fs::perms(0640));
     EXPECT_EQ(snapshot(small.path()).size(), 2u); // no copy left beside them
     EXPECT_TRUE(isEmptyFolder(temp.path()));
+}
+
+// The archive's own disk has room, the temporary folder has not: the message says so, and where.
+TEST_F(MoveAcrossFileSystemsTest, AFullTemporaryFolderIsNamed) {
+    writeFile(src / "big", randomBytes(2 << 20));
+    const fs::path destination = dir / "x.zip";
+    EXPECT_EQ(errorOf([&] {
+                  ArchiveEngine::create({src / "big"}, destination, zipSpec, false, {}, {}, small.path());
+              }).message(),
+              "There isn't enough space in the temporary folder to create “x.zip”. (" + small.path().string() +
+                  ")");
+    EXPECT_FALSE(fs::exists(destination));
+    EXPECT_TRUE(isEmptyFolder(small.path()));
 }
 
 TEST_F(MoveAcrossFileSystemsTest, AFailedCopyLeavesTheOldDestinationWhole) {

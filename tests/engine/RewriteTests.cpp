@@ -616,19 +616,58 @@ TEST_F(RewriteTest, RunningOutOfTemporarySpaceLeavesTheArchiveAsItWas) {
                  {"zip", "", "zip:compression=store", ""});
     const std::string before = readFile(archive);
     const size_t filesOpen = openFileCount();
-    EXPECT_THROW(ArchiveEngine::rewrite(archive, archive, specOf(OutFormat::zip), std::nullopt,
-                                        {.deletes = {"b.txt"}}, {}, {}, small.path()),
-                 ArchiveError);
+    // The archive's own disk has room: the message says where space ran out.
+    const std::string where = ". (" + small.path().string() + ")";
+    EXPECT_EQ(errorOf([&] {
+                  ArchiveEngine::rewrite(archive, archive, specOf(OutFormat::zip), std::nullopt,
+                                         {.deletes = {"b.txt"}}, {}, {}, small.path());
+              }).message(),
+              "There isn't enough space in the temporary folder to edit “a.zip”" + where);
     EXPECT_TRUE(readFile(archive) == before);
     EXPECT_TRUE(fs::is_empty(small.path()));
 
     const fs::path gz = dir / "data.gz"; // the spool file fills the space
     ASSERT_EQ(run("head -c 2000000 /dev/urandom | gzip -1 > " + shellQuoted(gz)).exitCode, 0);
-    EXPECT_ANY_THROW(ArchiveEngine::rewrite(gz, dir / "data.zip", specOf(OutFormat::zip), std::nullopt, {},
-                                            {}, {}, small.path()));
+    EXPECT_EQ(errorOf([&] {
+                  ArchiveEngine::rewrite(gz, dir / "data.zip", specOf(OutFormat::zip), std::nullopt, {}, {}, {},
+                                         small.path());
+              }).message(),
+              "There isn't enough space in the temporary folder to convert “data.gz”" + where);
     EXPECT_FALSE(fs::exists(dir / "data.zip"));
     EXPECT_TRUE(fs::is_empty(small.path()));
     EXPECT_EQ(openFileCount(), filesOpen); // the deleted outputs hold no space through a leaked descriptor
+}
+
+// Another program changes the archive while an edit runs (here: at the edit's first progress report,
+// once reading has begun). The edit saves nothing; the archive stays as the other program left it.
+TEST_F(RewriteTest, AnArchiveChangedByAnotherProgramDuringAnEditIsKept) {
+    const fs::path race = dir / "race.zip";
+    writeFile(dir / "new.txt", "from the other program");
+    const std::pair<const char*, std::string> changes[] = {
+        {"zip adds a file (a new file renamed over the archive)",
+         "cd " + shellQuoted(dir.path()) + " && zip -q race.zip new.txt"},
+        {"appended to in place", "cat " + shellQuoted(dir / "new.txt") + " >> " + shellQuoted(race)},
+    };
+    for (const auto& [name, command] : changes) {
+        SCOPED_TRACE(name);
+        if (command.find("zip -q") != std::string::npos && !hasTool("zip"))
+            continue;
+        writeArchive(race, {Entry::file("big.bin", randomBytes(1 << 20)), Entry::file("del.txt", "delete me")});
+        std::optional<std::string> changed;
+        const auto changeOnce = [&](const OpProgress&) {
+            if (!changed && run(command).exitCode == 0)
+                changed = readFile(race);
+        };
+        EXPECT_EQ(errorOf([&] {
+                      ArchiveEngine::rewrite(race, race, specOf(OutFormat::zip), std::nullopt,
+                                             {.deletes = {"del.txt"}}, changeOnce, {}, temp.path());
+                  }).message(),
+                  "“race.zip” was changed by another program while it was being edited. Nothing was saved.");
+        ASSERT_TRUE(changed);
+        EXPECT_TRUE(readFile(race) == *changed);
+        EXPECT_TRUE(tempIsEmpty());
+    }
+    EXPECT_EQ(sortedNamesIn(dir.path()), (std::vector<std::string>{"new.txt", "race.zip"}));
 }
 
 // A folder the archive holds, added again from disk with a new file in it, stays one folder entry: the

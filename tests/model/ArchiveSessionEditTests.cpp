@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <utility>
 
 using namespace modeltest;
 using namespace testloop;
@@ -233,6 +234,37 @@ TEST_F(ArchiveSessionEdit, OneWriteAtATimePerFileAndEverySessionOfItReloads) {
 
     // Once the first write has ended, the file can be written again.
     EXPECT_TRUE(await(deleteEntry(*second, "b.txt")));
+}
+
+// Another program saves the archive while an edit runs (a new file renamed over it, as zip does): the
+// edit saves nothing, says so, and the window shows the archive as the other program left it.
+TEST_F(ArchiveSessionEdit, AnArchiveChangedByAnotherProgramDuringAnEditIsReloadedWithTheAlert) {
+    // Large enough that the rewrite is still running when its first progress report has arrived.
+    writeArchive(dir / "race.zip",
+                 {Entry::file("big.bin", randomBytes(96 << 20)), Entry::file("del.txt", "delete me")},
+                 spec("zip", "", "zip:compression=store"));
+    writeArchive(dir / "other.zip", {Entry::file("new.txt", "from the other program")});
+    const std::string others = readFile(dir / "other.zip");
+    const auto session = loaded(dir / "race.zip");
+    bool replaced = false;
+    QObject::connect(&bus, &UIBus::operationChanged, [&] {
+        if (const auto operation = bus.operation())
+            QObject::connect(operation.get(), &RunningOperation::progressChanged, [&] {
+                if (!std::exchange(replaced, true))
+                    fs::rename(dir / "other.zip", dir / "race.zip");
+            });
+    });
+    auto deleting = follow(deleteEntry(*session, "del.txt"));
+    ASSERT_TRUE(runUntilDone(deleting, std::chrono::seconds(60)).satisfied);
+    ASSERT_TRUE(replaced);
+    EXPECT_FALSE(*deleting->value);
+    ASSERT_EQ(user.alerts.size(), 1u);
+    EXPECT_EQ(user.alerts[0].message,
+              "“race.zip” was changed by another program while it was being edited. Nothing was saved.");
+    EXPECT_TRUE(readFile(dir / "race.zip") == others);
+    EXPECT_EQ(session->revision(), 2);
+    EXPECT_NE(session->root()->find("new.txt"), nullptr);
+    EXPECT_EQ(session->root()->find("big.bin"), nullptr);
 }
 
 // An archive opened from inside another lives in the temporary root: editing it would change a copy.

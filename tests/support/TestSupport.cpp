@@ -8,13 +8,17 @@
 #include <array>
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <fstream>
 #include <langinfo.h>
+#include <linux/fs.h>
 #include <locale.h>
 #include <random>
 #include <sstream>
 #include <stdexcept>
 #include <string_view>
+#include <sys/ioctl.h>
+#include <unistd.h>
 
 namespace testsupport {
 
@@ -276,6 +280,25 @@ SmallFileSystem::SmallFileSystem(const std::string& size) {
 SmallFileSystem::~SmallFileSystem() {
     if (mounted_)
         run("umount " + shellQuoted(folder_.path()));
+}
+
+ImmutableFolder::ImmutableFolder(const fs::path& folder)
+    : fd_(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
+    int flags = 0;
+    if (fd_ < 0 || ::ioctl(fd_, FS_IOC_GETFLAGS, &flags) != 0)
+        return;
+    flags |= FS_IMMUTABLE_FL;
+    made_ = ::ioctl(fd_, FS_IOC_SETFLAGS, &flags) == 0;
+}
+
+ImmutableFolder::~ImmutableFolder() {
+    int flags = 0;
+    if (made_ && ::ioctl(fd_, FS_IOC_GETFLAGS, &flags) == 0) {
+        flags &= ~FS_IMMUTABLE_FL;
+        ::ioctl(fd_, FS_IOC_SETFLAGS, &flags);
+    }
+    if (fd_ >= 0)
+        ::close(fd_);
 }
 
 ProgramOnPath::ProgramOnPath(const std::string& name, std::optional<int> exitCode) {

@@ -129,6 +129,23 @@ private:
     bool mounted_ = false;
 };
 
+// A folder made immutable while this lives: it takes no new name and no rename, even from root, while
+// the files in it can still be written. Needs the privilege to set the flag and a file system that
+// keeps it; where either is missing, made() is false (skip the test).
+class ImmutableFolder {
+public:
+    explicit ImmutableFolder(const fs::path& folder);
+    ~ImmutableFolder(); // writable again
+    ImmutableFolder(const ImmutableFolder&) = delete;
+    ImmutableFolder& operator=(const ImmutableFolder&) = delete;
+
+    bool made() const { return made_; }
+
+private:
+    int fd_ = -1;
+    bool made_ = false;
+};
+
 // Sets the locale of this process's environment to C.UTF-8 when the machine's character type is not
 // UTF-8 (a plain C or POSIX locale): peer tools, and libarchive in a test's own reading, handle
 // non-ASCII names only under UTF-8. Call before anything reads the locale (a Qt application does).

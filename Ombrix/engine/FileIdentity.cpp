@@ -1,0 +1,33 @@
+#include "FileIdentity.h"
+
+#include "Utf8.h"
+
+#include <sys/stat.h>
+
+namespace fs = std::filesystem;
+
+namespace ArchiveEngine {
+
+std::optional<FileIdentity> FileIdentity::of(const fs::path& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0)
+        return std::nullopt;
+    return FileIdentity{st.st_dev, st.st_ino, st.st_size, st.st_mtim};
+}
+
+bool FileIdentity::operator==(const FileIdentity& other) const {
+    return device == other.device && inode == other.inode && size == other.size &&
+           modified.tv_sec == other.modified.tv_sec && modified.tv_nsec == other.modified.tv_nsec;
+}
+
+ArchiveChangedError::ArchiveChangedError(const fs::path& archive)
+    : ArchiveError(ArchiveError::failed("“" + displayName(archive.filename().native()) +
+                                        "” was changed by another program while it was being edited. "
+                                        "Nothing was saved.")) {}
+
+void requireUnchanged(const fs::path& archive, const std::optional<FileIdentity>& read) {
+    if (read && FileIdentity::of(archive) != read)
+        throw ArchiveChangedError(archive);
+}
+
+} // namespace ArchiveEngine
