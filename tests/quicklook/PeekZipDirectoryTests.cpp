@@ -33,7 +33,7 @@ QStringList shownFields(const PeekListing& listing) {
 PeekListing readByLibarchive(const fs::path& path) {
     PeekListing listing;
     const QString text = QString::fromStdString(path.string());
-    readWithLibarchive(text, QString::fromStdString(path.filename().string()), listing);
+    readWithLibarchive(text, QString::fromStdString(path.filename().string()), PeekReadBudget(), listing);
     listing.sortEntries();
     return listing;
 }
