@@ -36,7 +36,8 @@ bool PeekEntryCollector::addAndCheckLimit(const PeekHeader& header, qsizetype li
                 entries_.append(folderEntry(parent));
         }
         if (claim(path, limit))
-            entries_.append(shown.endsInFolder ? folderEntry(path) : entryFor(header, displayedEntryPath(path)));
+            entries_.append(shown.endsInFolder ? folderEntry(path)
+                                               : entryFor(header, displayedEntryPath(path)));
     }
     return entries_.size() >= limit;
 }

@@ -27,7 +27,9 @@ namespace {
 // The first `limit` bytes of `text` or fewer, never ending inside a UTF-8 sequence.
 QByteArray utf8Prefix(const QByteArray& text, qsizetype limit) {
     qsizetype end = std::min(limit, text.size());
-    const auto isContinuation = [&](qsizetype at) { return (static_cast<uchar>(text.at(at)) & 0xC0) == 0x80; };
+    const auto isContinuation = [&](qsizetype at) {
+        return (static_cast<uchar>(text.at(at)) & 0xC0) == 0x80;
+    };
     while (end > 0 && end < text.size() && isContinuation(end))
         --end;
     return text.left(end);
@@ -51,7 +53,9 @@ ShownEntryPath shownEntryPath(const QByteArray& cleanPath) {
         return {.path = cleanPath};
     if (kept > 0)
         return {.path = cleanPath.left(kept), .cut = true, .endsInFolder = true};
-    return {.path = utf8Prefix(cleanPath, maxShownPathBytes), .cut = true, .endsInFolder = cleanPath.contains('/')};
+    return {.path = utf8Prefix(cleanPath, maxShownPathBytes),
+            .cut = true,
+            .endsInFolder = cleanPath.contains('/')};
 }
 
 bool isListedEntryPath(const QByteArray& cleanPath) {
