@@ -10,7 +10,7 @@
 
 class QUrl;
 
-// What the preview shows of one archive: a flat list of at most about 2000 entries read from its
+// What the preview shows of one archive: a flat list of at most 2000 entries read from its
 // headers, a short format label, its size on disk and whether the read stopped early.
 struct PeekListing {
     static constexpr qsizetype entryLimit = 2000;
