@@ -2,7 +2,17 @@
 
 #include "PeekEntryPath.h"
 
-bool PeekEntryCollector::insertIfNew(const QByteArray& path) {
+namespace {
+
+PeekEntry folderEntry(const QByteArray& path) {
+    return PeekEntry{.path = displayedEntryPath(path), .size = 0, .isDirectory = true};
+}
+
+} // namespace
+
+bool PeekEntryCollector::claim(const QByteArray& path, qsizetype limit) {
+    if (entries_.size() >= limit)
+        return false;
     const qsizetype before = seen_.size();
     seen_.insert(path);
     return seen_.size() != before;
@@ -11,19 +21,23 @@ bool PeekEntryCollector::insertIfNew(const QByteArray& path) {
 bool PeekEntryCollector::addAndCheckLimit(const PeekHeader& header, qsizetype limit) {
     if (header.nameUnreadable) {
         // Nothing to clean or compare: each such entry is listed on its own under one U+FFFD.
-        entries_.append(entryFor(header, QString(QChar::ReplacementCharacter)));
+        if (entries_.size() < limit)
+            entries_.append(entryFor(header, QString(QChar::ReplacementCharacter)));
         return entries_.size() >= limit;
     }
-    const QByteArray path = cleanEntryPath(header.name);
-    if (isListedEntryPath(path)) {
+    const QByteArray cleanPath = cleanEntryPath(header.name);
+    if (isListedEntryPath(cleanPath)) {
+        const ShownEntryPath shown = shownEntryPath(cleanPath);
+        cutAName_ = cutAName_ || shown.cut;
+        const QByteArray& path = shown.path;
         for (qsizetype slash = path.indexOf('/'); slash >= 0; slash = path.indexOf('/', slash + 1)) {
             const QByteArray parent = path.left(slash);
-            if (insertIfNew(parent))
-                entries_.append(
-                    PeekEntry{.path = displayedEntryPath(parent), .size = 0, .isDirectory = true});
+            if (claim(parent, limit))
+                entries_.append(folderEntry(parent));
         }
-        if (insertIfNew(path))
-            entries_.append(entryFor(header, displayedEntryPath(path)));
+        if (claim(path, limit))
+            entries_.append(shown.endsInFolder ? folderEntry(path)
+                                               : entryFor(header, displayedEntryPath(path)));
     }
     return entries_.size() >= limit;
 }

@@ -6,6 +6,7 @@
 #include "PeekListing.h"
 #include "PeekReadError.h"
 
+#include <QDeadlineTimer>
 #include <QFile>
 
 #include <archive.h>
@@ -57,10 +58,59 @@ PeekHeader peekHeader(archive_entry* entry) {
                       .isEncrypted = archive_entry_is_encrypted(entry) != 0};
 }
 
-// The header loop: lists entries until the end, the limit or a fatal error. A fatal error after
-// entries were listed, and a header that libarchive found damaged, mark the listing as damaged.
-void readHeaders(archive* reader, PeekListing& listing) {
+// The raw reader takes any file; only one that a filter decompressed is a single compressed file.
+bool isUndecodedStream(archive* reader) {
+    return archive_filter_count(reader) <= 1;
+}
+
+// What stepping over entries' data has spent of the budget.
+class BudgetMeter {
+public:
+    explicit BudgetMeter(const PeekReadBudget& budget)
+        : bytesLeft_(budget.decompressedBytes), deadline_(budget.time) {}
+
+    // Counts `bytes` decompressed; false once the budget is spent.
+    bool spend(qint64 bytes) {
+        bytesLeft_ -= bytes;
+        return !isSpent();
+    }
+    bool isSpent() const { return bytesLeft_ < 0 || deadline_.hasExpired(); }
+
+private:
+    qint64 bytesLeft_;
+    QDeadlineTimer deadline_;
+};
+
+enum class DataStep { passed, damaged, overBudget };
+
+// Passes over the data of the entry just read. Where a filter decompresses the stream, libarchive's
+// skip would decompress all of it in one call, however much the header declares: the data is read here
+// block by block instead, each block counted. Elsewhere the skip seeks or reads stored bytes.
+DataStep passData(archive* reader, archive_entry* header, BudgetMeter& meter) {
+    if (isUndecodedStream(reader) || archive_entry_is_data_encrypted(header))
+        return archive_read_data_skip(reader) == ARCHIVE_FATAL ? DataStep::damaged : DataStep::passed;
+    for (;;) {
+        const void* block = nullptr;
+        size_t size = 0;
+        la_int64_t offset = 0;
+        const int result = archive_read_data_block(reader, &block, &size, &offset);
+        if (result == ARCHIVE_EOF)
+            return DataStep::passed;
+        if (result == ARCHIVE_FATAL)
+            return DataStep::damaged;
+        if (result < ARCHIVE_WARN) // this entry's data cannot be decoded: the next header passes it
+            return DataStep::passed;
+        if (!meter.spend(static_cast<qint64>(size)))
+            return DataStep::overBudget;
+    }
+}
+
+// The header loop: lists entries until the end, the limit, the budget or a fatal error. A fatal error
+// after entries were listed, and a header that libarchive found damaged, mark the listing as damaged.
+// A single compressed stream is one entry: its data is never read.
+void readHeaders(archive* reader, const PeekReadBudget& budget, PeekListing& listing) {
     PeekEntryCollector collector;
+    BudgetMeter meter(budget);
     for (;;) {
         archive_entry* header = nullptr;
         const int result = archive_read_next_header(reader, &header);
@@ -79,22 +129,26 @@ void readHeaders(archive* reader, PeekListing& listing) {
             listing.truncated = true;
             break;
         }
-        if (archive_read_data_skip(reader) == ARCHIVE_FATAL) {
+        if (archive_format(reader) == ARCHIVE_FORMAT_RAW)
+            break;
+        const DataStep step = passData(reader, header, meter);
+        if (step == DataStep::damaged) {
             listing.damaged = true;
             break;
         }
+        if (step == DataStep::overBudget || meter.isSpent()) {
+            listing.truncated = true;
+            break;
+        }
     }
+    listing.truncated = listing.truncated || collector.cutAName();
     listing.entries = collector.takeEntries();
-}
-
-// The raw reader takes any file; only one that a filter decompressed is a single compressed file.
-bool isUndecodedStream(archive* reader) {
-    return archive_filter_count(reader) <= 1;
 }
 
 } // namespace
 
-void readWithLibarchive(const QString& path, const QString& fileName, PeekListing& listing) {
+void readWithLibarchive(const QString& path, const QString& fileName, const PeekReadBudget& budget,
+                        PeekListing& listing) {
     const ArchiveReadHandle reader(archive_read_new());
     if (!reader) {
         listing.error = PeekReadError::unreadable();
@@ -109,7 +163,7 @@ void readWithLibarchive(const QString& path, const QString& fileName, PeekListin
         return;
     }
 
-    readHeaders(reader.get(), listing);
+    readHeaders(reader.get(), budget, listing);
 
     const char* formatName = archive_format_name(reader.get());
     const QString libarchiveName = formatName ? QString::fromUtf8(formatName) : QString();

@@ -3,9 +3,12 @@
 #include <QString>
 
 struct PeekListing;
+struct PeekReadBudget;
 
 // Fills `listing` (all but archiveSize) from the headers libarchive reads in the file at `path`
 // (`fileName` names a single compressed stream and its label). Reads every format libarchive knows
 // except mtree manifests, and takes a stream that no filter decoded for no archive at all, so that
-// plain text is never listed as files named after its lines. Never throws.
-void readWithLibarchive(const QString& path, const QString& fileName, PeekListing& listing);
+// plain text is never listed as files named after its lines. Stops, with a partial list, once passing
+// over entries' data has spent `budget`. Never throws.
+void readWithLibarchive(const QString& path, const QString& fileName, const PeekReadBudget& budget,
+                        PeekListing& listing);

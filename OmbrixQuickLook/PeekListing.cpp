@@ -32,7 +32,7 @@ bool readZipDirectory(const QString& path, PeekListing& listing) {
         return false;
     listing.format = QStringLiteral("ZIP");
     listing.entries = collector.takeEntries();
-    listing.truncated = outcome == PeekZipDirectory::Outcome::stopped;
+    listing.truncated = outcome == PeekZipDirectory::Outcome::stopped || collector.cutAName();
     if (outcome == PeekZipDirectory::Outcome::damaged) {
         if (listing.entries.isEmpty())
             listing.error = PeekReadError::unreadable();
@@ -65,12 +65,12 @@ int comparePaths(const QCollator& collator, const QStringList& a, const QStringL
 
 } // namespace
 
-PeekListing PeekListing::read(const QUrl& url) {
+PeekListing PeekListing::read(const QUrl& url, const PeekReadBudget& budget) {
     const QString path = url.toLocalFile();
     PeekListing listing;
     listing.archiveSize = sizeOnDisk(path);
     if (!readZipDirectory(path, listing))
-        readWithLibarchive(path, url.fileName(), listing);
+        readWithLibarchive(path, url.fileName(), budget, listing);
     listing.sortEntries();
     return listing;
 }

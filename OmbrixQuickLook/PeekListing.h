@@ -1,6 +1,7 @@
 #pragma once
 
 #include "PeekEntry.h"
+#include "PeekReadBudget.h"
 
 #include <QList>
 #include <QString>
@@ -9,7 +10,7 @@
 
 class QUrl;
 
-// What the preview shows of one archive: a flat list of at most about 2000 entries read from its
+// What the preview shows of one archive: a flat list of at most 2000 entries read from its
 // headers, a short format label, its size on disk and whether the read stopped early.
 struct PeekListing {
     static constexpr qsizetype entryLimit = 2000;
@@ -18,17 +19,18 @@ struct PeekListing {
     QList<PeekEntry> entries;     // sorted by path (sortEntries)
     QString format;               // display label such as "ZIP"; "" when unknown or the open failed
     qint64 archiveSize = 0;       // the file's size on disk; 0 when unavailable
-    bool truncated = false;       // the read stopped at the entry limit
+    bool truncated = false;       // the list is incomplete: the read stopped at the entry limit or
+                                  // spent its budget, or a name was cut to what the preview shows
     bool damaged = false;         // the archive is damaged or cut short: entries after the damage are missing
     std::optional<QString> error; // one of the PeekReadError texts
 
     // Reads the headers of the local file `url` (never its data, never asking for a password). Never
     // throws: every failure ends in `error`, with whatever was gathered before it; damage met after
-    // entries were listed sets `damaged` instead. Stops once the list holds entryLimit entries or more;
-    // one header may add several folders, so the list can hold a few more than the limit. A ZIP file's
-    // directory is read record by record, so the time and memory spent do not grow with the archive.
+    // entries were listed sets `damaged` instead. Stops once the list holds entryLimit entries, never
+    // more, or once `budget` is spent. A ZIP file's directory is read record by record, so the time and
+    // memory spent do not grow with the archive; no name costs more than what the preview shows of it.
     // A file that is no archive (plain text included; a compressed text is one file) is unreadable.
-    static PeekListing read(const QUrl& url);
+    static PeekListing read(const QUrl& url, const PeekReadBudget& budget = {});
 
     qint64 fileCount() const;       // entries that are not folders
     bool hasEncryptedEntry() const; // at least one entry is encrypted

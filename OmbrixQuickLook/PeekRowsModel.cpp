@@ -5,6 +5,8 @@
 #include "PeekListing.h"
 #include "WorkspaceIcons.h"
 
+#include <algorithm>
+
 namespace {
 
 constexpr int indentPerLevel = 16;
@@ -17,11 +19,13 @@ PeekRowsModel::PeekRowsModel(const PeekListing& listing, const ByteCountFormatte
     if (listing_.damaged)
         notes_.append(damageNote());
     if (listing_.truncated)
-        notes_.append(truncationNote());
+        notes_.append(truncationNote(std::min(listing_.entries.size(), PeekListing::entryLimit)));
 }
 
-QString PeekRowsModel::truncationNote() {
-    return tr("Showing the first %1 items. Open in Ombrix to see everything.").arg(PeekListing::entryLimit);
+QString PeekRowsModel::truncationNote(qsizetype listed) {
+    if (listed == 1)
+        return tr("Showing the first item. Open in Ombrix to see everything.");
+    return tr("Showing the first %1 items. Open in Ombrix to see everything.").arg(listed);
 }
 
 QString PeekRowsModel::damageNote() {

@@ -23,8 +23,9 @@ public:
     // Keeps references: `listing` and `sizeFormatter` must outlive the model (the view owns all three).
     PeekRowsModel(const PeekListing& listing, const ByteCountFormatter& sizeFormatter, QObject* parent);
 
-    // "Showing the first 2000 items. Open in Ombrix to see everything."
-    static QString truncationNote();
+    // "Showing the first 2000 items. Open in Ombrix to see everything.", with the number of entries
+    // listed, which is the entry limit unless the list ended early for another reason.
+    static QString truncationNote(qsizetype listed);
     // "The archive is damaged or incomplete: the list stops here."
     static QString damageNote();
 

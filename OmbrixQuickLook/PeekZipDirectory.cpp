@@ -91,7 +91,9 @@ std::optional<Directory> findDirectory(QFile& file) {
         if (const std::optional<Directory> zip64 = readZip64Directory(file, *endRecord))
             directory = *zip64;
     }
-    if (directory.start < 0 || directory.size < 0 || directory.start + directory.size > *endRecord)
+    // The fields come from the file and may be anything: compared without adding them up.
+    if (directory.start < 0 || directory.size < 0 || directory.start > *endRecord ||
+        directory.size > *endRecord - directory.start)
         return std::nullopt;
     if (directory.count > 0 && !hasSignature(readAt(file, directory.start, 4), 0, "PK\x01\x02"))
         return std::nullopt;

@@ -9,10 +9,14 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include <cerrno>
 #include <exception>
 #include <stdexcept>
+#include <system_error>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -30,14 +34,35 @@ void installAsOnlyChild(QWidget* parent, QWidget* child) {
     layout->addWidget(child);
 }
 
-// Pipes, sockets and devices are refused before anything opens them: opening a pipe that nobody
-// writes to blocks for good, and a device may never come to an end. stat tells without opening.
-void refuseSpecialFile(const QUrl& url) {
+[[noreturn]] void throwCannotOpen(int error) {
+    throw std::runtime_error("Cannot open archive: " + std::generic_category().message(error));
+}
+
+// Refuses a file the preview cannot read before the reader sees it. Pipes, sockets and devices by
+// their kind, before anything opens them: opening a pipe that nobody writes to blocks for good, and a
+// device may never come to an end. A folder, or a file the system does not let this process read,
+// with the system's reason ("Is a directory", "Permission denied"), found by reading one byte. A file
+// that is not there is left to the reader, which shows it as unreadable.
+void refuseUnreadableFile(const QUrl& url) {
+    const QByteArray path = QFile::encodeName(url.toLocalFile());
     struct stat st {};
-    if (::stat(QFile::encodeName(url.toLocalFile()).constData(), &st) == 0 && !S_ISREG(st.st_mode) &&
-        !S_ISDIR(st.st_mode))
+    if (::stat(path.constData(), &st) != 0) {
+        if (errno == ENOENT || errno == ENOTDIR)
+            return;
+        throwCannotOpen(errno);
+    }
+    if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode))
         throw std::runtime_error(
             QStringLiteral("“%1” is not a regular file.").arg(url.fileName()).toStdString());
+    const int fd = ::open(path.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        throwCannotOpen(errno);
+    char byte;
+    const bool readable = ::read(fd, &byte, 1) >= 0;
+    const int readError = errno;
+    ::close(fd);
+    if (!readable)
+        throwCannotOpen(readError);
 }
 
 } // namespace
@@ -77,7 +102,7 @@ void PreviewViewController::preparePreviewOfFileAtURL(const QUrl& url, PreviewCo
 }
 
 void PreviewViewController::preparePreview(const QUrl& url) {
-    refuseSpecialFile(url);
+    refuseUnreadableFile(url);
     PeekListing listing = PeekListing::read(url);
     logPreview(listing);
     auto* peekView = new PeekView(url.fileName(), std::move(listing), ByteCountFormatter());

@@ -27,8 +27,10 @@ public:
     void preparePreviewOfFileAtURL(const QUrl& url, PreviewCompletion completion) override;
 
     // Reads the archive, logs one line and installs a new PeekView in the view, replacing what it held.
-    // An archive that cannot be read is shown in the view, never reported as an error. A pipe, socket
-    // or device is not read at all: std::runtime_error("“name” is not a regular file.").
+    // An archive that cannot be read is shown in the view, never reported as an error; a file that
+    // cannot be read at all is: a pipe, socket or device, not even opened, with
+    // std::runtime_error("“name” is not a regular file."), and a folder or a file the system does not
+    // let this process read with the system's reason ("Cannot open archive: Permission denied").
     void preparePreview(const QUrl& url);
 
 private:

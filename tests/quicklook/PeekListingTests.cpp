@@ -10,10 +10,14 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <limits>
+
 using namespace testsupport;
 using quicklooktest::archiveSpec;
 using quicklooktest::entryPaths;
 using quicklooktest::fileUrl;
+using quicklooktest::writeDeepNameArchives;
 
 namespace {
 
@@ -54,17 +58,89 @@ TEST(PeekListingTests, StopsAtTheLimitEvenWhenNothingIsMissing) {
     EXPECT_FALSE(below.truncated);
 }
 
-TEST(PeekListingTests, OneHeaderCanOvershootTheLimitWithItsFolders) {
+TEST(PeekListingTests, NoHeaderTakesTheListPastTheLimit) {
     TempDir dir;
     std::vector<Entry> entries = numberedFiles(1999);
     entries.push_back(Entry::file("x/y/z.txt", "z"));
     entries.push_back(Entry::file("after.txt", "never read"));
     const PeekListing listing = listArchive(dir, "overshoot.tar", entries);
-    EXPECT_EQ(listing.entries.size(), 2002);
+    EXPECT_EQ(listing.entries.size(), 2000);
     EXPECT_TRUE(listing.truncated);
-    EXPECT_NE(find(listing, "x/y"), nullptr);
-    EXPECT_NE(find(listing, "x/y/z.txt"), nullptr);
+    EXPECT_NE(find(listing, "x"), nullptr);
+    EXPECT_EQ(find(listing, "x/y"), nullptr);
+    EXPECT_EQ(find(listing, "x/y/z.txt"), nullptr);
     EXPECT_EQ(find(listing, "after.txt"), nullptr);
+}
+
+// Names far deeper than a row can show, as Python writes them: the list holds the folders the preview
+// shows, marked partial, and one such name costs no more than that however deep it is.
+TEST(PeekListingTests, CutsNamesDeeperThanThePreviewShows) {
+    TempDir dir;
+    QStringList shown;
+    for (qsizetype depth = 1; depth <= maxShownPathDepth; ++depth)
+        shown.append(QStringLiteral("a/").repeated(depth - 1) + QStringLiteral("a"));
+    for (const std::string& name : writeDeepNameArchives(dir.path())) {
+        SCOPED_TRACE(name);
+        const PeekListing listing = PeekListing::read(fileUrl(dir / name));
+        EXPECT_FALSE(listing.error);
+        EXPECT_TRUE(listing.truncated);
+        EXPECT_EQ(entryPaths(listing), shown);
+        EXPECT_EQ(listing.fileCount(), 0); // the file lies deeper than what is shown
+    }
+}
+
+// A name longer than a row can show keeps the leading folders that fit; a single name too long on its
+// own is cut after its last whole character that fits, and stays the entry it names.
+TEST(PeekListingTests, CutsNamesLongerThanThePreviewShows) {
+    TempDir dir;
+    const std::string longName = std::string(maxShownPathBytes - 1, 'n') + "é.txt"; // "é" straddles the cut
+    const PeekListing listing =
+        listArchive(dir, "long.tar",
+                    {Entry::file("d/" + longName, "12345"), Entry::file(longName, "123"),
+                     Entry::file("short/fits.txt", "1")},
+                    archiveSpec("pax"));
+    EXPECT_FALSE(listing.error);
+    EXPECT_TRUE(listing.truncated);
+    const QString cutName(maxShownPathBytes - 1, QLatin1Char('n'));
+    EXPECT_EQ(entryPaths(listing), QStringList({"d", cutName, "short", "short/fits.txt"}));
+    ASSERT_NE(find(listing, cutName), nullptr);
+    EXPECT_FALSE(find(listing, cutName)->isDirectory);
+    EXPECT_EQ(find(listing, cutName)->size, 3);
+
+    const PeekListing fitting = listArchive(dir, "fits.tar", {Entry::file("short/fits.txt", "1")});
+    EXPECT_FALSE(fitting.truncated);
+}
+
+// A few kilobytes that declare gigabytes, which must be decompressed to be passed: what passing them
+// decompresses, and the time it takes, are counted, and the list ends, partial, once either is spent.
+TEST(PeekListingTests, ABudgetEndsTheReadOfDataThatMustBeDecompressedToBePassed) {
+    TempDir dir;
+    writeLongTarBz2(dir / "long.tar.bz2", (int64_t{8} << 30) - 512); // half a minute to pass whole
+    const PeekReadBudget budgets[] = {
+        {.decompressedBytes = int64_t{16} << 20, .time = std::chrono::hours(1)},
+        {.decompressedBytes = std::numeric_limits<qint64>::max(), .time = std::chrono::milliseconds(50)},
+    };
+    for (const PeekReadBudget& budget : budgets) {
+        const PeekListing listing = PeekListing::read(fileUrl(dir / "long.tar.bz2"), budget);
+        EXPECT_FALSE(listing.error);
+        EXPECT_FALSE(listing.damaged);
+        EXPECT_TRUE(listing.truncated);
+        EXPECT_EQ(entryPaths(listing), QStringList({"big.bin"}));
+    }
+
+    // Only decompressed bytes count: the same entries stored plainly pass within any budget.
+    const std::vector<Entry> entries = {Entry::file("a", randomBytes(4 << 20)), Entry::file("b", "b")};
+    const PeekReadBudget small{.decompressedBytes = 1 << 20};
+    const PeekListing gzipped = listArchive(dir, "two.tar.gz", entries, archiveSpec("pax", "gzip"));
+    EXPECT_EQ(entryPaths(gzipped), QStringList({"a", "b"}));
+    EXPECT_FALSE(gzipped.truncated);
+    const PeekListing cut = PeekListing::read(fileUrl(dir / "two.tar.gz"), small);
+    EXPECT_EQ(entryPaths(cut), QStringList({"a"}));
+    EXPECT_TRUE(cut.truncated);
+    writeArchive(dir / "two.tar", entries, archiveSpec("pax"));
+    const PeekListing stored = PeekListing::read(fileUrl(dir / "two.tar"), small);
+    EXPECT_EQ(entryPaths(stored), QStringList({"a", "b"}));
+    EXPECT_FALSE(stored.truncated);
 }
 
 TEST(PeekListingTests, AddsMissingParentsAndTheFirstEntryOfAPathWins) {
@@ -308,5 +384,35 @@ TEST(PeekListingTests, SortsStablyInFinderOrder) {
         const PeekEntry& before = same.entries[i - 1];
         const PeekEntry& entry = same.entries[i];
         EXPECT_TRUE(before.path < entry.path || (before.path == entry.path && before.size < entry.size)) << i;
+    }
+}
+
+// With OMBRIX_FUZZ_CORPUS_DIR set, leaves small archives of every kind the preview reads as seeds for
+// its fuzzer: each lists without an error.
+TEST(PeekListingTests, WritesFuzzSeedsForThePreviewReader) {
+    const char* corpus = std::getenv("OMBRIX_FUZZ_CORPUS_DIR");
+    if (!corpus)
+        GTEST_SKIP() << "OMBRIX_FUZZ_CORPUS_DIR not set";
+    const fs::path seeds = fs::path(corpus) / "preview_listing";
+    fs::create_directories(seeds);
+    const std::vector<Entry> entries = {Entry::dir("d/"), Entry::file("d/a.txt", "alpha alpha alpha"),
+                                        Entry::file("./e/../f/__MACOSX/b.txt", "beta"),
+                                        Entry::file(std::string(60, 'x') + "/é.txt", "gamma")};
+    writeArchive(seeds / "seed.zip", entries);
+    writeArchive(seeds / "seed-zip64.zip", entries, archiveSpec("zip", "", "zip:zip64"));
+    writeArchive(seeds / "seed-locked.zip", entries, archiveSpec("zip", "", "zip:encryption=zipcrypt", "pw"));
+    writeArchive(seeds / "seed.tar.gz", entries, archiveSpec("pax", "gzip"));
+    writeArchive(seeds / "seed.tar.bz2", entries, archiveSpec("gnutar", "bzip2"));
+    writeArchive(seeds / "seed.7z", entries, archiveSpec("7zip"));
+    writeArchive(seeds / "seed.cpio.xz", entries, archiveSpec("cpio", "xz"));
+    writeArchive(seeds / "seed.gz", {Entry::file("a.txt", "alpha alpha alpha")}, archiveSpec("raw", "gzip"));
+    std::string deepName;
+    for (int depth = 0; depth < 60; ++depth)
+        deepName += "a/";
+    writeArchive(seeds / "seed-deep.tar", {Entry::file(deepName + "f", "")}, archiveSpec("pax"));
+    for (const auto& seed : fs::directory_iterator(seeds)) {
+        const PeekListing listing = PeekListing::read(fileUrl(seed.path()));
+        EXPECT_FALSE(listing.error) << seed.path();
+        EXPECT_FALSE(listing.entries.isEmpty()) << seed.path();
     }
 }

@@ -150,7 +150,8 @@ TEST(PeekViewTests, ADamagedListingEndsWithTheNoteThatItStopsThere) {
     damaged.truncated = true;
     ShownView both(damaged);
     ASSERT_EQ(both.rows()->rowCount(), 4);
-    EXPECT_EQ(both.rows()->index(3, 0).data(Qt::DisplayRole).toString(), PeekRowsModel::truncationNote());
+    EXPECT_EQ(both.rows()->index(3, 0).data(Qt::DisplayRole).toString(),
+              "Showing the first 2 items. Open in Ombrix to see everything.");
 }
 
 namespace {

@@ -4,6 +4,7 @@
 #include "PeekLibarchiveReader.h"
 #include "PeekListing.h"
 #include "PeekReadError.h"
+#include "PeekZipDirectory.h"
 #include "QuickLookTestSupport.h"
 #include "TestSupport.h"
 
@@ -33,7 +34,7 @@ QStringList shownFields(const PeekListing& listing) {
 PeekListing readByLibarchive(const fs::path& path) {
     PeekListing listing;
     const QString text = QString::fromStdString(path.string());
-    readWithLibarchive(text, QString::fromStdString(path.filename().string()), listing);
+    readWithLibarchive(text, QString::fromStdString(path.filename().string()), PeekReadBudget(), listing);
     listing.sortEntries();
     return listing;
 }
@@ -177,4 +178,54 @@ TEST(PeekZipDirectoryTests, OtherFilesEndingInAZipAreReadByLibarchive) {
     const PeekListing sfx = PeekListing::read(fileUrl(dir / "sfx.zip"));
     EXPECT_FALSE(sfx.error);
     EXPECT_EQ(entryPaths(sfx), QStringList({"inner.txt"}));
+}
+
+namespace {
+
+template <typename T> std::string littleEndian(T value) {
+    std::string bytes;
+    for (size_t i = 0; i < sizeof(T); ++i)
+        bytes += static_cast<char>((static_cast<uint64_t>(value) >> (8 * i)) & 0xFF);
+    return bytes;
+}
+
+// A local header signature, then a ZIP64 end record with the directory's `count`, `size` and `start`,
+// its locator and a saturated end record: a directory that the file does not hold.
+std::string zip64DirectoryClaiming(uint64_t count, uint64_t size, uint64_t start) {
+    std::string zip64End = std::string("PK\x06\x06", 4) + littleEndian<uint64_t>(44) +
+                           littleEndian<uint16_t>(45) + littleEndian<uint16_t>(45) +
+                           littleEndian<uint32_t>(0) + littleEndian<uint32_t>(0) + littleEndian(count) +
+                           littleEndian(count) + littleEndian(size) + littleEndian(start);
+    const std::string locator = std::string("PK\x06\x07", 4) + littleEndian<uint32_t>(0) +
+                                littleEndian<uint64_t>(4) + littleEndian<uint32_t>(1);
+    const std::string end = std::string("PK\x05\x06", 4) + littleEndian<uint16_t>(0) +
+                            littleEndian<uint16_t>(0) + littleEndian<uint16_t>(0xFFFF) +
+                            littleEndian<uint16_t>(0xFFFF) + littleEndian<uint32_t>(0xFFFFFFFF) +
+                            littleEndian<uint32_t>(0xFFFFFFFF) + littleEndian<uint16_t>(0);
+    return std::string("PK\x03\x04", 4) + zip64End + locator + end;
+}
+
+} // namespace
+
+// Directory fields read from the file whose sum does not fit in 64 bits: the directory is not where
+// they say, so the file is left to libarchive, without arithmetic that overflows.
+TEST(PeekZipDirectoryTests, ADirectoryWhoseFieldsOverflowIsNotFound) {
+    struct Case {
+        uint64_t count, size, start;
+    };
+    TempDir dir;
+    for (const Case& c : {Case{0, 1ULL << 62, 1ULL << 62}, Case{1, 1ULL << 62, 1ULL << 62},
+                          Case{0, 0x7FFFFFFFFFFFFFFFULL, 16}, Case{0, 1ULL << 62, 0x7FFFFFFFFFFFFFF0ULL}}) {
+        SCOPED_TRACE(testing::Message() << c.count << " records, " << c.size << " bytes at " << c.start);
+        writeFile(dir / "z64.zip", zip64DirectoryClaiming(c.count, c.size, c.start));
+        int records = 0;
+        const PeekZipDirectory::Outcome outcome = PeekZipDirectory::read(
+            QString::fromStdString((dir / "z64.zip").string()), [&](const PeekHeader&) {
+                ++records;
+                return true;
+            });
+        EXPECT_EQ(outcome, PeekZipDirectory::Outcome::notFound);
+        EXPECT_EQ(records, 0);
+        EXPECT_TRUE(PeekListing::read(fileUrl(dir / "z64.zip")).entries.isEmpty());
+    }
 }

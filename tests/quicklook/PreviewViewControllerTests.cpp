@@ -1,5 +1,5 @@
-// The previewing controller: the asynchronous entry, replacing the view, the log line, and that every
-// file, however broken, ends in a view without an error.
+// The previewing controller: the asynchronous entry, replacing the view, the log line, that every
+// file, however broken, ends in a view without an error, and that what is no readable file does not.
 
 #include "PeekReadError.h"
 #include "PeekView.h"
@@ -118,6 +118,17 @@ TEST(PreviewViewControllerTests, APipeIsRefusedWithAnErrorUnopened) {
     EXPECT_EQ(record.error, QStringLiteral("“fifo.zip” is not a regular file."));
 }
 
+// A folder is no file to read: it is refused with the system's reason, as the application says it,
+// and nothing new is shown.
+TEST(PreviewViewControllerTests, AFolderIsRefusedWithTheSystemReason) {
+    TempDir dir;
+    fs::create_directory(dir / "folder.zip");
+    PreviewViewController controller;
+    const CompletionRecord record = prepare(controller, fileUrl(dir / "folder.zip"));
+    EXPECT_EQ(record.error, QStringLiteral("Cannot open archive: Is a directory"));
+    EXPECT_TRUE(peekViews(controller).isEmpty());
+}
+
 TEST(PreviewViewControllerTests, EveryFileEndsInAViewWithoutAnError) {
     TempDir dir;
     writeFile(dir / "empty", "");
@@ -130,9 +141,8 @@ TEST(PreviewViewControllerTests, EveryFileEndsInAViewWithoutAnError) {
     writeFile(dir / "cut.tar.gz", readFile(dir / "whole.tar.gz").substr(0, 10000));
     writeArchive(dir / "locked.zip", {Entry::file("s.txt", "secret")},
                  archiveSpec("zip", "", "zip:encryption=zipcrypt", "pw"));
-    fs::create_directory(dir / "folder.zip");
-    std::vector<std::string> names = {"empty",      "random.bin", "cut.zip",    "cut.tar.gz",
-                                      "locked.zip", "folder.zip", "missing.zip"};
+    std::vector<std::string> names = {"empty",      "random.bin", "cut.zip",
+                                      "cut.tar.gz", "locked.zip", "missing.zip"};
     if (hasTool("7zz")) {
         writeFile(dir / "src/secret.txt", "secret");
         ASSERT_EQ(run("cd " + shellQuoted(dir.path()) + " && 7zz a -pX -mhe=on names.7z src").exitCode, 0);

@@ -10,6 +10,8 @@
 
 #include <filesystem>
 #include <ostream>
+#include <string>
+#include <vector>
 
 struct PeekListing;
 
@@ -20,6 +22,11 @@ QUrl fileUrl(const std::filesystem::path& path);
 testsupport::ArchiveSpec archiveSpec(std::string format, std::string filter = {}, std::string options = {},
                                      std::string passphrase = {});
 QStringList entryPaths(const PeekListing& listing);
+// Writes with Python, in `folder`, the archives of one name far deeper than a preview shows:
+// "deep8k.tar.gz" and "deep200k.tar.gz" (pax, 'a/' 8000 and 200000 times, then 'a') and "deep.zip"
+// ('a/' 8000 times, then 'a'); a few hundred bytes each but for the ZIP. Returns their names. Fails
+// the calling test when they cannot be made.
+std::vector<std::string> writeDeepNameArchives(const std::filesystem::path& folder);
 
 } // namespace quicklooktest
 
