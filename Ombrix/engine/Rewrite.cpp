@@ -8,6 +8,7 @@
 #include "EngineSetup.h"
 #include "EntryFields.h"
 #include "EntryProblem.h"
+#include "FieldLimits.h"
 #include "FileHandle.h"
 #include "PathRules.h"
 #include "Reader.h"
@@ -435,8 +436,9 @@ std::set<std::string> entryPaths(const fs::path& source, const std::optional<std
 
 // Refuses, before anything is written, a rename whose new path is no plain path inside the archive or
 // falls on an entry that stays where it is (the same path, or a folder holding it): the archive would
-// get two entries of one name, or entries outside its root.
-void checkRenames(const std::map<std::string, std::string>& given, const CopyRules& rules,
+// get two entries of one name, or entries outside its root. So is a rename that gives an entry a name
+// too long for `format`.
+void checkRenames(const std::map<std::string, std::string>& given, const CopyRules& rules, OutFormat format,
                   const fs::path& source, const std::optional<std::string>& password, std::stop_token stop) {
     if (given.empty())
         return;
@@ -448,6 +450,10 @@ void checkRenames(const std::map<std::string, std::string>& given, const CopyRul
         if (!isPlainArchivePath(to, normalize(to)))
             refuse(from, to, "the new name is not a valid path inside the archive.");
     const std::set<std::string> paths = entryPaths(source, password, stop);
+    for (const auto& [from, to] : rules.renames)
+        for (auto it = paths.lower_bound(from); it != paths.end() && it->starts_with(from); ++it)
+            if (isAtOrBelow(*it, from))
+                requireNameFits(format, applyRename(*it, rules.renames));
     for (const auto& [from, to] : given) {
         const std::string target = normalize(to);
         if (target == normalize(from))
@@ -460,6 +466,15 @@ void checkRenames(const std::map<std::string, std::string>& given, const CopyRul
     }
 }
 
+// Refuses, before anything is read, added items and new folders whose names `format` cannot hold.
+void checkAddedNames(const std::vector<DiskItem>& added, const std::vector<std::string>& newFolders,
+                     OutFormat format) {
+    for (const DiskItem& item : added)
+        requireNameFits(format, item.kind == DiskItem::Kind::dir ? item.rel + "/" : item.rel);
+    for (const std::string& folder : newFolders)
+        requireNameFits(format, normalize(folder) + "/");
+}
+
 } // namespace
 
 WriteResult rewrite(const fs::path& source, const fs::path& destination, const WriterSpec& spec,
@@ -467,9 +482,10 @@ WriteResult rewrite(const fs::path& source, const fs::path& destination, const W
                     const ProgressHandler& progress, std::stop_token stop, const fs::path& tempFolder) {
     CopyRules rules{
         normalizedDeletes(edits.deletes), normalizedRenames(edits.renames), {}, edits.keepCompression};
-    checkRenames(edits.renames, rules, source, password, stop);
+    checkRenames(edits.renames, rules, spec.format, source, password, stop);
     const std::string prefix = normalize(edits.addPrefix);
     const std::vector<DiskItem> added = collectItems(edits.adds, edits.excludeJunk, prefix);
+    checkAddedNames(added, edits.newFolders, spec.format);
     if (!added.empty() && holdsSingleFile(spec.format))
         throw ArchiveError::failed(std::string(label(spec.format)) + " can hold only one file.");
 
