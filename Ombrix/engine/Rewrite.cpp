@@ -54,6 +54,7 @@ struct CopyRules {
     std::vector<std::string> deletes;
     RenameTable renames;
     std::set<std::string> addedPaths;
+    std::set<std::string> addedFiles; // the added items that are no folders
     bool keepCompression;
 };
 
@@ -175,6 +176,7 @@ void Rewriter::copyEntries() {
         }
         const std::string newPath = applyRename(path, rules_.renames);
         const bool isFolder = !reader_.isRaw() && entryFileType(entry) == entryTypeDirectory;
+        refuseFileOverFolder(newPath, isFolder, rules_.addedFiles);
         if (!isFolder && rules_.addedPaths.contains(newPath)) { // the added item takes its place
             reader_.skip();
             continue;
@@ -481,7 +483,7 @@ WriteResult rewrite(const fs::path& source, const fs::path& destination, const W
                     const std::optional<std::string>& password, const RewriteEdits& edits,
                     const ProgressHandler& progress, std::stop_token stop, const fs::path& tempFolder) {
     CopyRules rules{
-        normalizedDeletes(edits.deletes), normalizedRenames(edits.renames), {}, edits.keepCompression};
+        normalizedDeletes(edits.deletes), normalizedRenames(edits.renames), {}, {}, edits.keepCompression};
     checkRenames(edits.renames, rules, spec.format, source, password, stop);
     const std::string prefix = normalize(edits.addPrefix);
     const std::vector<DiskItem> added = collectItems(edits.adds, edits.excludeJunk, prefix);
@@ -492,6 +494,8 @@ WriteResult rewrite(const fs::path& source, const fs::path& destination, const W
     int64_t total = outputSize(source);
     for (const DiskItem& item : added) {
         rules.addedPaths.insert(item.rel);
+        if (item.kind != DiskItem::Kind::dir)
+            rules.addedFiles.insert(item.rel);
         total += item.size;
     }
 
