@@ -17,6 +17,7 @@
 #include "Utf8.h"
 #include "Writer.h"
 #include "ZipCentralDirectory.h"
+#include "ZipComments.h"
 
 #include <archive.h>
 #include <archive_entry.h>
@@ -117,6 +118,7 @@ public:
           reader_(source, password), writer_(temporary, spec) {}
 
     int files() const { return files_; }
+    bool readsZip() const { return reader_.isZip(); }
 
     void copyEntries();
     void fillLinks();
@@ -468,6 +470,17 @@ void checkRenames(const std::map<std::string, std::string>& given, const CopyRul
     }
 }
 
+// Where the source entry at `path` goes in the new archive; nothing when the edit leaves it out
+// (deleted, or a file replaced by an added item).
+std::optional<std::string> keptPath(const std::string& path, bool isFolder, const CopyRules& rules) {
+    if (path.empty() || isAtOrBelowAny(path, rules.deletes))
+        return std::nullopt;
+    std::string newPath = applyRename(path, rules.renames);
+    if (!isFolder && rules.addedPaths.contains(newPath))
+        return std::nullopt;
+    return newPath;
+}
+
 // Refuses, before anything is read, added items and new folders whose names `format` cannot hold.
 void checkAddedNames(const std::vector<DiskItem>& added, const std::vector<std::string>& newFolders,
                      OutFormat format) {
@@ -510,7 +523,12 @@ WriteResult rewrite(const fs::path& source, const fs::path& destination, const W
         if (!added.empty() && !prefix.empty())
             rewriter->writeAncestors(prefix);
         rewriter->writeAdded(added);
+        const bool zipToZip = rewriter->readsZip() && spec.format == OutFormat::zip;
         rewriter->finish();
+        if (zipToZip) // libarchive writes no comments: the source's are put in afterwards
+            carryZipComments(source, temporary, [&](const std::string& path, bool isFolder) {
+                return keptPath(path, isFolder, rules);
+            });
         files = rewriter->files();
         rewriter.reset();
         moveIntoPlace(temporary, destination);

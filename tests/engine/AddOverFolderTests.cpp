@@ -29,8 +29,8 @@ protected:
     }
     // Runs `command` in the folder `src`, which it archives into `archive`.
     void make(const std::string& command, const fs::path& archive) {
-        const auto made = run("cd " + shellQuoted(src.path()) + " && " + command + " " + shellQuoted(archive) +
-                              " " + sources);
+        const auto made = run("cd " + shellQuoted(src.path()) + " && " + command + " " +
+                              shellQuoted(archive) + " " + sources);
         ASSERT_EQ(made.exitCode, 0) << made.output;
     }
     WriteResult add(const fs::path& archive, OutFormat format, const std::vector<fs::path>& items,

@@ -80,7 +80,8 @@ TEST(ShortenedNameTest, LongNamesShowTheirLastComponent) {
         {"docs/a.txt", "docs/a.txt"},
         {"docs/sub/", "docs/sub"},
         {longPath(70355), "…/f.txt"},
-        {std::string(100, 'd') + "/" + longComponent, "…/" + std::string(32, 'a') + "…" + std::string(32, 'b')},
+        {std::string(100, 'd') + "/" + longComponent,
+         "…/" + std::string(32, 'a') + "…" + std::string(32, 'b')},
         {longComponent, std::string(32, 'a') + "…" + std::string(32, 'b')},
         {std::string(100, 'd') + "/f\xff.txt", "…/f\uFFFD.txt"},
     };
@@ -102,7 +103,8 @@ TEST_F(FieldLimitTest, ConvertingANameTooLongForAZipFailsAndLeavesNothing) {
 TEST_F(FieldLimitTest, ANameAtTheLimitIsWrittenWhole) {
     const fs::path zip = out / "limit.zip";
     const fs::path tar = dir / "limit.tar";
-    writeArchive(tar, {Entry::dir(longPath(zipLimit - 1, "g") + "/"), Entry::file(longPath(zipLimit), "hello\n")},
+    writeArchive(tar,
+                 {Entry::dir(longPath(zipLimit - 1, "g") + "/"), Entry::file(longPath(zipLimit), "hello\n")},
                  spec("pax"));
     convert(tar, zip);
     EXPECT_EQ(pythonNameLengths(zip), "65535 65535 None\n");
@@ -124,20 +126,25 @@ TEST_F(FieldLimitTest, EditsThatWouldMakeANameTooLongAreRefusedBeforeAnyWriting)
         RewriteEdits edits;
         const char* message;
     } cases[] = {
-        {"a file renamed", {.renames = {{"a.txt", tooLong}}}, "…/x.txt: the name is too long for a ZIP archive."},
+        {"a file renamed",
+         {.renames = {{"a.txt", tooLong}}},
+         "…/x.txt: the name is too long for a ZIP archive."},
         {"a folder renamed: its files' names grow",
          {.renames = {{"docs", longPath(zipLimit - 3, "x")}}},
          "…/f.txt: the name is too long for a ZIP archive."},
         {"a file added into a deep folder",
          {.adds = {dir / "add" / "f.txt"}, .addPrefix = longPath(zipLimit - 3, "x")},
          "…/f.txt: the name is too long for a ZIP archive."},
-        {"a new folder", {.newFolders = {longPath(zipLimit, "x")}}, "…/x: the name is too long for a ZIP archive."},
+        {"a new folder",
+         {.newFolders = {longPath(zipLimit, "x")}},
+         "…/x: the name is too long for a ZIP archive."},
     };
     for (const auto& c : cases) {
         int reports = 0; // the first entry copied is always reported
         const ArchiveError error = errorOf([&] {
-            ArchiveEngine::rewrite(zip, zip, zipSpec(), std::nullopt, c.edits,
-                                   [&](const OpProgress&) { ++reports; }, {}, temp.path());
+            ArchiveEngine::rewrite(
+                zip, zip, zipSpec(), std::nullopt, c.edits, [&](const OpProgress&) { ++reports; }, {},
+                temp.path());
         });
         EXPECT_STREQ(error.what(), c.message) << c.name;
         EXPECT_EQ(reports, 0) << c.name;

@@ -168,7 +168,8 @@ TEST_F(ArchiveSessionEdit, AFailedEditLeavesArchiveListingAndRevisionUnchanged) 
 
 // A file added where the archive holds a folder of its name is refused in an alert that names it.
 TEST_F(ArchiveSessionEdit, AFileAddedOverAFolderIsRefusedInAnAlert) {
-    writeArchive(dir / "a.zip", {Entry::dir("x/"), Entry::file("x/a.txt", "a"), Entry::file("other.txt", "o")});
+    writeArchive(dir / "a.zip",
+                 {Entry::dir("x/"), Entry::file("x/a.txt", "a"), Entry::file("other.txt", "o")});
     writeFile(dir / "add" / "x", "a file named x");
     const auto before = readFile(dir / "a.zip");
     const auto session = loaded(dir / "a.zip");
