@@ -8,6 +8,7 @@
 #include "EngineSetup.h"
 #include "EntryFields.h"
 #include "EntryProblem.h"
+#include "FieldLimits.h"
 #include "FileHandle.h"
 #include "FileIdentity.h"
 #include "PathRules.h"
@@ -17,6 +18,7 @@
 #include "Utf8.h"
 #include "Writer.h"
 #include "ZipCentralDirectory.h"
+#include "ZipComments.h"
 
 #include <archive.h>
 #include <archive_entry.h>
@@ -54,6 +56,7 @@ struct CopyRules {
     std::vector<std::string> deletes;
     RenameTable renames;
     std::set<std::string> addedPaths;
+    std::set<std::string> addedFiles; // the added items that are no folders
     bool keepCompression;
 };
 
@@ -117,6 +120,7 @@ public:
 
     int files() const { return files_; }
     int outputError() const { return writer_.outputError(); }
+    bool readsZip() const { return reader_.isZip(); }
 
     void copyEntries();
     void fillLinks();
@@ -176,6 +180,7 @@ void Rewriter::copyEntries() {
         }
         const std::string newPath = applyRename(path, rules_.renames);
         const bool isFolder = !reader_.isRaw() && entryFileType(entry) == entryTypeDirectory;
+        refuseFileOverFolder(newPath, isFolder, rules_.addedFiles);
         if (!isFolder && rules_.addedPaths.contains(newPath)) { // the added item takes its place
             reader_.skip();
             continue;
@@ -437,8 +442,9 @@ std::set<std::string> entryPaths(const fs::path& source, const std::optional<std
 
 // Refuses, before anything is written, a rename whose new path is no plain path inside the archive or
 // falls on an entry that stays where it is (the same path, or a folder holding it): the archive would
-// get two entries of one name, or entries outside its root.
-void checkRenames(const std::map<std::string, std::string>& given, const CopyRules& rules,
+// get two entries of one name, or entries outside its root. So is a rename that gives an entry a name
+// too long for `format`.
+void checkRenames(const std::map<std::string, std::string>& given, const CopyRules& rules, OutFormat format,
                   const fs::path& source, const std::optional<std::string>& password, std::stop_token stop) {
     if (given.empty())
         return;
@@ -450,6 +456,10 @@ void checkRenames(const std::map<std::string, std::string>& given, const CopyRul
         if (!isPlainArchivePath(to, normalize(to)))
             refuse(from, to, "the new name is not a valid path inside the archive.");
     const std::set<std::string> paths = entryPaths(source, password, stop);
+    for (const auto& [from, to] : rules.renames)
+        for (auto it = paths.lower_bound(from); it != paths.end() && it->starts_with(from); ++it)
+            if (isAtOrBelow(*it, from))
+                requireNameFits(format, applyRename(*it, rules.renames));
     for (const auto& [from, to] : given) {
         const std::string target = normalize(to);
         if (target == normalize(from))
@@ -469,6 +479,26 @@ std::optional<FileIdentity> editedIdentity(const fs::path& source, const fs::pat
     return fs::equivalent(source, destination, ec) ? FileIdentity::of(source) : std::nullopt;
 }
 
+// Where the source entry at `path` goes in the new archive; nothing when the edit leaves it out
+// (deleted, or a file replaced by an added item).
+std::optional<std::string> keptPath(const std::string& path, bool isFolder, const CopyRules& rules) {
+    if (path.empty() || isAtOrBelowAny(path, rules.deletes))
+        return std::nullopt;
+    std::string newPath = applyRename(path, rules.renames);
+    if (!isFolder && rules.addedPaths.contains(newPath))
+        return std::nullopt;
+    return newPath;
+}
+
+// Refuses, before anything is read, added items and new folders whose names `format` cannot hold.
+void checkAddedNames(const std::vector<DiskItem>& added, const std::vector<std::string>& newFolders,
+                     OutFormat format) {
+    for (const DiskItem& item : added)
+        requireNameFits(format, item.kind == DiskItem::Kind::dir ? item.rel + "/" : item.rel);
+    for (const std::string& folder : newFolders)
+        requireNameFits(format, normalize(folder) + "/");
+}
+
 } // namespace
 
 WriteResult rewrite(const fs::path& source, const fs::path& destination, const WriterSpec& spec,
@@ -476,16 +506,19 @@ WriteResult rewrite(const fs::path& source, const fs::path& destination, const W
                     const ProgressHandler& progress, std::stop_token stop, const fs::path& tempFolder) {
     const std::optional<FileIdentity> read = editedIdentity(source, destination);
     CopyRules rules{
-        normalizedDeletes(edits.deletes), normalizedRenames(edits.renames), {}, edits.keepCompression};
-    checkRenames(edits.renames, rules, source, password, stop);
+        normalizedDeletes(edits.deletes), normalizedRenames(edits.renames), {}, {}, edits.keepCompression};
+    checkRenames(edits.renames, rules, spec.format, source, password, stop);
     const std::string prefix = normalize(edits.addPrefix);
     const std::vector<DiskItem> added = collectItems(edits.adds, edits.excludeJunk, prefix);
+    checkAddedNames(added, edits.newFolders, spec.format);
     if (!added.empty() && holdsSingleFile(spec.format))
         throw ArchiveError::failed(std::string(label(spec.format)) + " can hold only one file.");
 
     int64_t total = outputSize(source);
     for (const DiskItem& item : added) {
         rules.addedPaths.insert(item.rel);
+        if (item.kind != DiskItem::Kind::dir)
+            rules.addedFiles.insert(item.rel);
         total += item.size;
     }
 
@@ -500,7 +533,12 @@ WriteResult rewrite(const fs::path& source, const fs::path& destination, const W
         if (!added.empty() && !prefix.empty())
             rewriter->writeAncestors(prefix);
         rewriter->writeAdded(added);
+        const bool zipToZip = rewriter->readsZip() && spec.format == OutFormat::zip;
         rewriter->finish();
+        if (zipToZip) // libarchive writes no comments: the source's are put in afterwards
+            carryZipComments(source, temporary, [&](const std::string& path, bool isFolder) {
+                return keptPath(path, isFolder, rules);
+            });
         files = rewriter->files();
         rewriter.reset();
         requireUnchanged(destination, read);

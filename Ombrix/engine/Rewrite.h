@@ -32,7 +32,8 @@ struct RewriteEdits {
 // Writes the archive `source` (read with `password`) again as `destination` in the format of `spec`,
 // applying `edits`: deleted entries are left out, renamed ones written under their new path, added
 // items (below `addPrefix`, whose missing folders are created) replace entries of the same path
-// (folders excepted), and every folder is written once, copied or added. An entry without a file type
+// (folders excepted; an added file or link where a kept entry needs a folder, being one or lying below
+// it, is refused), and every folder is written once, copied or added. An entry without a file type
 // is copied as a regular file. `destination` may be `source` itself.
 // The result goes to a temporary output in `tempFolder` and is moved over the destination only when
 // complete; on any failure or cancellation the destination is left exactly as it was and no
@@ -41,7 +42,8 @@ struct RewriteEdits {
 // plus the added items' sizes, labelled with the entry's new path.
 // Returns the destination, the regular files copied and added, the input total and the archive's size.
 // Throws ArchiveError: failed ("Not found: <path>" for an added item, "<LABEL> can hold only one
-// file." when adding to GZ, BZ2 or XZ, the reader's and the writer's texts; damaged data of a copied
+// file." when adding to GZ, BZ2 or XZ, "The archive already holds a folder named “<name>”." for an
+// added file over a folder, the reader's and the writer's texts; damaged data of a copied
 // entry as "<entry path>: <libarchive's text>", as the integrity test lists it), passwordRequired,
 // cancelled (checked before every entry, every chunk and every added item); or
 // std::filesystem::filesystem_error from the spool file or the move. An edit (`destination` is

@@ -2,6 +2,7 @@
 
 #include "ArchiveError.h"
 #include "EngineSetup.h"
+#include "FieldLimits.h"
 #include "Utf8.h"
 
 #include <archive.h>
@@ -191,6 +192,7 @@ void Writer::writeHeader(const std::string& name) {
     if (storedAsBytes && spec_.format == OutFormat::sevenZip)
         // 7Z keeps names in UTF-16: bytes that are no UTF-8 have no faithful form there.
         throw ArchiveError::failed(shown + ": " + std::string(nameNotUnicode));
+    requireNameFits(spec_.format, name);
     // Names are handed over as the bytes they are. The ZIP writer marks every non-ASCII name as UTF-8
     // while the character-type locale is UTF-8, so a name that is not UTF-8 is written under the plain
     // C locale: its bytes are stored as they are, without the flag, as older tools do.

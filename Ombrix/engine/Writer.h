@@ -55,7 +55,8 @@ public:
 
     // Names and link targets are archive paths as stored: UTF-8, or bytes in another encoding, which
     // ZIP and TAR keep exactly (ZIP without its UTF-8 flag) and 7Z refuses (nameNotUnicode). Error texts
-    // show such bytes as U+FFFD. An empty name is refused (unnamedEntry).
+    // show such bytes as U+FFFD. An empty name is refused (unnamedEntry), and so is a name longer than
+    // the format can hold (requireNameFits), before anything of the entry is written.
 
     // A folder entry "path/" (size 0, permission & 0777, the date when given). Nothing in the
     // single-stream formats (gz, bz2, xz). Throws ArchiveError::failed("path/: <text>").

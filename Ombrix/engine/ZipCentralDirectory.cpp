@@ -1,5 +1,6 @@
 #include "ZipCentralDirectory.h"
 
+#include "LittleEndian.h"
 #include "PartFile.h"
 #include "PathRules.h"
 
@@ -42,21 +43,9 @@ constexpr uint16_t escape16 = 0xFFFF;
 
 using Bytes = std::vector<char>;
 
-uint64_t littleEndian(const char* p, int width) {
-    uint64_t value = 0;
-    for (int i = width - 1; i >= 0; --i)
-        value = value << 8 | static_cast<unsigned char>(p[i]);
-    return value;
-}
-uint16_t le16(const char* p) {
-    return static_cast<uint16_t>(littleEndian(p, 2));
-}
-uint32_t le32(const char* p) {
-    return static_cast<uint32_t>(littleEndian(p, 4));
-}
-uint64_t le64(const char* p) {
-    return littleEndian(p, 8);
-}
+using LittleEndian::le16;
+using LittleEndian::le32;
+using LittleEndian::le64;
 
 // Reads up to `length` bytes at `offset`; the result holds what actually came back.
 Bytes readAt(ArchiveEngine::PartFile& file, uint64_t offset, size_t length) {
@@ -81,15 +70,18 @@ std::optional<size_t> findEndRecord(const Bytes& tail) {
 }
 
 // Replaces the 32-bit values by those of the ZIP64 end record the locator points at; keeps them when
-// that record cannot be read whole.
-void readZip64Location(ArchiveEngine::PartFile& file, uint64_t recordOffset, DirectoryLocation& where) {
+// that record cannot be read whole. Whether they were replaced.
+bool readZip64Location(ArchiveEngine::PartFile& file, uint64_t recordOffset, DirectoryLocation& where) {
     if (recordOffset > static_cast<uint64_t>(std::numeric_limits<int64_t>::max()))
-        return;
+        return false;
     try {
         const Bytes record = readAt(file, recordOffset, zip64RecordSize);
-        if (record.size() == zip64RecordSize)
-            where = {le64(record.data() + 32), le64(record.data() + 40), le64(record.data() + 48)};
+        if (record.size() != zip64RecordSize)
+            return false;
+        where = {le64(record.data() + 32), le64(record.data() + 40), le64(record.data() + 48)};
+        return true;
     } catch (const fs::filesystem_error&) {
+        return false;
     }
 }
 
@@ -219,31 +211,43 @@ void walk(DirectoryStream& directory, uint64_t count, const std::function<void(c
     }
 }
 
+// Where the central directory and the end records of `file` lie; nothing when its end holds no usable
+// directory.
+std::optional<ZipDirectoryPlace> locate(ArchiveEngine::PartFile& file) {
+    const auto fileSize = static_cast<uint64_t>(file.size());
+    if (fileSize < endRecordSize)
+        return std::nullopt;
+    const size_t tailLength = std::min<uint64_t>(fileSize, endRecordSize + longestComment);
+    const Bytes tail = readAt(file, fileSize - tailLength, tailLength);
+    if (tail.size() < endRecordSize)
+        return std::nullopt;
+    const auto end = findEndRecord(tail);
+    if (!end)
+        return std::nullopt;
+
+    const char* record = tail.data() + *end;
+    DirectoryLocation where{le16(record + 10), le32(record + 12), le32(record + 16)};
+    std::optional<uint64_t> zip64Record;
+    if ((where.offset == escape32 || where.count == escape16) && *end >= locatorSize &&
+        le32(record - locatorSize) == locatorSignature &&
+        readZip64Location(file, le64(record - locatorSize + 8), where))
+        zip64Record = le64(record - locatorSize + 8);
+
+    if (where.offset > fileSize || where.size > fileSize - where.offset || where.size > largestDirectory)
+        return std::nullopt;
+    return ZipDirectoryPlace{where.offset, where.size, where.count, fileSize - tailLength + *end,
+                             zip64Record};
+}
+
 // Visits the records of the central directory of the file made of `parts` read one after another;
 // false when its end holds none.
 bool scan(std::vector<fs::path> parts, const std::function<void(const ZipRecord&)>& visit) {
     ArchiveEngine::PartFile file(std::move(parts));
-    const auto fileSize = static_cast<uint64_t>(file.size());
-    if (fileSize < endRecordSize)
+    const std::optional<ZipDirectoryPlace> place = locate(file);
+    if (!place)
         return false;
-    const size_t tailLength = std::min<uint64_t>(fileSize, endRecordSize + longestComment);
-    const Bytes tail = readAt(file, fileSize - tailLength, tailLength);
-    if (tail.size() < endRecordSize)
-        return false;
-    const auto end = findEndRecord(tail);
-    if (!end)
-        return false;
-
-    const char* record = tail.data() + *end;
-    DirectoryLocation where{le16(record + 10), le32(record + 12), le32(record + 16)};
-    if ((where.offset == escape32 || where.count == escape16) && *end >= locatorSize &&
-        le32(record - locatorSize) == locatorSignature)
-        readZip64Location(file, le64(record - locatorSize + 8), where);
-
-    if (where.offset > fileSize || where.size > fileSize - where.offset || where.size > largestDirectory)
-        return false;
-    DirectoryStream directory(file, where.offset, where.size);
-    walk(directory, where.count, visit);
+    DirectoryStream directory(file, place->directoryOffset, place->directorySize);
+    walk(directory, place->entryCount, visit);
     return true;
 }
 
@@ -319,4 +323,31 @@ std::optional<ZipEncryption> zipEncryption(const fs::path& url) {
             found = ZipEncryption::zipCrypto;
     });
     return found;
+}
+
+std::optional<ZipDirectoryPlace> zipDirectoryPlace(const fs::path& url) {
+    try {
+        ArchiveEngine::PartFile file({url});
+        return locate(file);
+    } catch (...) {
+        return std::nullopt;
+    }
+}
+
+void forEachZipDirectoryRecord(const fs::path& url, const ZipDirectoryPlace& place,
+                               const std::function<void(std::span<const char>)>& visit) {
+    ArchiveEngine::PartFile file({url});
+    DirectoryStream directory(file, place.directoryOffset, place.directorySize);
+    for (uint64_t record = 0; record < place.entryCount; ++record) {
+        const auto fixed = directory.peek(headerSize);
+        if (fixed.size() < headerSize || le32(fixed.data()) != headerSignature)
+            return;
+        const size_t length =
+            headerSize + le16(fixed.data() + 28) + le16(fixed.data() + 30) + le16(fixed.data() + 32);
+        const auto whole = directory.peek(length);
+        if (whole.size() < length)
+            return;
+        visit(whole);
+        directory.advance(length);
+    }
 }

@@ -2,7 +2,9 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -35,3 +37,23 @@ std::optional<std::vector<uint16_t>> zipMethodsInReadingOrder(const std::filesys
 std::optional<ZipEncryption> zipEncryption(const std::filesystem::path& url);
 // The same for a ZIP stored as the parts of a multi-part set (in part order), read as one file.
 std::optional<ZipSizeTable> zipCompressedSizes(const std::vector<std::filesystem::path>& parts);
+
+// Where a ZIP file's central directory and end records lie, as offsets from the start of the file.
+struct ZipDirectoryPlace {
+    uint64_t directoryOffset = 0;
+    uint64_t directorySize = 0;
+    uint64_t entryCount = 0;
+    uint64_t endRecordOffset = 0;              // the end of central directory record
+    std::optional<uint64_t> zip64RecordOffset; // the ZIP64 end record its locator points at, when read
+};
+
+// The place of a ZIP file's central directory; nothing when the end of the file holds no usable one.
+// Never throws.
+std::optional<ZipDirectoryPlace> zipDirectoryPlace(const std::filesystem::path& url);
+
+// Hands each record of the central directory at `place` in the ZIP file `url` to `visit` whole (its 46
+// fixed bytes, name, extra field and comment), in order, at most `place.entryCount`; a damaged record
+// ends the walk. Reads through a fixed window, whatever the directory's size. Throws
+// std::filesystem::filesystem_error when the file cannot be read, and what `visit` throws.
+void forEachZipDirectoryRecord(const std::filesystem::path& url, const ZipDirectoryPlace& place,
+                               const std::function<void(std::span<const char> record)>& visit);

@@ -167,6 +167,19 @@ TEST_F(ArchiveSessionEdit, AFailedEditLeavesArchiveListingAndRevisionUnchanged) 
     EXPECT_EQ(user.alerts[0].title, "Error");
 }
 
+// A file added where the archive holds a folder of its name is refused in an alert that names it.
+TEST_F(ArchiveSessionEdit, AFileAddedOverAFolderIsRefusedInAnAlert) {
+    writeArchive(dir / "a.zip",
+                 {Entry::dir("x/"), Entry::file("x/a.txt", "a"), Entry::file("other.txt", "o")});
+    writeFile(dir / "add" / "x", "a file named x");
+    const auto before = readFile(dir / "a.zip");
+    const auto session = loaded(dir / "a.zip");
+    EXPECT_FALSE(await(session->modify("Adding 1 item", {}, {}, {dir / "add" / "x"}, "", {})));
+    EXPECT_EQ(readFile(dir / "a.zip"), before);
+    ASSERT_EQ(user.alerts.size(), 1u);
+    EXPECT_EQ(user.alerts[0].message, QStringLiteral("The archive already holds a folder named “x”."));
+}
+
 TEST_F(ArchiveSessionEdit, AReadOnlyFormatIsRefusedBeforeAnyOverlay) {
     writeArchive(dir / "notes.txt.gz", {Entry::file("notes.txt", "text")}, spec("raw", "gzip"));
     const auto session = loaded(dir / "notes.txt.gz");
