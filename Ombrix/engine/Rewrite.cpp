@@ -15,6 +15,7 @@
 #include "Throttle.h"
 #include "Utf8.h"
 #include "Writer.h"
+#include "WriteProtection.h"
 #include "ZipCentralDirectory.h"
 
 #include <archive.h>
@@ -465,6 +466,10 @@ void checkRenames(const std::map<std::string, std::string>& given, const CopyRul
 WriteResult rewrite(const fs::path& source, const fs::path& destination, const WriterSpec& spec,
                     const std::optional<std::string>& password, const RewriteEdits& edits,
                     const ProgressHandler& progress, std::stop_token stop, const fs::path& tempFolder) {
+    // The folder's rename would replace a file that its user may not write.
+    std::error_code notSame;
+    if (fs::equivalent(source, destination, notSame) && isWriteProtected(destination))
+        throw ArchiveError::failed(readOnlyFileText(destination));
     CopyRules rules{
         normalizedDeletes(edits.deletes), normalizedRenames(edits.renames), {}, edits.keepCompression};
     checkRenames(edits.renames, rules, source, password, stop);
