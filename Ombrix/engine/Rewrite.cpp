@@ -14,8 +14,8 @@
 #include "TempOutput.h"
 #include "Throttle.h"
 #include "Utf8.h"
-#include "Writer.h"
 #include "WriteProtection.h"
+#include "Writer.h"
 #include "ZipCentralDirectory.h"
 
 #include <archive.h>

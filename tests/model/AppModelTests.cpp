@@ -142,8 +142,8 @@ TEST_F(AppModelTest, ANewSetNeverWritesOverFilesUnderItsPartNames) {
               (std::vector<std::string>{"data 2.zip.001", "data 2.zip.002", "data 2.zip.003", "data.bin",
                                         "data.zip.002", "data.zip.003"}));
     TempDir joined; // the parts put together are the archive a peer reads
-    writeFile(joined / "data.zip",
-              readFile(dir / "data 2.zip.001") + readFile(dir / "data 2.zip.002") + readFile(dir / "data 2.zip.003"));
+    writeFile(joined / "data.zip", readFile(dir / "data 2.zip.001") + readFile(dir / "data 2.zip.002") +
+                                       readFile(dir / "data 2.zip.003"));
     if (hasTool("bsdtar")) {
         EXPECT_EQ(run("bsdtar -tf " + shellQuoted(joined / "data.zip")).output, "data.bin\n");
     }

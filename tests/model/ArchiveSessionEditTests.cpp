@@ -193,8 +193,7 @@ TEST_F(ArchiveSessionEdit, AFileProtectedAfterLoadingIsRefusedByTheWrite) {
     const std::string before = readFile(dir / "p.zip");
     EXPECT_FALSE(await(deleteEntry(*session, "a.txt")));
     ASSERT_EQ(user.alerts.size(), 1u);
-    EXPECT_EQ(user.alerts[0].message,
-              "Read-only file: you don’t have permission to change “p.zip”.");
+    EXPECT_EQ(user.alerts[0].message, "Read-only file: you don’t have permission to change “p.zip”.");
     EXPECT_EQ(readFile(dir / "p.zip"), before);
     EXPECT_EQ(session->revision(), 1);
 }
