@@ -347,9 +347,10 @@ TEST_F(ArchiveActionsTest, AWriteProtectedArchiveRefusesEveryEdit) {
     EXPECT_TRUE(session->isReadOnlyFile());
     EXPECT_FALSE(session->canEdit());
 
-    await(actions->deleteNodes({node(*actions, "a.txt")}));
+    const NodeRef a = node(*actions, "a.txt");
+    await(actions->deleteNodes({a}));
     user.answerText(QString("renamed.txt"));
-    await(actions->rename(node(*actions, "a.txt")));
+    await(actions->rename(a));
     user.answerText(QString("fresh"));
     await(actions->newFolder(""));
     await(actions->add({dir / "add.txt"}, ""));
