@@ -27,6 +27,7 @@ SHOTS=(
   file-menu
   about
   archive
+  archive-read-only-file
   archive-selection
   archive-search
   archive-context-menu
@@ -45,6 +46,7 @@ SHOTS=(
   sheet-new-archive
   sheet-new-archive-error
   sheet-convert
+  sheet-convert-encrypted
   sheet-extract
   sheet-info
   sheet-test-result
@@ -195,6 +197,9 @@ make_fixtures() {
   cp "$f/Locked.zip" "$f/Locked Too.zip"
   # A pipe named like an archive: refused at once, never opened.
   mkfifo "$f/pipe.zip"
+  # An archive its user may not write: it opens read-only.
+  cp "$HOME/Documents/Holiday Photos.zip" "$f/Protected.zip"
+  chmod 0444 "$f/Protected.zip"
   # A lone second part of a split set: opening it asks for the rest.
   head -c 4096 /dev/urandom >"$f/backup.zip.002"
   # Large enough that extracting it takes a moment: the overlay shows.
@@ -236,6 +241,14 @@ shot_archive() {
   start_app "$HOME/Documents/Holiday Photos.zip"
   wait_window '^Holiday Photos.zip$' >/dev/null || fail "the archive did not open"
   capture archive
+  stop_app
+}
+
+# A write-protected archive: the status bar says "Read-only file" and the edit commands are off.
+shot_archive-read-only-file() {
+  start_app "$WORK/fixtures/Protected.zip"
+  wait_window '^Protected.zip$' >/dev/null || fail "the archive did not open"
+  capture archive-read-only-file
   stop_app
 }
 
@@ -455,7 +468,7 @@ render_sheet() {
   QT_QPA_PLATFORM=offscreen "$renderer" "$OUT" "$1" 2>>"$WORK/app.log" || fail "the sheet renderer failed"
 }
 
-for sheet in sheet-new-archive sheet-new-archive-error sheet-convert sheet-extract sheet-info sheet-test-result \
+for sheet in sheet-new-archive sheet-new-archive-error sheet-convert sheet-convert-encrypted sheet-extract sheet-info sheet-test-result \
   sheet-test-result-problems preview-image preview-text preview-other; do
   eval "shot_$sheet() { render_sheet $sheet; }"
 done

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <memory>
 #include <optional>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -113,34 +114,19 @@ std::vector<fs::path> rarWithNumberedExtensions(const fs::path& url) {
     return set;
 }
 
-// Removes the files of a set that a split writing `firstPart` would begin, except `keep`.
-void removeStaleParts(const fs::path& firstPart, const fs::path& keep) {
-    for (const fs::path& part : parts(firstPart)) {
-        std::error_code ignored;
-        if (part != keep)
-            fs::remove(part, ignored); // removes a file or an empty folder, never a folder's contents
-    }
-}
-
-// Creates a part without ever writing through what stands at its name: a regular file there (a part of
-// an earlier split) is removed first, so a file hard-linked to it keeps its data; a symbolic link, a
-// folder or anything else is refused, since writing through it would change a file elsewhere.
+// Creates a part, never over what stands at its name: a file there (of an earlier split or the user's
+// own) is neither removed nor written, and a link there is never followed. A folder in the way is
+// refused as a folder.
 ArchiveEngine::FileHandle createPart(const fs::path& path) {
     try {
         return ArchiveEngine::createNew(path);
     } catch (const fs::filesystem_error& error) {
-        if (error.code() != std::errc::file_exists)
-            throw;
         std::error_code ignored;
-        const fs::file_status existing = fs::symlink_status(path, ignored);
-        if (fs::is_directory(existing))
+        if (error.code() == std::errc::file_exists && fs::is_directory(fs::symlink_status(path, ignored)))
             throw fs::filesystem_error("Cannot create file", path,
                                        std::make_error_code(std::errc::is_a_directory));
-        if (!fs::is_regular_file(existing))
-            throw;
+        throw;
     }
-    fs::remove(path);
-    return ArchiveEngine::createNew(path);
 }
 
 size_t decimalDigits(uint64_t n) {
@@ -218,6 +204,17 @@ bool isFirstPart(const fs::path& url) {
     return volume && isOne(std::string_view(lower).substr(volume->prefixLength + 5, volume->digits));
 }
 
+std::set<std::string> numberedSetNames(const fs::path& folder) {
+    std::set<std::string> names;
+    std::error_code error;
+    for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+        const std::string name = it->path().filename().string();
+        if (const auto digits = numberedDigits(name))
+            names.insert(name.substr(0, name.size() - *digits - 1));
+    }
+    return names;
+}
+
 int64_t totalSize(const std::vector<fs::path>& urls) {
     int64_t total = 0;
     for (const fs::path& url : urls) {
@@ -245,7 +242,6 @@ std::vector<fs::path> split(const fs::path& url, int64_t partSize, const SplitPr
         part += padded(static_cast<uint64_t>(i), width);
         return part;
     };
-    removeStaleParts(partPath(1), url);
 
     ArchiveEngine::FileHandle source = ArchiveEngine::openForReading(url);
     if (stop.stop_requested())

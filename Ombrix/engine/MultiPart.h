@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <set>
 #include <stop_token>
 #include <string>
 #include <string_view>
@@ -27,6 +28,11 @@ bool isPartName(const std::filesystem::path& url);
 // Whether the lower-cased file name ends like a first part: ".0*1" or ".part0*1.rar" (not "name.rar").
 bool isFirstPart(const std::filesystem::path& url);
 
+// The names NAME for which `folder` holds an item named NAME.NNN (a final dot and 3+ digits): the
+// sets whose part names are not all free, so that a split under such a name would meet a file it did
+// not make. Lists the folder once; an unreadable folder gives what was read of it. Never throws.
+std::set<std::string> numberedSetNames(const std::filesystem::path& folder);
+
 // The sum of the files' sizes; a file whose size cannot be read counts 0. Never throws.
 int64_t totalSize(const std::vector<std::filesystem::path>& urls);
 
@@ -34,8 +40,9 @@ int64_t totalSize(const std::vector<std::filesystem::path>& urls);
 using SplitProgress = std::function<void(int64_t done, int64_t total)>;
 
 // Replaces `url` by parts of at most `partSize` bytes (>= 1) named url + ".001", ".002", … (at least
-// three digits) and returns them; returns {url} untouched when it already fits one part. Stale parts
-// of an earlier split with the same name are removed first. Throws std::filesystem::filesystem_error
+// three digits) and returns them; returns {url} untouched when it already fits one part. Never removes
+// or writes over a file it did not make: anything at a part's name fails the split (EEXIST; a folder
+// as EISDIR), and a link there is never followed. Throws std::filesystem::filesystem_error
 // on file errors and ArchiveError::cancelled when `stop` is requested before the first part or between
 // parts; on either, every part written is removed and the source stays as it was, except when only the
 // final removal of the source fails: then the parts and the source both remain. A part size below 1

@@ -16,6 +16,7 @@
 #include "TempOutput.h"
 #include "Throttle.h"
 #include "Utf8.h"
+#include "WriteProtection.h"
 #include "Writer.h"
 #include "ZipCentralDirectory.h"
 #include "ZipComments.h"
@@ -505,6 +506,9 @@ WriteResult rewrite(const fs::path& source, const fs::path& destination, const W
                     const std::optional<std::string>& password, const RewriteEdits& edits,
                     const ProgressHandler& progress, std::stop_token stop, const fs::path& tempFolder) {
     const std::optional<FileIdentity> read = editedIdentity(source, destination);
+    // The folder's rename would replace a file that its user may not write.
+    if (read && isWriteProtected(destination))
+        throw ArchiveError::failed(readOnlyFileText(destination));
     CopyRules rules{
         normalizedDeletes(edits.deletes), normalizedRenames(edits.renames), {}, {}, edits.keepCompression};
     checkRenames(edits.renames, rules, spec.format, source, password, stop);

@@ -41,10 +41,11 @@ struct RewriteEdits {
 // Progress: compressed bytes read from the source plus added bytes copied, over the source's size
 // plus the added items' sizes, labelled with the entry's new path.
 // Returns the destination, the regular files copied and added, the input total and the archive's size.
-// Throws ArchiveError: failed ("Not found: <path>" for an added item, "<LABEL> can hold only one
-// file." when adding to GZ, BZ2 or XZ, "The archive already holds a folder named “<name>”." for an
-// added file over a folder, the reader's and the writer's texts; damaged data of a copied
-// entry as "<entry path>: <libarchive's text>", as the integrity test lists it), passwordRequired,
+// Throws ArchiveError: failed (readOnlyFileText, before anything is read, when `destination` is
+// `source` and that file is write-protected; "Not found: <path>" for an added item, "<LABEL> can hold
+// only one file." when adding to GZ, BZ2 or XZ, "The archive already holds a folder named “<name>”."
+// for an added file over a folder, the reader's and the writer's texts; damaged data of a copied entry
+// as "<entry path>: <libarchive's text>", as the integrity test lists it), passwordRequired,
 // cancelled (checked before every entry, every chunk and every added item); or
 // std::filesystem::filesystem_error from the spool file or the move. An edit (`destination` is
 // `source`) notes the archive's identity before it reads it and saves nothing when another program

@@ -69,9 +69,10 @@ public:
 
     // Writes a new archive from `sources` (files and folders, never empty) as the request says, split
     // into parts when it asks for a part size, titled "Creating <name>". Never replaces a file: when
-    // the request's name (or, when splitting, its ".001" part) is taken by the time the archive is
-    // moved into place, the next free name is used. Then the toast "Created …", and the new archive
-    // opens when the request says so. A refused write access shows an alert naming the folder.
+    // the request's name (or, when splitting, any of its part names "NAME.NNN") is taken by the time
+    // the archive is moved into place, the next free name is used. A failed or cancelled creation
+    // leaves nothing behind: no part and no unsplit archive. Then the toast "Created …", and the new
+    // archive opens when the request says so. A refused write access shows an alert naming the folder.
     QCoro::Task<void> create(std::vector<std::filesystem::path> sources, CreateRequest request);
 
     // Extracts the whole archive `url` to the request's destination through a session of its own (not

@@ -8,6 +8,7 @@
 #include "PathText.h"
 #include "PlaceWithoutReplacing.h"
 #include "SecurityScopeAccess.h"
+#include "TempOutput.h"
 #include "WriteAccessAlert.h"
 
 #include <QPointer>
@@ -25,7 +26,9 @@ struct CreatedArchive {
 };
 
 // Writes the archive under a hidden name beside its destination, then moves it to the requested name
-// (or the next free one) without replacing anything, and splits it when asked.
+// (or the next free one) without replacing anything, and splits it when asked. A split that fails
+// (or is cancelled) removes its parts, and the whole archive goes with them: a failed creation leaves
+// nothing behind.
 CreatedArchive createArchive(const std::vector<fs::path>& sources, const CreateRequest& request,
                              const ProgressHandler& progress, std::stop_token stop) {
     CreatedArchive created;
@@ -37,13 +40,18 @@ CreatedArchive createArchive(const std::vector<fs::path>& sources, const CreateR
         created.parts = {created.written.url};
         return created;
     }
-    created.parts = MultiPart::split(
-        created.written.url, *request.splitSize,
-        [&](int64_t done, int64_t total) {
-            if (progress)
-                progress(OpProgress{done, total, "Splitting into parts…"});
-        },
-        stop);
+    try {
+        created.parts = MultiPart::split(
+            created.written.url, *request.splitSize,
+            [&](int64_t done, int64_t total) {
+                if (progress)
+                    progress(OpProgress{done, total, "Splitting into parts…"});
+            },
+            stop);
+    } catch (...) {
+        ArchiveEngine::removeQuietly(created.written.url);
+        throw;
+    }
     return created;
 }
 

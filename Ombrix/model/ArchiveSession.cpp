@@ -10,6 +10,7 @@
 #include "PathText.h"
 #include "SecurityScope.h"
 #include "TempRoot.h"
+#include "WriteProtection.h"
 
 #include <QPointer>
 
@@ -17,12 +18,14 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// A listing (without its items) and the tree of its items, both made off the main thread, and whether
-// the archive is a set of several parts (found by looking for the other parts on disk).
+// A listing (without its items) and the tree of its items, both made off the main thread, whether
+// the archive is a set of several parts (found by looking for the other parts on disk) and whether its
+// file is write-protected.
 struct LoadedArchive {
     std::shared_ptr<const ArchiveListing> listing;
     std::shared_ptr<const Node> root;
     bool multiPart = false;
+    bool readOnlyFile = false;
 };
 
 } // namespace
@@ -56,7 +59,8 @@ bool ArchiveSession::isInTempRoot() const {
 }
 
 bool ArchiveSession::canEdit() const {
-    return listing_ && isEditableFormat(listing_->formatName) && !multiPart_ && !isInTempRoot();
+    return listing_ && isEditableFormat(listing_->formatName) && !multiPart_ && !readOnlyFile_ &&
+           !isInTempRoot();
 }
 
 void ArchiveSession::ownCopyIn(fs::path folder) {
@@ -109,7 +113,8 @@ QCoro::Task<void> ArchiveSession::load() {
                                                stop = closing_.get_token()] {
             ArchiveEngine::ListedTree listed = ArchiveEngine::listTree(url, password, {}, stop);
             return LoadedArchive{std::make_shared<const ArchiveListing>(std::move(listed.listing)),
-                                 std::move(listed.root), MultiPart::parts(url).size() > 1};
+                                 std::move(listed.root), MultiPart::parts(url).size() > 1,
+                                 ArchiveEngine::isWriteProtected(url)};
         };
         auto outcome = co_await runInBackground<LoadedArchive>(std::move(work));
         // A closed session publishes nothing; a newer pass publishes its own outcome.
@@ -118,6 +123,7 @@ QCoro::Task<void> ArchiveSession::load() {
         setIsLoading(false);
         if (outcome.value) {
             multiPart_ = outcome.value->multiPart;
+            readOnlyFile_ = outcome.value->readOnlyFile;
             listing_ = std::move(outcome.value->listing);
             emit listingChanged();
             root_ = std::move(outcome.value->root);

@@ -79,6 +79,10 @@ public:
     // Whether the archive is a set of several parts (set with `listing`, before its signal); such a set
     // is read as one archive but never rewritten.
     bool isMultiPart() const { return multiPart_; }
+    // Whether the archive file is one its user may not write (ArchiveEngine::isWriteProtected), as
+    // found by the latest successful load (set with `listing`, before its signal): it is then never
+    // rewritten. A load after the file's permissions changed finds it again.
+    bool isReadOnlyFile() const { return readOnlyFile_; }
     // Whether no load has been started yet: no listing, none running, none stopped for a password and
     // none failed. A window loads such a session once; later loads come from Try Again or an edit.
     bool neverLoaded() const { return !listing_ && !isLoading_ && !needsPassword_ && !loadError_; }
@@ -91,9 +95,9 @@ public:
     bool isEditing() const { return editing_ > 0; }
 
     // Whether the archive can be edited in place: it is listed, its listing's format is exactly "zip",
-    // "7z" or "tar", it is a single file (not a multi-part set), and it is not an archive opened from
-    // inside another one (lying in the temporary root, where an edit would change only a throw-away
-    // copy).
+    // "7z" or "tar", it is a single file (not a multi-part set) that its user may write (not
+    // isReadOnlyFile), and it is not an archive opened from inside another one (lying in the temporary
+    // root, where an edit would change only a throw-away copy).
     bool canEdit() const;
     // Whether the archive lies inside the application's temporary root (a plain path text prefix test).
     bool isInTempRoot() const;
@@ -158,7 +162,8 @@ public:
     // folder `into`, "" for the root, junk files left out) and `newFolders` (archive paths of empty
     // folders). An archive reached through a symbolic link is edited at the link's real target. Only
     // one write at a time per archive file: a second one is refused with an alert. A session that
-    // cannot be edited in place (see canEdit's temporary-root rule) is refused with an alert. True when
+    // cannot be edited in place (see canEdit's temporary-root rule) is refused with an alert, and so is a
+    // read-only file (isReadOnlyFile: "Read-only file", before any overlay). True when
     // the archive was rewritten; every open session of the same file has then been reloaded (this one
     // to completion before returning).
     QCoro::Task<bool> modify(QString title, std::vector<std::string> deletes,
@@ -258,6 +263,7 @@ private:
     bool needsPassword_ = false;
     int revision_ = 0;
     bool multiPart_ = false;
+    bool readOnlyFile_ = false;
     int busy_ = 0;             // operations running behind the overlay
     int editing_ = 0;          // edits under way
     std::stop_source closing_; // requested by close(); every operation's work watches it

@@ -221,6 +221,12 @@ QCoro::Task<bool> ArchiveSession::modify(QString title, std::vector<std::string>
                   "Extract it, then edit the copy.");
         co_return false;
     }
+    if (readOnlyFile_) {
+        alert(*bus_, QStringLiteral("Read-only file"),
+              "You don’t have permission to change " + quoted(displayName_) +
+                  ". It can be opened and extracted, but not modified.");
+        co_return false;
+    }
     const std::optional<WriterSpec> spec = co_await editSpec();
     if (!spec || closed_)
         co_return false;

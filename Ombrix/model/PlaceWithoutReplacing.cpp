@@ -1,12 +1,14 @@
 #include "PlaceWithoutReplacing.h"
 
 #include "ArchiveNaming.h"
-#include "ItemsOnDisk.h"
+#include "MultiPart.h"
 #include "TempOutput.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
+#include <set>
+#include <string>
 #include <system_error>
 
 namespace fs = std::filesystem;
@@ -23,15 +25,11 @@ bool renameNoReplace(const fs::path& from, const fs::path& to) {
                                std::error_code(errno, std::generic_category()));
 }
 
-fs::path firstPartName(const fs::path& url) {
-    fs::path part = url;
-    part += ".001";
-    return part;
-}
-
 } // namespace
 
 fs::path placeWithoutReplacing(const fs::path& staged, const fs::path& wanted, bool freePartName) {
+    const std::set<std::string> takenSets =
+        freePartName ? MultiPart::numberedSetNames(wanted.parent_path()) : std::set<std::string>{};
     fs::path current = staged;
     fs::path target = wanted;
     while (true) {
@@ -41,7 +39,7 @@ fs::path placeWithoutReplacing(const fs::path& staged, const fs::path& wanted, b
             continue;
         }
         current = candidate;
-        if (!freePartName || !existsOnDisk(firstPartName(candidate)))
+        if (!takenSets.contains(candidate.filename().string()))
             return candidate;
         target = candidate; // held by us now, so uniqueURL moves on to the next name
     }

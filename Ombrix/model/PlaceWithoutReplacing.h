@@ -7,8 +7,9 @@
 
 // Moves the finished file `staged` to `wanted`, or to the next free name beside it ("name 2.zip", …)
 // when something is there by then: a file that appeared while the archive was being written is never
-// replaced. With `freePartName`, a name whose first part ("name.zip.001") exists counts as taken too,
-// so that splitting the file afterwards removes nothing of an earlier set. `staged` must lie on the
+// replaced. With `freePartName`, a name of which any part name ("name.zip.001", "name.zip.002", …, any
+// "name.zip.NNN") is in use counts as taken too (the folder is listed once), so that splitting the file
+// afterwards meets no file it did not make. `staged` must lie on the
 // file system of `wanted`. Returns the name used. Throws std::filesystem::filesystem_error when the
 // move fails for another reason (`staged` then stays where it is).
 std::filesystem::path placeWithoutReplacing(const std::filesystem::path& staged,

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <set>
 
 namespace fs = std::filesystem;
 using testsupport::TempDir;
@@ -193,15 +194,43 @@ TEST(MultiPartTest, AFileThatFitsOnePartIsLeftAlone) {
     }
 }
 
-TEST(MultiPartTest, StalePartsOfAnEarlierSplitAreRemoved) {
+// The parts of an earlier split, or the user's own files under part names, are never removed or
+// written: the split fails at the first name in use and leaves the source and those files as they were.
+TEST(MultiPartTest, FilesAtPartNamesAreNeverRemovedOrWritten) {
     TempDir dir;
     const fs::path file = dir / "s.zip";
     testsupport::writeFile(file, std::string(50, 'o'));
     ASSERT_EQ(MultiPart::split(file, 10).size(), 5u);
-    testsupport::writeFile(file, std::string(20, 'n'));
-    const auto parts = MultiPart::split(file, 10);
-    EXPECT_EQ(folderContents(dir.path()), (std::vector<std::string>{"s.zip.001", "s.zip.002"}));
-    EXPECT_EQ(concatenated(parts), std::string(20, 'n'));
+    testsupport::writeFile(dir / "mine.zip.002", "the user's own");
+    const std::string data = testsupport::randomBytes(30);
+    testsupport::writeFile(file, data);
+    testsupport::writeFile(dir / "mine.zip", data);
+    for (const fs::path& source : {file, dir / "mine.zip"}) {
+        try {
+            MultiPart::split(source, 10);
+            ADD_FAILURE() << "split succeeded over " << source;
+        } catch (const fs::filesystem_error& error) {
+            EXPECT_EQ(error.code(), std::errc::file_exists);
+        }
+        EXPECT_EQ(testsupport::readFile(source), data);
+    }
+    EXPECT_EQ(folderContents(dir.path()),
+              (std::vector<std::string>{"mine.zip", "mine.zip.002", "s.zip", "s.zip.001", "s.zip.002",
+                                        "s.zip.003", "s.zip.004", "s.zip.005"}));
+    EXPECT_EQ(testsupport::readFile(dir / "mine.zip.002"), "the user's own");
+    EXPECT_EQ(testsupport::readFile(dir / "s.zip.003"), std::string(10, 'o'));
+}
+
+// The names whose part names are in use: any NAME.NNN (3+ digits), whatever its number.
+TEST(MultiPartTest, NumberedSetNamesOfAFolder) {
+    TempDir dir;
+    for (const char* name : {"data.zip.002", "data.zip.003", "set.7z.0001", "x.001", "short.zip.01",
+                             "data.zip", "dot.zip.", "letters.zip.0a1", "v.part1.rar"})
+        testsupport::writeFile(dir / name, "x");
+    fs::create_directory(dir / "folder.zip.005");
+    EXPECT_EQ(MultiPart::numberedSetNames(dir.path()),
+              (std::set<std::string>{"data.zip", "folder.zip", "set.7z", "x"}));
+    EXPECT_TRUE(MultiPart::numberedSetNames(dir / "missing").empty());
 }
 
 TEST(MultiPartTest, CancellationRemovesThePartsAndKeepsTheSource) {
@@ -282,10 +311,15 @@ TEST(MultiPartTest, SplitNeverWritesThroughWhatStandsAtAPartName) {
     EXPECT_EQ(folderContents(dir.path()), (std::vector<std::string>{"a.zip", "a.zip.002", "victim.txt"}));
     EXPECT_EQ(testsupport::readFile(file), data);
 
-    // A regular file there is replaced by a new one: a file hard-linked to it keeps its data.
+    // A regular file there (hard-linked to another) is neither replaced nor written.
     fs::remove(dir / "a.zip.002");
     fs::create_hard_link(dir / "victim.txt", dir / "a.zip.002");
+    EXPECT_THROW(MultiPart::split(file, 10), fs::filesystem_error);
+    EXPECT_EQ(testsupport::readFile(dir / "victim.txt"), "keep me");
+    EXPECT_EQ(fs::hard_link_count(dir / "victim.txt"), 2u);
+    EXPECT_EQ(folderContents(dir.path()), (std::vector<std::string>{"a.zip", "a.zip.002", "victim.txt"}));
+
+    fs::remove(dir / "a.zip.002");
     const auto parts = MultiPart::split(file, 10);
     EXPECT_EQ(concatenated(parts), data);
-    EXPECT_EQ(testsupport::readFile(dir / "victim.txt"), "keep me");
 }

@@ -126,6 +126,44 @@ TEST_F(AppModelTest, CreateNeverReplacesAFileOrAnEarlierSet) {
     EXPECT_TRUE(fs::exists(dir / "set 2.zip"));
 }
 
+// The user's own files under the part names of the chosen name ("data.zip.002", "data.zip.003", with no
+// "data.zip.001"): the new set takes a name whose part names are all free and leaves them as they were.
+TEST_F(AppModelTest, ANewSetNeverWritesOverFilesUnderItsPartNames) {
+    writeFile(dir / "data.bin", randomBytes(2500));
+    writeFile(dir / "data.zip.002", "the user's second file");
+    writeFile(dir / "data.zip.003", "the user's third file");
+    await(model.create({dir / "data.bin"}, request(dir / "data.zip", 1000)));
+    ASSERT_EQ(user.toasts.size(), 1u);
+    EXPECT_TRUE(user.toasts[0].text.startsWith("Created 3 parts · ")) << user.toasts[0].text.toStdString();
+    EXPECT_EQ(user.toasts[0].url, dir / "data 2.zip.001");
+    EXPECT_EQ(readFile(dir / "data.zip.002"), "the user's second file");
+    EXPECT_EQ(readFile(dir / "data.zip.003"), "the user's third file");
+    EXPECT_EQ(namesIn(dir.path()),
+              (std::vector<std::string>{"data 2.zip.001", "data 2.zip.002", "data 2.zip.003", "data.bin",
+                                        "data.zip.002", "data.zip.003"}));
+    TempDir joined; // the parts put together are the archive a peer reads
+    writeFile(joined / "data.zip", readFile(dir / "data 2.zip.001") + readFile(dir / "data 2.zip.002") +
+                                       readFile(dir / "data 2.zip.003"));
+    if (hasTool("bsdtar")) {
+        EXPECT_EQ(run("bsdtar -tf " + shellQuoted(joined / "data.zip")).output, "data.bin\n");
+    }
+}
+
+// A split that runs out of space part-way: its parts go, and so does the whole archive it was cut from.
+TEST_F(AppModelTest, AFailedSplitLeavesNoPartAndNoWholeArchive) {
+    SmallFileSystem small("1m");
+    if (!small.mounted())
+        GTEST_SKIP() << "cannot mount a tmpfs here";
+    writeFile(dir / "big.bin", randomBytes(700 << 10)); // stored, the archive and its parts need 1.4 MB
+    await(model.create({dir / "big.bin"}, request(small.path() / "big.zip", 100 << 10)));
+    ASSERT_EQ(user.alerts.size(), 1u);
+    EXPECT_EQ(user.alerts[0].title, "Error");
+    EXPECT_TRUE(user.alerts[0].message.contains("No space left on device"))
+        << user.alerts[0].message.toStdString();
+    EXPECT_TRUE(user.toasts.empty());
+    EXPECT_TRUE(namesIn(small.path()).empty()) << namesIn(small.path()).size() << " files left";
+}
+
 TEST_F(AppModelTest, AFailedCreateShowsOneAlertAndLeavesNoFile) {
     await(model.create({dir / "missing.txt"}, request(dir / "out.zip")));
     ASSERT_EQ(user.alerts.size(), 1u);

@@ -333,6 +333,47 @@ TEST_F(ArchiveActionsTest, EditsRewriteTheArchive) {
     EXPECT_EQ(actions->session()->revision(), 6);
 }
 
+// An archive file without write permission (mode 0444) in a folder its user may write: every edit is
+// refused with "Read-only file" before any overlay, and the file keeps its bytes. Once its user may
+// write it and it is loaded again, it can be edited.
+TEST_F(ArchiveActionsTest, AWriteProtectedArchiveRefusesEveryEdit) {
+    writeArchive(dir / "a.zip", {Entry::file("a.txt", "alpha"), Entry::file("b.txt", "beta")});
+    writeFile(dir / "add.txt", "added");
+    const fs::perms readOnly = fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read;
+    fs::permissions(dir / "a.zip", readOnly);
+    const std::string before = readFile(dir / "a.zip");
+    const auto actions = window(dir / "a.zip");
+    const auto& session = actions->session();
+    EXPECT_TRUE(session->isReadOnlyFile());
+    EXPECT_FALSE(session->canEdit());
+
+    const NodeRef a = node(*actions, "a.txt");
+    await(actions->deleteNodes({a}));
+    user.answerText(QString("renamed.txt"));
+    await(actions->rename(a));
+    user.answerText(QString("fresh"));
+    await(actions->newFolder(""));
+    await(actions->add({dir / "add.txt"}, ""));
+    ASSERT_EQ(user.alerts.size(), 4u);
+    for (const UIBus::AlertInfo& alert : user.alerts) {
+        EXPECT_EQ(alert.title, "Read-only file");
+        EXPECT_EQ(alert.message, "You don’t have permission to change “a.zip”. It can be opened and "
+                                 "extracted, but not modified.");
+    }
+    EXPECT_TRUE(user.operations.empty());
+    EXPECT_TRUE(user.toasts.empty());
+    EXPECT_EQ(readFile(dir / "a.zip"), before);
+    EXPECT_EQ(fs::status(dir / "a.zip").permissions(), readOnly);
+
+    fs::permissions(dir / "a.zip", fs::perms::owner_write, fs::perm_options::add);
+    await(session->load());
+    EXPECT_FALSE(session->isReadOnlyFile());
+    EXPECT_TRUE(session->canEdit());
+    await(actions->deleteNodes({node(*actions, "a.txt")}));
+    EXPECT_EQ(pathsIn(dir / "a.zip"), std::vector<std::string>{"b.txt"});
+    EXPECT_EQ(user.alerts.size(), 4u);
+}
+
 // Quick Look: a nested archive opens as a new session named after its parent; a file goes to the
 // preview; a folder is ignored.
 TEST_F(ArchiveActionsTest, OpenPreviewsAFileOrOpensANestedArchive) {

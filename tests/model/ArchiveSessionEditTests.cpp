@@ -193,6 +193,25 @@ TEST_F(ArchiveSessionEdit, AReadOnlyFormatIsRefusedBeforeAnyOverlay) {
     EXPECT_TRUE(user.operations.empty());
 }
 
+// A file that lost its write permission after it was loaded: the edit that reaches the writing is
+// refused there, with the same words, and the archive keeps its bytes. A peer's ZIP.
+TEST_F(ArchiveSessionEdit, AFileProtectedAfterLoadingIsRefusedByTheWrite) {
+    if (!hasTool("zip"))
+        GTEST_SKIP() << "zip is not installed";
+    writeFile(dir / "a.txt", "alpha");
+    writeFile(dir / "b.txt", "beta");
+    ASSERT_EQ(run("cd " + shellQuoted(dir.path()) + " && zip -q p.zip a.txt b.txt").exitCode, 0);
+    const auto session = loaded(dir / "p.zip");
+    EXPECT_TRUE(session->canEdit());
+    fs::permissions(dir / "p.zip", fs::perms::owner_read);
+    const std::string before = readFile(dir / "p.zip");
+    EXPECT_FALSE(await(deleteEntry(*session, "a.txt")));
+    ASSERT_EQ(user.alerts.size(), 1u);
+    EXPECT_EQ(user.alerts[0].message, "Read-only file: you don’t have permission to change “p.zip”.");
+    EXPECT_EQ(readFile(dir / "p.zip"), before);
+    EXPECT_EQ(session->revision(), 1);
+}
+
 // An encrypted ZIP without a stored password: the prompt comes first; Cancel ends before any write.
 // The password typed there is kept at once; with it the edit goes through.
 TEST_F(ArchiveSessionEdit, AnEncryptedArchiveAsksForItsPasswordFirst) {

@@ -105,8 +105,8 @@ TEST_F(ArchiveCommandsTest, EnablingFollowsTheSelectionAndTheFormat) {
 
 // What the commands offer in each state of the archive, with one file selected: while an operation
 // of the archive runs, closing would cancel it; while an edit is under way a second change would find
-// the archive locked; a multi-part set is never rewritten; an archive that could not be listed can
-// neither be extracted, tested nor converted.
+// the archive locked; a multi-part set and a file its user may not write are never rewritten; an archive that
+// could not be listed can neither be extracted, tested nor converted.
 TEST_F(ArchiveCommandsTest, EnablingFollowsTheStateOfTheArchive) {
     const auto sample = [&](const std::string& name) { return fixture.write(name, sampleEntries); };
     const auto unreadable = [&] {
@@ -151,6 +151,15 @@ TEST_F(ArchiveCommandsTest, EnablingFollowsTheStateOfTheArchive) {
          true},
         {"multi-part set",
          [&] { return fixture.loaded(testsupport::splitByHand(sample("split.zip"), 200).front()); },
+         {},
+         {true, false, true, true, true, true, false, false, false},
+         false},
+        {"write-protected file",
+         [&] {
+             const fs::path file = sample("locked.zip");
+             fs::permissions(file, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+             return fixture.loaded(file);
+         },
          {},
          {true, false, true, true, true, true, false, false, false},
          false},

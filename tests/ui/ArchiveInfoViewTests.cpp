@@ -107,6 +107,22 @@ TEST_F(ArchiveInfoViewTest, OnlyZip7zAndTarInTheirExactSpellingAreEditable) {
     EXPECT_EQ(readOnly.value("Editable"), "No (read-only format)");
 }
 
+// A file its user may not write says why it is not editable; a format that cannot be rewritten says
+// so first. Once the file may be written and is loaded again, it is editable.
+TEST_F(ArchiveInfoViewTest, AWriteProtectedFileIsNotEditable) {
+    const fs::path zip = fixture.write("locked.zip", threeFilesAndAFolder);
+    const fs::path cpio = fixture.write("locked.cpio", threeFilesAndAFolder, spec("cpio"));
+    for (const fs::path& file : {zip, cpio})
+        fs::permissions(file, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    const auto session = fixture.loaded(zip);
+    EXPECT_EQ(Sheet(*session).value("Editable"), "No (read-only file)");
+    EXPECT_EQ(Sheet(*fixture.loaded(cpio)).value("Editable"), "No (read-only format)");
+
+    fs::permissions(zip, fs::perms::owner_write, fs::perm_options::add);
+    testloop::await(session->load());
+    EXPECT_EQ(Sheet(*session).value("Editable"), "Yes");
+}
+
 TEST_F(ArchiveInfoViewTest, EncryptedEntriesAndADeletedFileShowInTheProperties) {
     const fs::path zip = fixture.write("secret.zip", {Entry::file("s.txt", "secret")},
                                        spec("zip", "", "zip:encryption=aes256", "pw"));

@@ -4,9 +4,11 @@
 
 #include "ArchiveActions.h"
 #include "ArchiveSessionFixture.h"
+#include "PasswordPromptAnswer.h"
 #include "RecordingWorkspace.h"
 #include "TestSupport.h"
 #include "UiTestSupport.h"
+#include "components/PasswordField.h"
 #include "sheets/ArchiveInfoView.h"
 #include "sheets/ArchiveSheets.h"
 #include "sheets/CreateArchiveView.h"
@@ -15,6 +17,7 @@
 #include "sheets/TestResultView.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -146,6 +149,44 @@ TEST_F(ArchiveSheetsTest, TheConvertSheetClosesBeforeTheConversionRuns) {
                             [](const Entry& e) { return e.type == Entry::Type::file; }),
               3);
     EXPECT_TRUE(fixture.model().bus().toast()->text.startsWith("Saved site.tar.gz ("));
+}
+
+// A peer's AES ZIP: the Convert sheet, told by the listing that the archive holds encrypted entries,
+// proposes an encrypted ZIP, and the copy it makes keeps the secret out of sight.
+TEST_F(ArchiveSheetsTest, AnEncryptedArchiveIsConvertedIntoAnEncryptedCopy) {
+    if (!testsupport::hasTool("7zz"))
+        GTEST_SKIP() << "7zz is not installed";
+    const fs::path folder = fixture.folder().path();
+    testsupport::writeFile(folder / "secret.txt", "the plain secret text");
+    ASSERT_EQ(testsupport::run("cd " + testsupport::shellQuoted(folder) +
+                               " && 7zz a -bd -tzip -mem=AES256 -pSECRET enc.zip secret.txt >/dev/null")
+                  .exitCode,
+              0);
+    const auto encrypted = fixture.loaded(folder / "enc.zip");
+    auto* encryptedActions = new ArchiveActions(encrypted, fixture.model(), window.content());
+    auto* encryptedSheets = new ArchiveSheets(window.content(), *encryptedActions);
+    encryptedActions->setShowConvert(true);
+    CreateArchiveView* sheet = encryptedSheets->convertSheet();
+    ASSERT_TRUE(sheet);
+    EXPECT_EQ(sheet->formatPicker()->currentText(), "ZIP");
+    EXPECT_TRUE(sheet->passwordToggle()->isChecked());
+    sheet->passwordField()->setText("new secret");
+    sheet->verifyField()->setText("new secret");
+    QTest::mouseClick(sheet->confirmButton(), Qt::LeftButton);
+    ASSERT_TRUE(runUntil(
+                    [&] {
+                        modeltest::answerShownPassword(fixture.model().bus(), QString("SECRET"));
+                        return fixture.model().bus().toast().has_value();
+                    },
+                    20s)
+                    .satisfied);
+    const fs::path copy = folder / "enc 2.zip";
+    ASSERT_TRUE(fs::exists(copy));
+    EXPECT_EQ(testsupport::readFile(copy).find("the plain secret text"), std::string::npos);
+    const auto listed = testsupport::run("7zz l -slt " + testsupport::shellQuoted(copy));
+    EXPECT_NE(listed.output.find("Encrypted = +"), std::string::npos) << listed.output;
+    const auto read = testsupport::run("7zz x -so -p'new secret' " + testsupport::shellQuoted(copy));
+    EXPECT_EQ(read.output, "the plain secret text");
 }
 
 TEST_F(ArchiveSheetsTest, TheConversionOutlivesTheWindowThatStartedIt) {

@@ -226,6 +226,55 @@ TEST_F(CreateArchiveViewTest, ConvertingProposesTheBaseName7ZAndTheArchivesFolde
     EXPECT_EQ(nested.view.nameField()->text(), "inner");
 }
 
+// An archive with encrypted entries is proposed a ZIP with an AES-256 password; whenever the format or
+// the settings leave the copy unencrypted, the sheet says so above its buttons, before anything is
+// written. A plain archive keeps the 7Z proposal and hears no warning.
+TEST_F(CreateArchiveViewTest, ConvertingAnEncryptedArchiveProposesAes256AndWarnsOfAPlainCopy) {
+    Sheet sheet(CreateArchiveView::Convert{dir / "enc.zip", true});
+    CreateArchiveView& view = sheet.view;
+    view.show();
+    SymbolLine* warning = view.encryptionWarning();
+    EXPECT_EQ(view.formatPicker()->currentText(), "ZIP");
+    EXPECT_EQ(view.nameField()->text(), "enc");
+    EXPECT_TRUE(view.passwordToggle()->isChecked());
+    EXPECT_EQ(view.encryptionPicker()->currentText(), "AES-256");
+    EXPECT_TRUE(view.passwordField()->isVisible());
+    EXPECT_FALSE(warning->isVisible());
+
+    sheet.pick(view.formatPicker(), "7Z");
+    EXPECT_TRUE(warning->isVisible());
+    EXPECT_EQ(warning->textLabel()->text(), "The converted archive won't be encrypted.");
+    const QPoint warningBottom = warning->mapTo(&view, QPoint(0, warning->height()));
+    EXPECT_LE(warningBottom.y(), view.confirmButton()->mapTo(&view, QPoint(0, 0)).y()) << "above the buttons";
+    sheet.pick(view.formatPicker(), "ZIP");
+    EXPECT_TRUE(warning->isVisible()) << "back on ZIP, the password is off";
+    view.passwordToggle()->setChecked(true);
+    EXPECT_FALSE(warning->isVisible());
+    view.passwordToggle()->setChecked(false);
+    EXPECT_TRUE(warning->isVisible());
+
+    view.passwordToggle()->setChecked(true);
+    view.passwordField()->setText("pw");
+    view.verifyField()->setText("pw");
+    const CreateRequest request = sheet.submitted();
+    EXPECT_EQ(request.spec.format, OutFormat::zip);
+    EXPECT_EQ(request.spec.password, "pw");
+    EXPECT_EQ(request.spec.encryption, ZipEncryption::aes256);
+
+    Sheet plain(CreateArchiveView::Convert{dir / "plain.zip"});
+    plain.view.show();
+    EXPECT_EQ(plain.view.formatPicker()->currentText(), "7Z");
+    EXPECT_FALSE(plain.view.encryptionWarning()->isVisible());
+    plain.pick(plain.view.formatPicker(), "ZIP");
+    EXPECT_FALSE(plain.view.passwordToggle()->isChecked());
+    EXPECT_FALSE(plain.view.encryptionWarning()->isVisible());
+
+    writeFile(dir / "notes.txt", "n");
+    Sheet creating(create({dir / "notes.txt"}));
+    creating.view.show();
+    EXPECT_FALSE(creating.view.encryptionWarning()->isVisible());
+}
+
 TEST_F(CreateArchiveViewTest, NamesAreTrimmedCheckedAndMadeUnique) {
     writeFile(dir / "notes.txt", "n");
     struct Case {

@@ -88,6 +88,35 @@ TEST_F(MacArchiveViewTest, LoadsWhenShownAndShowsTheTableOnceListed) {
     EXPECT_TRUE(view.statusBar()->readOnlyLabel()->isHidden());
 }
 
+// The status bar says why an archive cannot be edited: its format, or a file its user may not write,
+// which a reload after its permissions changed finds editable again, with the edit commands back.
+TEST_F(MacArchiveViewTest, TheStatusBarSaysWhyTheArchiveIsReadOnly) {
+    const std::vector<Entry> entries = {Entry::file("one.txt", "1")};
+    const fs::path zip = fixture.write("locked.zip", entries);
+    fs::permissions(zip, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    const fs::path cpio = fixture.write("plain.cpio", entries, testsupport::spec("cpio"));
+    struct Case {
+        fs::path archive;
+        QString reason;
+    };
+    for (const Case& testCase : {Case{zip, "Read-only file"}, Case{cpio, "Read-only format"}}) {
+        ShownView shown(fixture, fixture.session(testCase.archive));
+        MacArchiveView& view = *shown.view;
+        ASSERT_TRUE(runUntil([&] { return view.content() == view.table(); }).satisfied);
+        EXPECT_TRUE(view.statusBar()->readOnlyLabel()->isVisible()) << testCase.reason.toStdString();
+        EXPECT_EQ(view.statusBar()->readOnlyLabel()->text(), testCase.reason);
+        EXPECT_FALSE(view.commands().add()->isEnabled()) << testCase.reason.toStdString();
+    }
+
+    ShownView shown(fixture, fixture.session(zip));
+    MacArchiveView& view = *shown.view;
+    ASSERT_TRUE(runUntil([&] { return view.content() == view.table(); }).satisfied);
+    fs::permissions(zip, fs::perms::owner_write, fs::perm_options::add);
+    testloop::await(view.session()->load());
+    ASSERT_TRUE(runUntil([&] { return view.commands().add()->isEnabled(); }).satisfied);
+    EXPECT_TRUE(view.statusBar()->readOnlyLabel()->isHidden());
+}
+
 TEST_F(MacArchiveViewTest, AnArchiveThatCannotBeReadShowsItsErrorAndTryAgain) {
     ShownView shown(fixture, fixture.session(fixture.writeUnreadableZip()));
     MacArchiveView& view = *shown.view;

@@ -117,12 +117,22 @@ bool ArchiveBrowser::formatIsEditable() const {
     return listing && isEditableFormat(listing->formatName);
 }
 
+std::optional<QString> ArchiveBrowser::readOnlyReason() const {
+    if (!session_->listing())
+        return std::nullopt;
+    if (!formatIsEditable())
+        return tr("Read-only format");
+    if (session_->isReadOnlyFile())
+        return tr("Read-only file");
+    return std::nullopt;
+}
+
 bool ArchiveBrowser::archiveInUse() const {
     return session_->isBusy() || session_->isEditing() || reloadPending_;
 }
 
 bool ArchiveBrowser::canChangeArchive() const {
-    return formatIsEditable() && !session_->isMultiPart() && !archiveInUse();
+    return formatIsEditable() && !session_->isMultiPart() && !session_->isReadOnlyFile() && !archiveInUse();
 }
 
 QString ArchiveBrowser::statusText() const {

@@ -66,11 +66,16 @@ public:
     // The listing's format is one that can be rewritten (isEditableFormat). Unlike the session's
     // canEdit, it says nothing of where the archive lies.
     bool formatIsEditable() const;
+    // Why the archive is never rewritten, whatever else holds: "Read-only format" for a format that
+    // cannot be rewritten, "Read-only file" for a file its user may not write (the session's
+    // isReadOnlyFile); none otherwise and without a listing.
+    std::optional<QString> readOnlyReason() const;
     // Whether the archive is in use: an operation of it runs, an edit is under way, or the rows of its
     // latest reload are not shown yet (the table still shows the rows of the archive as it was).
     bool archiveInUse() const;
     // Whether the commands that change the archive are offered: the format can be rewritten, the
-    // archive is a single file (a multi-part set is never rewritten) and it is not in use. An archive
+    // archive is a single file (a multi-part set is never rewritten) its user may write, and it is not
+    // in use. An archive
     // opened from inside another one is still offered them; the session refuses the edit with an alert.
     bool canChangeArchive() const;
     // The status bar's text: the count and size of the selected rows shown, or, when none is shown,

@@ -58,7 +58,6 @@ ArchiveStatusBar::ArchiveStatusBar(ArchiveBrowser& browser, QWidget* parent)
     setTextTint(format_, Tint::secondary);
     layout->addWidget(format_);
     readOnly_ = plainLabel(this);
-    readOnly_->setText(tr("Read-only format"));
     setTextTint(readOnly_, Tint::secondary);
     layout->addWidget(readOnly_);
     setMinimumHeight(lineHeight + 10);
@@ -85,5 +84,7 @@ void ArchiveStatusBar::update() {
     format_->setText(listing
                          ? QString::fromStdString(formatDisplayName(listing->formatName, listing->filters))
                          : QString());
-    readOnly_->setVisible(listing && !browser_.formatIsEditable());
+    const std::optional<QString> readOnly = browser_.readOnlyReason();
+    readOnly_->setText(readOnly.value_or(QString()));
+    readOnly_->setVisible(readOnly.has_value());
 }

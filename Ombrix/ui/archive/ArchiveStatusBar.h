@@ -7,9 +7,9 @@ class QLabel;
 class QProgressBar;
 
 // The bar below the archive table: "Encrypted" for an archive with encrypted entries, the counts and
-// sizes of the archive or of the selection, the archive's format, "Read-only format" for a format that
-// cannot be edited, and the busy state of a drag being prepared. Empty (but keeping its height) while
-// there is no listing.
+// sizes of the archive or of the selection, the archive's format, why it cannot be edited ("Read-only
+// format", "Read-only file") and the busy state of a drag being prepared. Empty (but keeping its height)
+// while there is no listing.
 class ArchiveStatusBar : public QWidget {
     Q_OBJECT
 public:

@@ -59,9 +59,19 @@ QPlainTextEdit* locationText(const QString& path, QWidget* parent) {
     return text;
 }
 
+// Whether the archive can be edited, and why not: the format's reason comes first.
+QString editableText(const ArchiveInfoView::Facts& facts) {
+    if (!facts.editable)
+        return QObject::tr("No (read-only format)");
+    if (facts.readOnlyFile)
+        return QObject::tr("No (read-only file)");
+    return QObject::tr("Yes");
+}
+
 } // namespace
 
-ArchiveInfoView::Facts ArchiveInfoView::gather(const ArchiveListing& listing, const fs::path& archive) {
+ArchiveInfoView::Facts ArchiveInfoView::gather(const ArchiveListing& listing, const fs::path& archive,
+                                               bool readOnlyFile) {
     Facts facts;
     facts.files = listing.fileCount;
     facts.folders = listing.folderCount;
@@ -70,6 +80,7 @@ ArchiveInfoView::Facts ArchiveInfoView::gather(const ArchiveListing& listing, co
     facts.formatName = QString::fromStdString(formatDisplayName(listing.formatName, listing.filters));
     facts.encrypted = listing.hasEncrypted;
     facts.editable = isEditableFormat(listing.formatName);
+    facts.readOnlyFile = readOnlyFile;
     facts.modified = modificationDate(archive);
     return facts;
 }
@@ -101,7 +112,10 @@ ArchiveInfoView::ArchiveInfoView(const ArchiveSession& session, std::function<vo
     // The listing may be large and the archive may lie on a slow mount: both are read off the GUI
     // thread, once. The task holds the listing itself, so it outlives a closed sheet or session.
     runOffGuiThread<Facts>(
-        this, [listing, archive = url_] { return gather(*listing, archive); },
+        this,
+        [listing, archive = url_, readOnlyFile = session.isReadOnlyFile()] {
+            return gather(*listing, archive, readOnlyFile);
+        },
         [this](Facts facts) { showFacts(facts); });
 }
 
@@ -139,7 +153,7 @@ void ArchiveInfoView::showFacts(const Facts& facts) {
 
     auto* properties = new FormSection(QString(), form_);
     addRow(properties, tr("Encrypted"), yesNo(facts.encrypted));
-    addRow(properties, tr("Editable"), facts.editable ? tr("Yes") : tr("No (read-only format)"));
+    addRow(properties, tr("Editable"), editableText(facts));
     if (facts.modified)
         addRow(properties, tr("Modified"), Platform::dateText(facts.modified));
     addRow(properties, tr("Opened with"),

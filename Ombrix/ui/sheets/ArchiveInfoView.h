@@ -35,10 +35,13 @@ public:
         QString formatName; // formatDisplayName of the format and filters
         bool encrypted = false;
         bool editable = false;        // the listing's format is exactly "zip", "7z" or "tar"
+        bool readOnlyFile = false;    // the archive file is one its user may not write
         std::optional<Date> modified; // none when the file's attributes cannot be read
     };
-    // Reads the archive file's modification time (on the disk); safe on any thread.
-    static Facts gather(const ArchiveListing& listing, const std::filesystem::path& archive);
+    // Reads the archive file's modification time (on the disk); `readOnlyFile` is the session's finding
+    // (ArchiveSession::isReadOnlyFile). Safe on any thread.
+    static Facts gather(const ArchiveListing& listing, const std::filesystem::path& archive,
+                        bool readOnlyFile = false);
 
     ArchiveInfoView(const ArchiveSession& session, std::function<void()> dismiss, QWidget* parent = nullptr);
 

@@ -108,8 +108,9 @@ void ArchiveSheets::followShowConvert() {
     if (convert_)
         return;
     auto completion = [this](std::optional<CreateRequest> request) { finishConvert(std::move(request)); };
-    present(convert_,
-            new CreateArchiveView(CreateArchiveView::Convert{actions_.session()->url()}, completion, host_));
+    const auto& listing = actions_.session()->listing();
+    const CreateArchiveView::Convert source{actions_.session()->url(), listing && listing->hasEncrypted};
+    present(convert_, new CreateArchiveView(source, completion, host_));
 }
 
 void ArchiveSheets::followPreview() {

@@ -88,6 +88,13 @@ CreateArchiveView::CreateArchiveView(Mode mode, Completion onDone, QWidget* pare
     connect(confirmButton_, &QPushButton::clicked, this, &CreateArchiveView::submit);
 
     scroll_ = layOutScrollingSheet(this, makeForm(), buttons);
+    // Outside the scrolling form, so that it is in sight whenever the buttons are.
+    encryptionWarning_ =
+        new SymbolLine(QStringLiteral("exclamationmark.triangle.fill"),
+                       tr("The converted archive won't be encrypted."), TextStyle::body, Tint::orange, this);
+    encryptionWarning_->setContentsMargins(sheetMargin, 0, sheetMargin, sheetMargin / 2);
+    encryptionWarning_->hide();
+    static_cast<QVBoxLayout*>(layout())->insertWidget(1, encryptionWarning_);
 
     applyDefaults();
     connect(format_, &QComboBox::currentIndexChanged, this, &CreateArchiveView::formatChanged);
@@ -246,7 +253,10 @@ void CreateArchiveView::applyDefaults() {
     selectData(format_, static_cast<int>(initialFormat));
     OutFormat format = initialFormat;
     if (const auto* convert = std::get_if<Convert>(&mode_)) {
-        format = OutFormat::sevenZip;
+        // 7Z is written without encryption: an encrypted archive is proposed a copy as safe as itself.
+        format = convert->encrypted ? OutFormat::zip : OutFormat::sevenZip;
+        usePassword_->setChecked(convert->encrypted);
+        selectData(encryption_, static_cast<int>(ZipEncryption::aes256));
         // An archive opened from inside another one lies in the temporary root, which is no place to
         // save anything.
         folder_->setFolder(isInsideTempRoot(convert->from) ? defaultDestinationFolder()
@@ -322,6 +332,12 @@ void CreateArchiveView::updateVisibility() {
     if (splitSection_)
         splitSection_->setRowVisible(splitSize_, split_->isChecked());
     updateSplitFooter();
+    const auto* convert = std::get_if<Convert>(&mode_);
+    encryptionWarning_->setVisible(convert && convert->encrypted && !encryptsCopy());
+}
+
+bool CreateArchiveView::encryptsCopy() const {
+    return usePassword_->isChecked() && supportsEncryption(format());
 }
 
 void CreateArchiveView::updateSplitFooter() {
@@ -333,7 +349,7 @@ std::optional<QString> CreateArchiveView::problem() const {
     const QString name = trimmedBlanks(name_->text());
     if (name.isEmpty() || name.contains('/'))
         return tr("Enter a valid name.");
-    if (usePassword_->isChecked() && supportsEncryption(format())) {
+    if (encryptsCopy()) {
         if (password_->text().isEmpty())
             return tr("Enter a password.");
         if (password_->text() != confirm_->text())
@@ -348,7 +364,7 @@ CreateRequest CreateArchiveView::request() const {
     request.outURL = uniqueURL(folder() / fileName);
     request.spec.format = format();
     request.spec.level = supportsLevel(format()) ? level_->currentData().toInt() : 0;
-    if (usePassword_->isChecked() && supportsEncryption(format()))
+    if (encryptsCopy())
         request.spec.password = password_->text().toStdString();
     request.spec.encryption = static_cast<ZipEncryption>(encryption_->currentData().toInt());
     request.excludeJunk = excludeJunk_ ? excludeJunk_->isChecked() : true;

@@ -41,6 +41,7 @@ public:
     };
     struct Convert {
         std::filesystem::path from; // the open archive
+        bool encrypted = false;     // whether its listing holds encrypted entries
     };
     using Mode = std::variant<Create, Convert>;
     using Completion = std::function<void(std::optional<CreateRequest>)>;
@@ -57,8 +58,9 @@ public:
                                                                  {"4 GB · FAT32 USB", 4000000000}}};
 
     // Builds the sheet with the mode's defaults applied (name, folder and format proposed from the
-    // sources or the archive). Not shown yet. One file's name keeps its extension for GZ, BZ2 and XZ,
-    // which give the file back under that name (notes.txt.gz), and drops it for the archive formats
+    // sources or the archive: 7Z for a conversion, or ZIP with an AES-256 password turned on when the
+    // archive holds encrypted entries). Not shown yet. One file's name keeps its extension for GZ, BZ2 and
+    // XZ, which give the file back under that name (notes.txt.gz), and drops it for the archive formats
     // (notes.zip); a proposed name that the user has not changed follows each change of format.
     CreateArchiveView(Mode mode, Completion onDone, QWidget* parent = nullptr);
 
@@ -100,6 +102,9 @@ public:
     QCheckBox* junkToggle() const { return excludeJunk_; }
     QCheckBox* openAfterToggle() const { return openAfter_; }
     SymbolLine* errorRow() const { return errorRow_; }
+    // Above the buttons, shown while converting an archive with encrypted entries into a copy that the
+    // chosen format or settings leave unencrypted: "The converted archive won't be encrypted."
+    SymbolLine* encryptionWarning() const { return encryptionWarning_; }
     QPushButton* confirmButton() const { return confirmButton_; }
     QPushButton* cancelButton() const { return cancel_; }
 
@@ -118,6 +123,7 @@ private:
     void formatChanged();
     void updateVisibility();
     void updateSplitFooter();
+    bool encryptsCopy() const;
     std::optional<QString> problem() const;
     CreateRequest request() const;
     void finish(std::optional<CreateRequest> request);
@@ -147,6 +153,7 @@ private:
     QCheckBox* excludeJunk_ = nullptr;
     QCheckBox* openAfter_;
     SymbolLine* errorRow_;
+    SymbolLine* encryptionWarning_;
     QPushButton* cancel_;
     QPushButton* confirmButton_;
 };

@@ -127,6 +127,12 @@ int main(int argc, char** argv) {
         ok &= capture(sheet, out, "sheet-convert");
     }
     {
+        // An archive with encrypted entries converted to 7Z: the copy would not be encrypted.
+        CreateArchiveView sheet(CreateArchiveView::Convert{site, true}, {});
+        pick(sheet.formatPicker(), "7Z");
+        ok &= capture(sheet, out, "sheet-convert-encrypted");
+    }
+    {
         ExtractView sheet(site, 3, {});
         sheet.nameField()->setText("site (selection)");
         ok &= capture(sheet, out, "sheet-extract");
