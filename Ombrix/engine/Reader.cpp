@@ -250,18 +250,15 @@ int Reader::readNextHeader() {
 }
 
 void Reader::takeStoredZipName() {
-    const char* given = entryPathText(entry_);
-    if (isAscii(given) || partStream_)
+    if (partStream_)
         return;
-    if (!zipStoredNames_) {
-        zipStoredNames_.emplace();
-        const auto names = zipNamesInReadingOrder(url_).value_or(std::vector<std::string>{});
-        for (size_t index = 0; index < names.size(); ++index)
-            if (!isAscii(names[index]))
-                zipStoredNames_->emplace(index, names[index]);
-    }
+    if (!zipStoredNames_)
+        zipStoredNames_ = zipUnusualNamesInReadingOrder(url_).value_or(std::map<size_t, std::string>{});
     const auto stored = zipStoredNames_->find(static_cast<size_t>(headersRead_ - 1));
-    if (stored != zipStoredNames_->end() && stored->second != given && composedName(stored->second) == given)
+    if (stored == zipStoredNames_->end())
+        return;
+    const char* given = entryPathText(entry_);
+    if (stored->second != given && normalize(composedName(stored->second)) == normalize(given))
         archive_entry_copy_pathname(entry_, stored->second.c_str());
 }
 

@@ -51,7 +51,8 @@ public:
     // stores instead of the forms libarchive converts them to: a TAR's paths, link targets and owner
     // names keep the bytes of their pax attributes (read again from the start once the first header
     // shows a TAR, under the plain C locale, in which no conversion applies), and a ZIP entry whose
-    // name libarchive gives composed takes its central directory record's bytes. composedName turns such
+    // name libarchive gives in another form (composed, or with slashes for backslashes) takes its central
+    // directory record's bytes. composedName turns such
     // a name into the form a listing shows. headerWarning() then stays empty for a TAR, which warns of
     // every non-ASCII name it leaves unconverted.
     void keepStoredNames();
@@ -114,8 +115,9 @@ private:
     void requireOpen() const;
     // Gives a ZIP entry that libarchive could not name its stored name; false when none was found.
     bool recoverZipName();
-    // Gives a ZIP entry the name of its central directory record where that is libarchive's name
-    // composed, so that a directory out of step with the local headers changes nothing.
+    // Gives a ZIP entry the name of its central directory record where libarchive gives another form of
+    // it (composed, or with slashes for backslashes): only a name of the same normalised path is taken,
+    // so that a directory out of step with the local headers changes nothing.
     void takeStoredZipName();
     // libarchive's next header, read under the plain C locale for a TAR keeping its stored names.
     int readNextHeader();
@@ -145,8 +147,8 @@ private:
     std::optional<std::vector<std::string>> zipNames_;
     bool keepStoredNames_ = false;
     bool plainLocaleHeaders_ = false; // a TAR's headers are read under plain C
-    // keepStoredNames only: a ZIP's non-ASCII stored names by reading position, read once the first
-    // entry with a non-ASCII name comes (ASCII names need none).
+    // keepStoredNames only: a ZIP's stored names that libarchive may give otherwise, by reading position
+    // (zipUnusualNamesInReadingOrder), read with the first header.
     std::optional<std::map<size_t, std::string>> zipStoredNames_;
 };
 

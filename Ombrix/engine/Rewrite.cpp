@@ -161,6 +161,7 @@ public:
 
 private:
     std::optional<std::string> noteHardlink(archive_entry* entry, const std::string& path);
+    bool isKeptRootEntry(archive_entry* entry, const std::string& stored) const;
     void copyEntry(const CopiedEntry& copied, const std::optional<std::string>& link);
     void copyRawStream(const CopiedEntry& copied);
     void copyHardlink(const CopiedEntry& copied, const std::string& target);
@@ -202,7 +203,7 @@ void Rewriter::copyEntries() {
         const std::string path = reader_.isRaw() ? stored : matchKey(stored);
         // Noted before the edits apply: a link to a deleted link still leads to the data.
         const std::optional<std::string> link = reader_.isRaw() ? std::nullopt : noteHardlink(entry, path);
-        if (path.empty() || isAtOrBelowAny(path, rules_.deletes)) {
+        if ((path.empty() && !isKeptRootEntry(entry, stored)) || isAtOrBelowAny(path, rules_.deletes)) {
             reader_.skip();
             continue;
         }
@@ -216,6 +217,13 @@ void Rewriter::copyEntries() {
         std::string name = newPath == path ? stored : isFolder ? newPath + "/" : newPath;
         copyEntry({entry, index, path, newPath, std::move(name)}, link);
     }
+}
+
+// The entry of a tar's root folder ("./", as a tar of "." holds it) carries the root's owner, mode and
+// times; a tar keeps it. Other formats have no such entry, and a nameless one is never written.
+bool Rewriter::isKeptRootEntry(archive_entry* entry, const std::string& stored) const {
+    return (stored == "." || stored == "./") && !reader_.isRaw() && entryFileType(entry) == entryTypeDirectory &&
+           isTarFormat(writer_.spec().format);
 }
 
 // The data-holding entry a link-only entry leads to, or nothing for any other entry (which then holds
