@@ -162,6 +162,9 @@ public:
 private:
     std::optional<std::string> noteHardlink(archive_entry* entry, const std::string& path);
     bool isKeptRootEntry(archive_entry* entry, const std::string& stored) const;
+    // An edit keeps what it does not touch; a conversion writes a new archive of the same entries.
+    bool keepsNamesAsStored() const { return rules_.keepCompression; }
+    std::string writtenName(const std::string& stored) const;
     void copyEntry(const CopiedEntry& copied, const std::optional<std::string>& link);
     void copyRawStream(const CopiedEntry& copied);
     void copyHardlink(const CopiedEntry& copied, const std::string& target);
@@ -213,17 +216,25 @@ void Rewriter::copyEntries() {
             reader_.skip();
             continue;
         }
-        // An entry keeps its stored name, byte for byte, unless the edit renames it.
-        std::string name = newPath == path ? stored : isFolder ? newPath + "/" : newPath;
+        std::string name = newPath != path ? (isFolder ? newPath + "/" : newPath) : writtenName(stored);
         copyEntry({entry, index, path, newPath, std::move(name)}, link);
     }
 }
 
 // The entry of a tar's root folder ("./", as a tar of "." holds it) carries the root's owner, mode and
-// times; a tar keeps it. Other formats have no such entry, and a nameless one is never written.
+// times; an edit of a tar keeps it. Other formats have no such entry, and a nameless one is never written.
 bool Rewriter::isKeptRootEntry(archive_entry* entry, const std::string& stored) const {
-    return (stored == "." || stored == "./") && !reader_.isRaw() && entryFileType(entry) == entryTypeDirectory &&
-           isTarFormat(writer_.spec().format);
+    return (stored == "." || stored == "./") && keepsNamesAsStored() && !reader_.isRaw() &&
+           entryFileType(entry) == entryTypeDirectory && isTarFormat(writer_.spec().format);
+}
+
+// The name an entry the edits do not rename is written with: the stored bytes in an edit; in a
+// conversion, its normalised path (no "./", slashes only), its characters still as stored.
+std::string Rewriter::writtenName(const std::string& stored) const {
+    if (keepsNamesAsStored() || reader_.isRaw())
+        return stored;
+    const std::string path = normalize(stored);
+    return stored.ends_with('/') || stored.ends_with('\\') ? path + "/" : path;
 }
 
 // The data-holding entry a link-only entry leads to, or nothing for any other entry (which then holds
