@@ -737,6 +737,39 @@ TEST_P(EditFidelityTest, EveryEntryTheEditDoesNotTouchStaysAsItWas) {
     EXPECT_TRUE(tempIsEmpty());
 }
 
+// A conversion writes a new archive of the same entries: each keeps what the new format holds (mode with
+// the setuid bit, a link's mode, owner, time), under its normalised path with its characters as stored;
+// what the format cannot hold (a pipe, a device in a ZIP) stays out.
+TEST_F(RewriteTest, ConversionsKeepWhatTheNewFormatHolds) {
+    if (!hasTool("python3") || !hasTool("bsdtar"))
+        GTEST_SKIP() << "python3 or bsdtar missing";
+    const fs::path source = dir / "src";
+    makeEveryKindOfEntry(source, true);
+    const bool owned = run("stat -c %U " + shellQuoted(source / "owned.txt")).output == "daemon\n";
+    ASSERT_EQ(run("bsdtar --format pax -cf " + shellQuoted(dir / "t.tar") + " -C " + shellQuoted(source) + " .")
+                  .exitCode,
+              0);
+    const fs::path out = dir / "t.zip";
+    ArchiveEngine::rewrite(dir / "t.tar", out, specOf(OutFormat::zip), std::nullopt, {}, {}, {}, temp.path());
+
+    const std::map<std::string, std::set<std::string>> records = peerRecords(out);
+    const auto fieldsOf = [&](const std::string& name) {
+        const auto found = records.find(hexOf(name));
+        return found == records.end() ? std::set<std::string>{"(missing)"} : found->second;
+    };
+    EXPECT_TRUE(fieldsOf("setuid.sh").contains("mode=104755"));
+    EXPECT_TRUE(fieldsOf("link").contains("mode=120777"));
+    EXPECT_TRUE(fieldsOf("owned.txt").contains("mtime=1614834367"));
+    if (owned) {
+        EXPECT_TRUE(fieldsOf("owned.txt").contains("owner=1:4"));
+    }
+    EXPECT_TRUE(fieldsOf("back/slash.txt").contains("size=9"));
+    EXPECT_TRUE(fieldsOf(decomposedName).contains("size=10"));
+    EXPECT_FALSE(records.contains(hexOf("fifo")));
+    EXPECT_FALSE(records.contains(hexOf("./")));
+    EXPECT_TRUE(tempIsEmpty());
+}
+
 // Makes the folder once, then the archive from it.
 std::function<void(const fs::path&, const fs::path&)> archivedBy(bool special,
                                                                   std::function<std::string(const fs::path&)> command) {
