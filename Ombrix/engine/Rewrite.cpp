@@ -11,11 +11,11 @@
 #include "FileHandle.h"
 #include "PathRules.h"
 #include "Reader.h"
+#include "StoredNames.h"
 #include "TempOutput.h"
 #include "Throttle.h"
 #include "Utf8.h"
 #include "Writer.h"
-#include "StoredNames.h"
 #include "ZipCentralDirectory.h"
 
 #include <archive.h>
@@ -141,9 +141,9 @@ public:
              const std::optional<std::string>& password, const CopyRules& rules, int64_t total,
              const ProgressHandler& progress, std::stop_token stop)
         : source_(source), spool_(spoolURL(temporary)), password_(password), rules_(composedRules(rules)),
-          total_(total),
-          stop_(stop), throttle_(progress), buffer_(std::make_unique_for_overwrite<char[]>(dataBufferSize)),
-          reader_(source, password), writer_(temporary, spec) {
+          total_(total), stop_(stop), throttle_(progress),
+          buffer_(std::make_unique_for_overwrite<char[]>(dataBufferSize)), reader_(source, password),
+          writer_(temporary, spec) {
         reader_.keepStoredNames();
     }
 

@@ -304,8 +304,11 @@ void Writer::writeCopiedHeader(archive_entry* source, const std::string& name, i
     if (hardlink)
         archive_entry_copy_hardlink(entry_, hardlink->c_str());
     // 7Z tells a folder by its attributes and stores its name without the slash libarchive reads it with.
-    const bool bareFolderName = spec_.format == OutFormat::sevenZip && type == folderType && name.ends_with('/');
-    const std::string entryName = singleStream() ? "data" : bareFolderName ? name.substr(0, name.size() - 1) : name;
+    const bool bareFolderName =
+        spec_.format == OutFormat::sevenZip && type == folderType && name.ends_with('/');
+    const std::string entryName = singleStream()   ? "data"
+                                  : bareFolderName ? name.substr(0, name.size() - 1)
+                                                   : name;
     archive_entry_copy_pathname(entry_, entryName.c_str());
     writeHeader(entryName);
 }

@@ -612,7 +612,8 @@ records = zip_records if path.endswith('.zip') else seven_zip_records if path.en
 for name, fields in records(path):
     sys.stdout.buffer.write(name.hex().encode() + b' ' + ' '.join(fields).encode() + b'\n')
 )";
-    const CommandResult listed = run("python3 -c " + shellQuoted(script) + " " + shellQuoted(archive) + " 2>&1");
+    const CommandResult listed =
+        run("python3 -c " + shellQuoted(script) + " " + shellQuoted(archive) + " 2>&1");
     EXPECT_EQ(listed.exitCode, 0) << listed.output;
     std::map<std::string, std::set<std::string>> records;
     std::istringstream lines(listed.output);
@@ -687,8 +688,8 @@ TEST_P(EditFidelityTest, EveryEntryTheEditDoesNotTouchStaysAsItWas) {
     const fs::path path = dir / fixture.name;
     fixture.make(source, path);
     writeFile(dir / "add" / "added.txt", "added");
-    const std::string victim = path.extension() == ".zip" || path.extension() == ".7z" ? "victim.txt"
-                                                                                        : "./victim.txt";
+    const std::string victim =
+        path.extension() == ".zip" || path.extension() == ".7z" ? "victim.txt" : "./victim.txt";
     const struct {
         const char* name;
         RewriteEdits edits;
@@ -726,8 +727,9 @@ TEST_P(EditFidelityTest, EveryEntryTheEditDoesNotTouchStaysAsItWas) {
                                               [&](const std::string& read) { return hexOf(read) == name; });
             const auto found = after.find(composed ? hexOf(composedName) : name);
             ASSERT_NE(found, after.end()) << "lost: " << name;
-            EXPECT_TRUE(keeps(found->second, fields)) << name << ": " << ::testing::PrintToString(found->second)
-                                                      << " lacks some of " << ::testing::PrintToString(fields);
+            EXPECT_TRUE(keeps(found->second, fields))
+                << name << ": " << ::testing::PrintToString(found->second) << " lacks some of "
+                << ::testing::PrintToString(fields);
         }
         if (!edit.renamed.empty()) {
             ASSERT_TRUE(after.contains(hexOf(edit.renamed)));
@@ -746,9 +748,10 @@ TEST_F(RewriteTest, ConversionsKeepWhatTheNewFormatHolds) {
     const fs::path source = dir / "src";
     makeEveryKindOfEntry(source, true);
     const bool owned = run("stat -c %U " + shellQuoted(source / "owned.txt")).output == "daemon\n";
-    ASSERT_EQ(run("bsdtar --format pax -cf " + shellQuoted(dir / "t.tar") + " -C " + shellQuoted(source) + " .")
-                  .exitCode,
-              0);
+    ASSERT_EQ(
+        run("bsdtar --format pax -cf " + shellQuoted(dir / "t.tar") + " -C " + shellQuoted(source) + " .")
+            .exitCode,
+        0);
     const fs::path out = dir / "t.zip";
     ArchiveEngine::rewrite(dir / "t.tar", out, specOf(OutFormat::zip), std::nullopt, {}, {}, {}, temp.path());
 
@@ -771,8 +774,8 @@ TEST_F(RewriteTest, ConversionsKeepWhatTheNewFormatHolds) {
 }
 
 // Makes the folder once, then the archive from it.
-std::function<void(const fs::path&, const fs::path&)> archivedBy(bool special,
-                                                                  std::function<std::string(const fs::path&)> command) {
+std::function<void(const fs::path&, const fs::path&)>
+archivedBy(bool special, std::function<std::string(const fs::path&)> command) {
     auto folder = std::make_shared<fs::path>();
     return [=](const fs::path& source, const fs::path& archive) {
         if (!source.empty()) {
@@ -805,11 +808,11 @@ INSTANTIATE_TEST_SUITE_P(
                                                     shellQuoted(out) + " " + shellQuoted(decomposedName) +
                                                     " && zip -y -r -q " + shellQuoted(out) + " .";
                                          })},
-        FidelityCase{"t.7z", archivedBy(false,
-                                        [](const fs::path& out) {
-                                            return "7zz a -snl -bd -bso0 " + shellQuoted(out) + " .";
-                                        }),
-                     {decomposedName}}),
+        FidelityCase{
+            "t.7z",
+            archivedBy(false,
+                       [](const fs::path& out) { return "7zz a -snl -bd -bso0 " + shellQuoted(out) + " ."; }),
+            {decomposedName}}),
     [](const auto& info) {
         std::string name = info.param.name;
         std::replace(name.begin(), name.end(), '.', '_');
