@@ -322,14 +322,14 @@ Writer::ZipMethod Rewriter::sourceMethod(int64_t index) {
 // A tar output keeps the link, under the target's new path, while the target stays in the archive (a
 // target the archive never held stays linked too, as it came). When the target is deleted or replaced by
 // an added item, or the output keeps no hard links, the link is filled with its target's data later.
-// A link whose target keeps its place keeps the stored name of that target.
+// A link whose target keeps its place names it as the target is written (as stored, in an edit).
 void Rewriter::copyHardlink(const CopiedEntry& copied, const std::string& target) {
     const std::string newTarget = applyRename(target, rules_.renames);
     if (isTarFormat(writer_.spec().format) && !target.empty() && !isAtOrBelowAny(target, rules_.deletes) &&
         !rules_.addedPaths.contains(newTarget)) {
         const char* stored = linkOnlyTarget(copied.entry);
         const bool unchanged = newTarget == target && stored && matchKey(stored) == target;
-        writer_.writeCopiedHeader(copied.entry, copied.name, 0, unchanged ? std::string(stored) : newTarget);
+        writer_.writeCopiedHeader(copied.entry, copied.name, 0, unchanged ? writtenName(stored) : newTarget);
     } else {
         linksToFill_.push_back({copied.index, target, copied.newPath, copied.name});
     }

@@ -770,6 +770,16 @@ TEST_F(RewriteTest, ConversionsKeepWhatTheNewFormatHolds) {
     EXPECT_TRUE(fieldsOf(decomposedName).contains("size=10"));
     EXPECT_FALSE(records.contains(hexOf("fifo")));
     EXPECT_FALSE(records.contains(hexOf("./")));
+
+    // Into another tar, a hard link names its target as that is written.
+    const fs::path tarGz = dir / "t.tar.gz";
+    ArchiveEngine::rewrite(dir / "t.tar", tarGz, specOf(OutFormat::tarGz), std::nullopt, {}, {}, {},
+                           temp.path());
+    const std::map<std::string, std::set<std::string>> tarRecords = peerRecords(tarGz);
+    ASSERT_TRUE(tarRecords.contains(hexOf("hard.txt")));
+    EXPECT_TRUE(tarRecords.at(hexOf("hard.txt")).contains("link=b'data.txt'"));
+    EXPECT_TRUE(tarRecords.at(hexOf("setuid.sh")).contains("mode=4755"));
+    EXPECT_TRUE(tarRecords.contains(hexOf("fifo")));
     EXPECT_TRUE(tempIsEmpty());
 }
 
