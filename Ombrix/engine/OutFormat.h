@@ -30,7 +30,10 @@ bool isEditableFormat(std::string_view formatName);
 // "<optionModule>:compression=<method>,<optionModule>:compression-level=L"; a filter takes
 // "<filter>:compression-level=L" with L at least `filterMinLevel`.
 struct WriterSetup {
-    std::string_view formatName;   // libarchive format name: "zip", "7zip", "paxr", "raw"
+    // libarchive format name: "zip", "7zip", "pax", "raw". Full pax, not restricted: an entry whose
+    // times have fractions, or that has an access or change time, extended attributes, ACLs or file flags,
+    // keeps them in an extended header (what ustar holds alone needs none).
+    std::string_view formatName;
     std::string_view formatStep;   // the format's step name in error texts: "zip", "7z", "tar", "raw"
     std::string_view optionModule; // module of the format's compression options; empty: none
     std::string_view method;       // compression method above level 0; empty: none

@@ -3,13 +3,16 @@
 #include "ArchiveError.h"
 #include "AsciiText.h"
 #include "EngineSetup.h"
+#include "EntryFields.h"
 #include "FileHandle.h"
 #include "GzipDecoder.h"
 #include "MultiPart.h"
 #include "PartFile.h"
 #include "PartStream.h"
 #include "PathRules.h"
+#include "PlainLocale.h"
 #include "SpecialFile.h"
+#include "StoredNames.h"
 #include "ZipCentralDirectory.h"
 
 #include <archive.h>
@@ -181,7 +184,7 @@ archive_entry* Reader::next() {
     // ARCHIVE_RETRY means libarchive found a damaged header and would scan on past it, silently
     // dropping whatever lay there (a tar.gz with a part missing lists as a short success), so damage
     // is reported like any other header failure.
-    const int result = archive_read_next_header(a_, &entry_);
+    const int result = readNextHeader();
     headerWarning_.reset();
     if (result == ARCHIVE_EOF) {
         entry_ = nullptr;
@@ -201,10 +204,19 @@ archive_entry* Reader::next() {
         entry_ = nullptr;
         throwHeaderError(a_);
     }
-    if (result == ARCHIVE_WARN)
+    if (result == ARCHIVE_WARN && !plainLocaleHeaders_)
         headerWarning_ = errorText(a_, "Unknown archive warning");
     if (isRaw() && !compressed_)
         throw ArchiveError::failed("Not an archive, or the format is not supported.");
+    if (keepStoredNames_ && !plainLocaleHeaders_ && isTar()) {
+        close();
+        plainLocaleHeaders_ = true;
+        headersRead_ = 0;
+        open(std::nullopt, false); // no TAR is encrypted
+        return next();
+    }
+    if (keepStoredNames_ && isZip())
+        takeStoredZipName();
     // The warning about a name libarchive could not convert is moot once the stored name is recovered.
     if (!archive_entry_pathname_utf8(entry_) && !archive_entry_pathname(entry_) && recoverZipName())
         headerWarning_.reset();
@@ -225,6 +237,29 @@ bool Reader::recoverZipName() {
         return false;
     archive_entry_copy_pathname(entry_, (*zipNames_)[index].c_str());
     return true;
+}
+
+void Reader::keepStoredNames() {
+    keepStoredNames_ = true;
+}
+
+int Reader::readNextHeader() {
+    if (plainLocaleHeaders_)
+        return withPlainLocale([&] { return archive_read_next_header(a_, &entry_); });
+    return archive_read_next_header(a_, &entry_);
+}
+
+void Reader::takeStoredZipName() {
+    if (partStream_)
+        return;
+    if (!zipStoredNames_)
+        zipStoredNames_ = zipUnusualNamesInReadingOrder(url_).value_or(std::map<size_t, std::string>{});
+    const auto stored = zipStoredNames_->find(static_cast<size_t>(headersRead_ - 1));
+    if (stored == zipStoredNames_->end())
+        return;
+    const char* given = entryPathText(entry_);
+    if (stored->second != given && normalize(composedName(stored->second)) == normalize(given))
+        archive_entry_copy_pathname(entry_, stored->second.c_str());
 }
 
 void Reader::skip(std::stop_token stop) {
@@ -386,6 +421,10 @@ bool Reader::streamHoldsOnlyZeros() const {
 bool Reader::isRaw() const {
     requireOpen();
     return (archive_format(a_) & ARCHIVE_FORMAT_BASE_MASK) == ARCHIVE_FORMAT_RAW;
+}
+
+bool Reader::isTar() const {
+    return (archive_format(a_) & ARCHIVE_FORMAT_BASE_MASK) == ARCHIVE_FORMAT_TAR;
 }
 
 bool Reader::isZip() const {

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <span>
@@ -46,6 +47,15 @@ public:
     // A compressed file that only begins like an empty TAR (zero bytes, then data) is read again as
     // the single file it is: its one raw entry comes instead of the end.
     archive_entry* next();
+    // From here on (call it before the first header), every entry carries the names the archive
+    // stores instead of the forms libarchive converts them to: a TAR's paths, link targets and owner
+    // names keep the bytes of their pax attributes (read again from the start once the first header
+    // shows a TAR, under the plain C locale, in which no conversion applies), and a ZIP entry whose
+    // name libarchive gives in another form (composed, or with slashes for backslashes) takes its central
+    // directory record's bytes. composedName turns such
+    // a name into the form a listing shows. headerWarning() then stays empty for a TAR, which warns of
+    // every non-ASCII name it leaves unconverted.
+    void keepStoredNames();
     // What libarchive warned about while reading the last header (a pax attribute it rejected, a name it
     // could not convert): the entry is still read, but the caller reports the warning with it.
     const std::optional<std::string>& headerWarning() const { return headerWarning_; }
@@ -105,6 +115,13 @@ private:
     void requireOpen() const;
     // Gives a ZIP entry that libarchive could not name its stored name; false when none was found.
     bool recoverZipName();
+    // Gives a ZIP entry the name of its central directory record where libarchive gives another form of
+    // it (composed, or with slashes for backslashes): only a name of the same normalised path is taken,
+    // so that a directory out of step with the local headers changes nothing.
+    void takeStoredZipName();
+    // libarchive's next header, read under the plain C locale for a TAR keeping its stored names.
+    int readNextHeader();
+    bool isTar() const;
     struct DataBlock {
         const char* data = nullptr;
         size_t size = 0;
@@ -128,6 +145,11 @@ private:
     bool closed_ = false;
     // A ZIP's stored names in reading order, read once when a header comes without a usable name.
     std::optional<std::vector<std::string>> zipNames_;
+    bool keepStoredNames_ = false;
+    bool plainLocaleHeaders_ = false; // a TAR's headers are read under plain C
+    // keepStoredNames only: a ZIP's stored names that libarchive may give otherwise, by reading position
+    // (zipUnusualNamesInReadingOrder), read with the first header.
+    std::optional<std::map<size_t, std::string>> zipStoredNames_;
 };
 
 } // namespace ArchiveEngine

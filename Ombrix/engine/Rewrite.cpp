@@ -13,6 +13,7 @@
 #include "FileIdentity.h"
 #include "PathRules.h"
 #include "Reader.h"
+#include "StoredNames.h"
 #include "TempOutput.h"
 #include "Throttle.h"
 #include "Utf8.h"
@@ -61,19 +62,48 @@ struct CopyRules {
     bool keepCompression;
 };
 
-// Only the tar formats keep hard links; the others need the linked data in every link's entry.
-bool keepsHardLinks(OutFormat format) {
+// Only the tar formats keep hard links (the others need the linked data in every link's entry), and
+// devices, pipes and sockets.
+bool isTarFormat(OutFormat format) {
     return format == OutFormat::tar || format == OutFormat::tarGz || format == OutFormat::tarBz2 ||
            format == OutFormat::tarXz;
 }
 
+// The key an entry's stored name is matched by: its normalised path in composed form. The paths an
+// edit names come from a listing, which shows a pax TAR's names and a ZIP's UTF-8 names composed and
+// others as stored, while the copy reads every name as stored.
+std::string matchKey(std::string_view stored) {
+    return normalize(composedName(stored));
+}
+
+// The rules with every path they match by in composed form (matchKey).
+CopyRules composedRules(CopyRules rules) {
+    for (std::string& path : rules.deletes)
+        path = composedName(path);
+    for (auto& [from, to] : rules.renames)
+        from = composedName(from);
+    std::set<std::string> added;
+    for (const std::string& path : rules.addedPaths)
+        added.insert(composedName(path));
+    rules.addedPaths = std::move(added);
+    return rules;
+}
+
+// One source entry on its way into the new archive.
+struct CopiedEntry {
+    archive_entry* entry; // owned by the reader, valid until its next header
+    int64_t index;        // its position among the source entries
+    std::string path;     // its key (matchKey) in the source
+    std::string newPath;  // the key after the edits
+    std::string name;     // the name written: the stored one, unless the edit renames the entry
+};
+
 // A hard link that is written as a regular file holding its target's data, once that data is found.
 struct LinkToFill {
     int64_t index;      // the link's position among the source entries
-    std::string target; // the normalised source path of the entry holding the data
+    std::string target; // the key of the entry holding the data
     std::string newPath;
-    unsigned permission;
-    std::optional<Date> modified;
+    std::string name;
 };
 
 // The spool files of hard-link targets, one per target ("<spool>.<n>"); all removed on destruction.
@@ -115,9 +145,12 @@ public:
     Rewriter(const fs::path& source, const fs::path& temporary, const WriterSpec& spec,
              const std::optional<std::string>& password, const CopyRules& rules, int64_t total,
              const ProgressHandler& progress, std::stop_token stop)
-        : source_(source), spool_(spoolURL(temporary)), password_(password), rules_(rules), total_(total),
-          stop_(stop), throttle_(progress), buffer_(std::make_unique_for_overwrite<char[]>(dataBufferSize)),
-          reader_(source, password), writer_(temporary, spec) {}
+        : source_(source), spool_(spoolURL(temporary)), password_(password), rules_(composedRules(rules)),
+          total_(total), stop_(stop), throttle_(progress),
+          buffer_(std::make_unique_for_overwrite<char[]>(dataBufferSize)), reader_(source, password),
+          writer_(temporary, spec) {
+        reader_.keepStoredNames();
+    }
 
     int files() const { return files_; }
     int outputError() const { return writer_.outputError(); }
@@ -135,23 +168,27 @@ public:
 
 private:
     std::optional<std::string> noteHardlink(archive_entry* entry, const std::string& path);
-    void copyEntry(archive_entry* entry, const std::string& path, const std::string& newPath,
-                   const std::optional<std::string>& link, int64_t index);
-    void copyHardlink(const LinkToFill& link);
+    bool isKeptRootEntry(archive_entry* entry, const std::string& stored) const;
+    // An edit keeps what it does not touch; a conversion writes a new archive of the same entries.
+    bool keepsNamesAsStored() const { return rules_.keepCompression; }
+    std::string writtenName(const std::string& stored) const;
+    void copyEntry(const CopiedEntry& copied, const std::optional<std::string>& link);
+    void copyRawStream(const CopiedEntry& copied);
+    void copyHardlink(const CopiedEntry& copied, const std::string& target);
     void readEntryData(Reader& reader, const std::string& path, const Reader::ChunkStep& step);
     void spoolData(Reader& reader, const std::string& path, const fs::path& file);
-    void writeFilledLink(const LinkToFill& link, const fs::path& data);
-    void writeFolderOnce(const std::string& path, unsigned permission, std::optional<Date> modified);
-    void streamFile(archive_entry* entry, const std::string& path, const std::string& newPath,
-                    unsigned permission, std::optional<Date> modified);
-    void spoolFile(const std::string& path, const std::string& newPath, unsigned permission);
+    void writeFilledLink(const LinkToFill& link, archive_entry* entry, const fs::path& data);
+    bool firstOfFolder(const std::string& path) { return writtenFolders_.insert(path).second; }
+    void writeFolderOnce(const std::string& path);
+    void streamFile(const CopiedEntry& copied);
+    void spoolFile(const CopiedEntry& copied);
     std::span<char> buffer() { return {buffer_.get(), dataBufferSize}; }
     Writer::ZipMethod sourceMethod(int64_t index);
 
     fs::path source_;
     fs::path spool_;
     std::optional<std::string> password_;
-    const CopyRules& rules_; // not owned
+    CopyRules rules_; // in composed form
     int64_t total_;
     std::stop_token stop_;
     Throttle throttle_;
@@ -172,10 +209,11 @@ void Rewriter::copyEntries() {
     for (int64_t index = 0; archive_entry* entry = reader_.next(); ++index) {
         if (stop_.stop_requested())
             throw ArchiveError::cancelled();
-        const std::string path = reader_.isRaw() ? rawEntryName(source_) : normalize(entryPathText(entry));
+        const std::string stored = reader_.isRaw() ? rawEntryName(source_) : entryPathText(entry);
+        const std::string path = reader_.isRaw() ? stored : matchKey(stored);
         // Noted before the edits apply: a link to a deleted link still leads to the data.
         const std::optional<std::string> link = reader_.isRaw() ? std::nullopt : noteHardlink(entry, path);
-        if (path.empty() || isAtOrBelowAny(path, rules_.deletes)) {
+        if ((path.empty() && !isKeptRootEntry(entry, stored)) || isAtOrBelowAny(path, rules_.deletes)) {
             reader_.skip();
             continue;
         }
@@ -186,8 +224,25 @@ void Rewriter::copyEntries() {
             reader_.skip();
             continue;
         }
-        copyEntry(entry, path, newPath, link, index);
+        std::string name = newPath != path ? (isFolder ? newPath + "/" : newPath) : writtenName(stored);
+        copyEntry({entry, index, path, newPath, std::move(name)}, link);
     }
+}
+
+// The entry of a tar's root folder ("./", as a tar of "." holds it) carries the root's owner, mode and
+// times; an edit of a tar keeps it. Other formats have no such entry, and a nameless one is never written.
+bool Rewriter::isKeptRootEntry(archive_entry* entry, const std::string& stored) const {
+    return (stored == "." || stored == "./") && keepsNamesAsStored() && !reader_.isRaw() &&
+           entryFileType(entry) == entryTypeDirectory && isTarFormat(writer_.spec().format);
+}
+
+// The name an entry the edits do not rename is written with: the stored bytes in an edit; in a
+// conversion, its normalised path (no "./", slashes only), its characters still as stored.
+std::string Rewriter::writtenName(const std::string& stored) const {
+    if (keepsNamesAsStored() || reader_.isRaw())
+        return stored;
+    const std::string path = normalize(stored);
+    return stored.ends_with('/') || stored.ends_with('\\') ? path + "/" : path;
 }
 
 // The data-holding entry a link-only entry leads to, or nothing for any other entry (which then holds
@@ -199,53 +254,61 @@ std::optional<std::string> Rewriter::noteHardlink(archive_entry* entry, const st
             linkTargets_.erase(path);
         return std::nullopt;
     }
-    std::string target = normalize(text);
+    std::string target = matchKey(text);
     if (const auto it = linkTargets_.find(target); it != linkTargets_.end())
         target = it->second;
     linkTargets_.insert_or_assign(path, target);
     return target;
 }
 
-// `path` is the entry's path in the source, `newPath` its path in the new archive.
-void Rewriter::copyEntry(archive_entry* entry, const std::string& path, const std::string& newPath,
-                         const std::optional<std::string>& link, int64_t index) {
-    const bool raw = reader_.isRaw();
-    const unsigned type = raw ? entryTypeRegular : entryFileType(entry);
-    const std::optional<Date> modified = reader_.modified(entry);
-    const unsigned permission = raw ? 0644 : archive_entry_perm(entry);
-    throttle_.tick({reader_.compressedBytesConsumed(), total_, displayName(newPath)});
-
+// Every entry keeps what the output format holds of it (Writer::writeCopiedHeader); the data of a file
+// is streamed when its size is known, else spooled first.
+void Rewriter::copyEntry(const CopiedEntry& copied, const std::optional<std::string>& link) {
+    throttle_.tick({reader_.compressedBytesConsumed(), total_, displayName(copied.newPath)});
+    if (reader_.isRaw())
+        return copyRawStream(copied);
     if (link) { // counted as the regular file it is once extracted
-        copyHardlink({index, *link, newPath, permission == 0 ? 0644u : permission, modified});
+        copyHardlink(copied, *link);
         ++files_;
         return;
     }
-    switch (type) {
+    archive_entry* entry = copied.entry;
+    switch (entryFileType(entry)) {
     case entryTypeDirectory:
-        writeFolderOnce(newPath, permission == 0 ? 0755 : permission, modified);
+        if (firstOfFolder(copied.newPath))
+            writer_.writeCopiedHeader(entry, copied.name, 0);
         reader_.skip();
         break;
     case entryTypeSymlink:
-        if (const auto target = Reader::symlinkTarget(entry))
-            writer_.addSymlink(newPath, *target, modified);
+        if (Reader::symlinkTarget(entry))
+            writer_.writeCopiedHeader(entry, copied.name, 0);
         reader_.skip();
         break;
-    case entryTypeRegular: {
-        const unsigned filePermission = permission == 0 ? 0644 : permission;
-        writer_.setZipMethod(sourceMethod(index));
-        // Streaming needs the size up front; the single-stream formats and raw sources go through a spool
-        // file.
-        if (holdsSingleFile(writer_.spec().format) || raw || !archive_entry_size_is_set(entry))
-            spoolFile(path, newPath, filePermission);
+    case entryTypeRegular:
+        writer_.setZipMethod(sourceMethod(copied.index));
+        // Streaming needs the size up front; the single-stream formats go through a spool file.
+        if (holdsSingleFile(writer_.spec().format) || !archive_entry_size_is_set(entry))
+            spoolFile(copied);
         else
-            streamFile(entry, path, newPath, filePermission, modified);
+            streamFile(copied);
         ++files_;
         break;
-    }
-    default: // devices, pipes, sockets
+    default: // devices, pipes, sockets: only a tar holds them
+        if (isTarFormat(writer_.spec().format))
+            writer_.writeCopiedHeader(entry, copied.name, 0);
         reader_.skip();
         break;
     }
+}
+
+// A single compressed file holds nothing but its data: it becomes a file named after the source, 0644,
+// dated by the rewrite.
+void Rewriter::copyRawStream(const CopiedEntry& copied) {
+    writer_.setZipMethod(sourceMethod(copied.index));
+    spoolData(reader_, copied.path, spool_);
+    writer_.addFile(copied.name, spool_, buffer(), 0644u, {}, stop_);
+    removeQuietly(spool_);
+    ++files_;
 }
 
 // How the copied file at `index` is compressed: as it was in a ZIP source when the edit keeps
@@ -267,14 +330,18 @@ Writer::ZipMethod Rewriter::sourceMethod(int64_t index) {
 // A tar output keeps the link, under the target's new path, while the target stays in the archive (a
 // target the archive never held stays linked too, as it came). When the target is deleted or replaced by
 // an added item, or the output keeps no hard links, the link is filled with its target's data later.
-void Rewriter::copyHardlink(const LinkToFill& link) {
+// A link whose target keeps its place names it as the target is written (as stored, in an edit).
+void Rewriter::copyHardlink(const CopiedEntry& copied, const std::string& target) {
+    const std::string newTarget = applyRename(target, rules_.renames);
+    if (isTarFormat(writer_.spec().format) && !target.empty() && !isAtOrBelowAny(target, rules_.deletes) &&
+        !rules_.addedPaths.contains(newTarget)) {
+        const char* stored = linkOnlyTarget(copied.entry);
+        const bool unchanged = newTarget == target && stored && matchKey(stored) == target;
+        writer_.writeCopiedHeader(copied.entry, copied.name, 0, unchanged ? writtenName(stored) : newTarget);
+    } else {
+        linksToFill_.push_back({copied.index, target, copied.newPath, copied.name});
+    }
     reader_.skip();
-    const std::string newTarget = applyRename(link.target, rules_.renames);
-    if (keepsHardLinks(writer_.spec().format) && !link.target.empty() &&
-        !isAtOrBelowAny(link.target, rules_.deletes) && !rules_.addedPaths.contains(newTarget))
-        writer_.addHardlink(link.newPath, newTarget, link.permission, link.modified);
-    else
-        linksToFill_.push_back(link);
 }
 
 // The data of a link's target streamed past the reader before the link came, so a second reader goes
@@ -291,13 +358,14 @@ void Rewriter::fillLinks() {
         ++awaited[link.target];
     TargetSpools spools(spool_);
     Reader reader(source_, password_);
+    reader.keepStoredNames();
     auto link = linksToFill_.cbegin();
     for (int64_t index = 0; link != linksToFill_.cend(); ++index) {
         if (stop_.stop_requested())
             throw ArchiveError::cancelled();
         archive_entry* entry = reader.next();
         if (entry) {
-            const std::string path = normalize(entryPathText(entry));
+            const std::string path = matchKey(entryPathText(entry));
             const bool holdsData = entryFileType(entry) == entryTypeRegular && !linkOnlyTarget(entry);
             if (holdsData && awaited.contains(path))
                 spoolData(reader, path, spools.fileFor(path));
@@ -305,7 +373,7 @@ void Rewriter::fillLinks() {
                 reader.skip();
         }
         for (; link != linksToFill_.cend() && (!entry || link->index == index); ++link) {
-            writeFilledLink(*link, spools.fileFor(link->target));
+            writeFilledLink(*link, entry, spools.fileFor(link->target));
             if (--awaited[link->target] == 0) {
                 awaited.erase(link->target);
                 spools.drop(link->target);
@@ -341,50 +409,50 @@ void Rewriter::spoolData(Reader& reader, const std::string& path, const fs::path
     out.close();
 }
 
-// The link keeps its own permission and date; its size and data are the target's.
-void Rewriter::writeFilledLink(const LinkToFill& link, const fs::path& data) {
+// The link keeps its own fields (`entry`, the link's own header read again); its size and data are the
+// target's. Should the source end before the link's place (it changed meanwhile), the link is written
+// with the data alone.
+void Rewriter::writeFilledLink(const LinkToFill& link, archive_entry* entry, const fs::path& data) {
     throttle_.tick({reader_.compressedBytesConsumed(), total_, displayName(link.newPath)});
     writer_.setZipMethod(Writer::ZipMethod::asSpec);
-    if (link.modified)
-        fs::last_write_time(data, std::chrono::file_clock::from_sys(*link.modified));
-    writer_.addFile(link.newPath, data, buffer(), link.permission, {}, stop_);
+    if (entry)
+        writer_.addCopiedFile(entry, link.name, data, buffer(), stop_);
+    else
+        writer_.addFile(link.name, data, buffer(), 0644u, {}, stop_);
 }
 
-void Rewriter::writeFolderOnce(const std::string& path, unsigned permission, std::optional<Date> modified) {
-    if (writtenFolders_.insert(path).second)
-        writer_.addDirectory(path, permission, modified);
+void Rewriter::writeFolderOnce(const std::string& path) {
+    if (firstOfFolder(path))
+        writer_.addDirectory(path, 0755, now());
 }
 
-void Rewriter::streamFile(archive_entry* entry, const std::string& path, const std::string& newPath,
-                          unsigned permission, std::optional<Date> modified) {
-    writer_.writeFileHeader(newPath, permission, archive_entry_size(entry), modified);
-    const std::string shown = displayName(newPath);
-    readEntryData(reader_, path, [&](const char* data, size_t size) {
+void Rewriter::streamFile(const CopiedEntry& copied) {
+    writer_.writeCopiedHeader(copied.entry, copied.name, archive_entry_size(copied.entry));
+    const std::string shown = displayName(copied.newPath);
+    readEntryData(reader_, copied.path, [&](const char* data, size_t size) {
         writer_.writeData(data, size);
         throttle_.tick({reader_.compressedBytesConsumed(), total_, shown});
     });
     writer_.finishEntry();
 }
 
-void Rewriter::spoolFile(const std::string& path, const std::string& newPath, unsigned permission) {
-    FileHandle out = createForWriting(spool_);
-    readEntryData(reader_, path, [&](const char* data, size_t size) { out.write({data, size}); });
-    out.close();
-    // Size and date now come from the spool file: the entry carries the time of the rewrite.
-    writer_.addFile(newPath, spool_, buffer(), permission, {}, stop_);
+// The entry keeps its fields; only its size comes from the spool file.
+void Rewriter::spoolFile(const CopiedEntry& copied) {
+    spoolData(reader_, copied.path, spool_);
+    writer_.addCopiedFile(copied.entry, copied.name, spool_, buffer(), stop_);
     removeQuietly(spool_);
 }
 
 void Rewriter::writeNewFolders(const std::vector<std::string>& folders) {
     for (const std::string& folder : folders)
         if (const std::string path = normalize(folder); !path.empty())
-            writeFolderOnce(path, 0755, now());
+            writeFolderOnce(path);
 }
 
 void Rewriter::writeAncestors(const std::string& prefix) {
     for (size_t end = 0; end != std::string::npos;) {
         end = prefix.find('/', end + 1);
-        writeFolderOnce(prefix.substr(0, end), 0755, now());
+        writeFolderOnce(prefix.substr(0, end));
     }
 }
 
@@ -393,7 +461,7 @@ void Rewriter::writeAdded(const std::vector<DiskItem>& items) {
     std::vector<DiskItem> toWrite;
     toWrite.reserve(items.size());
     for (const DiskItem& item : items)
-        if (item.kind != DiskItem::Kind::dir || writtenFolders_.insert(item.rel).second)
+        if (item.kind != DiskItem::Kind::dir || firstOfFolder(composedName(item.rel)))
             toWrite.push_back(item);
     writer_.setZipMethod(Writer::ZipMethod::asSpec);
     int64_t addedBytes = 0;

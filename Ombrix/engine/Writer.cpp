@@ -3,6 +3,8 @@
 #include "ArchiveError.h"
 #include "EngineSetup.h"
 #include "FieldLimits.h"
+#include "EntryFields.h"
+#include "PlainLocale.h"
 #include "Utf8.h"
 
 #include <archive.h>
@@ -12,7 +14,6 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
-#include <locale.h>
 #include <malloc.h>
 #include <mutex>
 #include <new>
@@ -57,6 +58,75 @@ FileHandle openSource(const fs::path& source) {
     throw ArchiveError::failed("Cannot read " + displayName(source.native()));
 }
 
+// Opens a source file for reading its data, with its attributes in `st`, read from the open file so that
+// size, date and data all describe the same file. Throws as openSource, and "Cannot read <path>" for
+// what is no regular file (replaced by a folder or a pipe since it was chosen).
+FileHandle openRegularSource(const fs::path& source, struct stat& st) {
+    FileHandle file = openSource(source);
+    if (::fstat(file.fd(), &st) != 0)
+        throwFileError("Cannot read attributes", source, errno);
+    if (!S_ISREG(st.st_mode))
+        throw ArchiveError::failed("Cannot read " + displayName(source.native()));
+    ::posix_fadvise(file.fd(), 0, 0, POSIX_FADV_SEQUENTIAL);
+    return file;
+}
+
+// A text field of an entry as read: the locale's form, which holds the stored bytes, else UTF-8.
+const char* storedText(const char* local, const char* utf8) {
+    return local ? local : utf8;
+}
+
+void copyTime(archive_entry* from, archive_entry* to, int (*isSet)(archive_entry*),
+              time_t (*seconds)(archive_entry*), long (*nanoseconds)(archive_entry*),
+              void (*set)(archive_entry*, time_t, long)) {
+    if (isSet(from))
+        set(to, seconds(from), nanoseconds(from));
+}
+
+// Every field of `from` that some archive format can hold, but its name, type, permission, size and
+// hard link (the caller's) and its sparse map (the data is written whole): owners, times, link
+// target, device numbers, flags, extended attributes and ACLs.
+void copyStoredFields(archive_entry* from, archive_entry* to) {
+    archive_entry_set_uid(to, archive_entry_uid(from));
+    archive_entry_set_gid(to, archive_entry_gid(from));
+    if (const char* user = storedText(archive_entry_uname(from), archive_entry_uname_utf8(from)))
+        archive_entry_copy_uname(to, user);
+    if (const char* group = storedText(archive_entry_gname(from), archive_entry_gname_utf8(from)))
+        archive_entry_copy_gname(to, group);
+    copyTime(from, to, archive_entry_atime_is_set, archive_entry_atime, archive_entry_atime_nsec,
+             archive_entry_set_atime);
+    copyTime(from, to, archive_entry_birthtime_is_set, archive_entry_birthtime, archive_entry_birthtime_nsec,
+             archive_entry_set_birthtime);
+    copyTime(from, to, archive_entry_ctime_is_set, archive_entry_ctime, archive_entry_ctime_nsec,
+             archive_entry_set_ctime);
+    copyTime(from, to, archive_entry_mtime_is_set, archive_entry_mtime, archive_entry_mtime_nsec,
+             archive_entry_set_mtime);
+    if (const char* target = storedText(archive_entry_symlink(from), archive_entry_symlink_utf8(from)))
+        archive_entry_copy_symlink(to, target);
+    archive_entry_set_rdevmajor(to, archive_entry_rdevmajor(from));
+    archive_entry_set_rdevminor(to, archive_entry_rdevminor(from));
+    unsigned long set = 0;
+    unsigned long clear = 0;
+    archive_entry_fflags(from, &set, &clear);
+    archive_entry_set_fflags(to, set, clear);
+
+    archive_entry_xattr_reset(from);
+    const char* name = nullptr;
+    const void* value = nullptr;
+    size_t size = 0;
+    while (archive_entry_xattr_next(from, &name, &value, &size) == ARCHIVE_OK)
+        archive_entry_xattr_add_entry(to, name, value, size);
+
+    constexpr int everyAcl = ARCHIVE_ENTRY_ACL_TYPE_POSIX1E | ARCHIVE_ENTRY_ACL_TYPE_NFS4;
+    archive_entry_acl_reset(from, everyAcl);
+    int type = 0;
+    int permset = 0;
+    int tag = 0;
+    int qualifier = 0;
+    while (archive_entry_acl_next(from, everyAcl, &type, &permset, &tag, &qualifier, &name) == ARCHIVE_OK)
+        archive_entry_acl_add_entry(to, type, permset, tag, qualifier, name);
+}
+
 // A ZIP writer allocates a fresh deflate state (about 270 KiB, in 64 KiB blocks) for every entry and
 // frees it after the entry. glibc hands freed memory at the top of the heap back to the system once
 // more than 128 KiB lie there, so in a process that has not yet raised that limit (it does so after
@@ -67,17 +137,6 @@ void keepHeapHeadroom() {
     static std::once_flag once;
     std::call_once(once, [] { ::mallopt(M_TOP_PAD, 1 << 20); });
 #endif
-}
-
-// Runs `step` with the calling thread's character-type locale set to plain C, restoring it after.
-template <typename Step> int withPlainLocale(Step step) {
-    static const locale_t plain = newlocale(LC_CTYPE_MASK, "C", locale_t{});
-    if (!plain)
-        return step();
-    const locale_t previous = uselocale(plain);
-    const int result = step();
-    uselocale(previous);
-    return result;
 }
 
 } // namespace
@@ -232,17 +291,37 @@ void Writer::addSymlink(const std::string& path, const std::string& target, std:
     writeHeader(path);
 }
 
-void Writer::addHardlink(const std::string& path, const std::string& target, unsigned permission,
-                         std::optional<Date> modified) {
+void Writer::writeCopiedHeader(archive_entry* source, const std::string& name, int64_t size,
+                               const std::optional<std::string>& hardlink) {
     requireOpen();
+    const unsigned type = entryFileType(source);
+    if (singleStream() && type != fileType)
+        return;
     archive_entry_clear(entry_);
-    archive_entry_copy_pathname(entry_, path.c_str());
-    archive_entry_set_filetype(entry_, fileType);
-    archive_entry_set_perm(entry_, permission & 0777);
-    archive_entry_set_size(entry_, 0);
-    archive_entry_copy_hardlink(entry_, target.c_str());
-    setModified(entry_, modified);
-    writeHeader(path);
+    copyStoredFields(source, entry_);
+    const unsigned permission = archive_entry_perm(source);
+    archive_entry_set_filetype(entry_, type);
+    archive_entry_set_perm(entry_, permission != 0 ? permission : type == fileType ? 0644 : 0755);
+    archive_entry_set_size(entry_, type == fileType ? size : 0);
+    if (hardlink)
+        archive_entry_copy_hardlink(entry_, hardlink->c_str());
+    // 7Z tells a folder by its attributes and stores its name without the slash libarchive reads it with.
+    const bool bareFolderName =
+        spec_.format == OutFormat::sevenZip && type == folderType && name.ends_with('/');
+    const std::string entryName = singleStream()   ? "data"
+                                  : bareFolderName ? name.substr(0, name.size() - 1)
+                                                   : name;
+    archive_entry_copy_pathname(entry_, entryName.c_str());
+    writeHeader(entryName);
+}
+
+void Writer::addCopiedFile(archive_entry* source, const std::string& name, const fs::path& data,
+                           std::span<char> buffer, std::stop_token stop) {
+    struct stat st {};
+    FileHandle file = openRegularSource(data, st);
+    writeCopiedHeader(source, name, static_cast<int64_t>(st.st_size));
+    copyData(file, buffer, {}, stop);
+    finishEntry();
 }
 
 void Writer::writeFileHeader(const std::string& name, unsigned permission, int64_t size,
@@ -278,15 +357,8 @@ void Writer::finishEntry() {
 
 void Writer::addFile(const std::string& name, const fs::path& source, std::span<char> buffer,
                      std::optional<unsigned> permission, const ChunkHandler& onChunk, std::stop_token stop) {
-    // The attributes are read from the open file, so size, date and data all describe the same file.
-    FileHandle file = openSource(source);
     struct stat st {};
-    if (::fstat(file.fd(), &st) != 0)
-        throwFileError("Cannot read attributes", source, errno);
-    if (!S_ISREG(st.st_mode)) // replaced by a folder or a pipe since it was chosen
-        throw ArchiveError::failed("Cannot read " + displayName(source.native()));
-    ::posix_fadvise(file.fd(), 0, 0, POSIX_FADV_SEQUENTIAL);
-
+    FileHandle file = openRegularSource(source, st);
     const std::string entryName = singleStream() ? "data" : name;
     writeFileHeader(entryName, permission.value_or(st.st_mode & 0777), static_cast<int64_t>(st.st_size),
                     dateOf(st.st_mtim));

@@ -64,10 +64,6 @@ public:
     // A symbolic link entry, always with permission 0755. Nothing in the single-stream formats.
     // Throws ArchiveError::failed("path: <text>").
     void addSymlink(const std::string& path, const std::string& target, std::optional<Date> modified);
-    // A hard link entry naming the entry `target`, written earlier (permission & 0777, the date when
-    // given). Only the tar formats keep hard links. Throws ArchiveError::failed("path: <text>").
-    void addHardlink(const std::string& path, const std::string& target, unsigned permission,
-                     std::optional<Date> modified);
     // A regular file entry named `name` ("data" in the single-stream formats) holding the contents of
     // the file `source`, with its size and modification date, and `permission` or else the file's own
     // (0644 when it has none). Copies through `buffer` (the caller's 1 MiB buffer), checking `stop`
@@ -91,6 +87,23 @@ public:
                          std::optional<Date> modified);
     void writeData(const char* data, size_t size);
     void finishEntry();
+
+    // The header of an entry copied from another archive, `source`, named `name` (the stored bytes):
+    // it keeps every field of `source` that the format holds: its type (none: a regular file), its mode
+    // with the setuid, setgid and sticky bits (a permission of 0 becomes 0644, 0755 for a folder or a
+    // link), owner ids and names, times with their fractions, symbolic link target, device numbers,
+    // file flags, extended attributes and ACLs. `size` is the size of the data that follows (written
+    // with writeData and finishEntry); entries other than regular files get none. With `hardlink`,
+    // a hard link entry naming that entry, written earlier; without it, never one. The single-stream
+    // formats take a regular file as "data" and nothing else. A type the format cannot hold (a device
+    // in a ZIP) is refused as libarchive refuses it. Throws ArchiveError::failed("name: <text>").
+    void writeCopiedHeader(archive_entry* source, const std::string& name, int64_t size,
+                           const std::optional<std::string>& hardlink = std::nullopt);
+    // A regular file entry copied from another archive (writeCopiedHeader) whose data is the contents
+    // of the file `data`, copied through `buffer` with `stop` checked before every chunk. Throws as
+    // addFile does.
+    void addCopiedFile(archive_entry* source, const std::string& name, const std::filesystem::path& data,
+                       std::span<char> buffer, std::stop_token stop = {});
 
     // ZIP only (other formats ignore it): how the file entries written from here on are compressed.
     // Deflate uses the WriterSpec's level, or libarchive's default when it stores. Throws

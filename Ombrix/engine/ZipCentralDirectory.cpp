@@ -3,6 +3,7 @@
 #include "LittleEndian.h"
 #include "PartFile.h"
 #include "PathRules.h"
+#include "StoredNames.h"
 
 #include <algorithm>
 #include <functional>
@@ -305,6 +306,22 @@ std::optional<std::vector<Value>> inReadingOrder(const fs::path& url,
 
 std::optional<std::vector<std::string>> zipNamesInReadingOrder(const fs::path& url) {
     return inReadingOrder<std::string>(url, [](const ZipRecord& record) { return std::string(record.name); });
+}
+
+std::optional<std::map<size_t, std::string>> zipUnusualNamesInReadingOrder(const fs::path& url) {
+    const auto unusual = [](std::string_view name) {
+        return name.find('\\') != std::string_view::npos || !ArchiveEngine::isAscii(name);
+    };
+    const auto names = inReadingOrder<std::optional<std::string>>(url, [&](const ZipRecord& record) {
+        return unusual(record.name) ? std::optional<std::string>(record.name) : std::nullopt;
+    });
+    if (!names)
+        return std::nullopt;
+    std::map<size_t, std::string> table;
+    for (size_t index = 0; index < names->size(); ++index)
+        if ((*names)[index])
+            table.emplace(index, std::move(*(*names)[index]));
+    return table;
 }
 
 std::optional<std::vector<uint16_t>> zipMethodsInReadingOrder(const fs::path& url) {

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <optional>
 #include <span>
 #include <string>
@@ -25,6 +26,12 @@ std::optional<ZipSizeTable> zipCompressedSizes(const std::filesystem::path& url)
 // local headers; one entry per local header). Nothing when the file holds no usable central directory.
 // Never throws.
 std::optional<std::vector<std::string>> zipNamesInReadingOrder(const std::filesystem::path& url);
+
+// The stored names of a ZIP file's entries that libarchive may give in another form (names with a byte
+// above 0x7F, which it composes when they are flagged UTF-8, and names holding a backslash, which it
+// turns into a slash), keyed by their position in the same reading order. Nothing when the file holds no
+// usable central directory. Never throws.
+std::optional<std::map<size_t, std::string>> zipUnusualNamesInReadingOrder(const std::filesystem::path& url);
 
 // The compression method of a ZIP file's entries in the same reading order (0 stored, 8 deflated, …);
 // for an entry encrypted with WinZip AES, the method its data was compressed with before encryption.

@@ -11,7 +11,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <map>
+#include <memory>
+#include <set>
 #include <sstream>
 #include <sys/stat.h>
 #include <tuple>
@@ -546,6 +550,286 @@ TEST_F(RewriteTest, EditsKeepTheCompressionOfEncryptedEntries) {
     EXPECT_EQ(zipEncryption(archive), ZipEncryption::aes256);
     EXPECT_EQ(contentsOf(archive, "a.txt", "pw"), std::string(4000, 'a'));
 }
+
+namespace {
+
+// Every entry of an archive as a peer reads it, keyed by the name's stored bytes in hex, with the set of
+// its fields: Python's tarfile (type, mode, owner ids and names, times with their fractions, link target,
+// device numbers, size, data) and zipfile (mode, type included, the extended time or else the DOS one, owner
+// ids where present, method, encryption, CRC, size), or 7zz's technical listing.
+std::map<std::string, std::set<std::string>> peerRecords(const fs::path& archive) {
+    const std::string script = R"(
+import hashlib, stat, struct, subprocess, sys, tarfile, time, zipfile
+
+def tar_records(path):
+    with tarfile.open(path) as archive:
+        for m in archive:
+            times = {k: m.pax_headers[k] for k in ('mtime', 'atime', 'ctime') if k in m.pax_headers}
+            data = archive.extractfile(m).read() if m.isreg() else b''
+            yield m.name.encode('utf-8', 'surrogateescape'), [
+                'type=%r' % m.type, 'mode=%o' % m.mode, 'owner=%d:%d:%s:%s' % (m.uid, m.gid, m.uname, m.gname),
+                'mtime=%s' % times.get('mtime', m.mtime), 'atime=%s' % times.get('atime'),
+                'ctime=%s' % times.get('ctime'), 'link=%r' % m.linkname.encode('utf-8', 'surrogateescape'),
+                'device=%d,%d' % (m.devmajor, m.devminor), 'size=%d' % m.size,
+                'data=%s' % hashlib.sha256(data).hexdigest()]
+
+def extra_fields(extra):
+    fields, pos = {}, 0
+    while pos + 4 <= len(extra):
+        tag, size = struct.unpack('<HH', extra[pos:pos + 4])
+        fields[tag] = extra[pos + 4:pos + 4 + size]
+        pos += 4 + size
+    return fields
+
+def zip_records(path):
+    for i in zipfile.ZipFile(path).infolist():
+        extra = extra_fields(i.extra)
+        stamp = extra.get(0x5455, b'')
+        mtime = struct.unpack('<i', stamp[1:5])[0] if len(stamp) >= 5 and stamp[0] & 1 else None
+        owner, ids, pos = extra.get(0x7875, b''), [], 1
+        while pos < len(owner):
+            ids.append(int.from_bytes(owner[pos + 1:pos + 1 + owner[pos]], 'little'))
+            pos += 1 + owner[pos]
+        mode = i.external_attr >> 16
+        yield i.filename.encode('utf-8' if i.flag_bits & 0x800 else 'cp437'), [
+            'mode=%o' % (mode if stat.S_IFMT(mode) else mode | stat.S_IFREG),
+            'mtime=%d' % (time.mktime(i.date_time + (0, 0, -1)) if mtime is None else mtime)] + (
+            ['owner=%s' % ':'.join(map(str, ids))] if ids else []) + [
+            'method=%d' % i.compress_type, 'encrypted=%d' % (i.flag_bits & 1), 'crc=%08x' % i.CRC,
+            'size=%d' % i.file_size]
+
+def seven_zip_records(path):
+    listing = subprocess.run(['7zz', 'l', '-slt', path], capture_output=True, check=True).stdout
+    kept = (b'Folder', b'Size', b'Modified', b'Created', b'Accessed', b'Attributes', b'CRC', b'Encrypted')
+    for block in listing.split(b'----------\n', 1)[1].split(b'\n\n'):
+        fields = dict(line.split(b' = ', 1) for line in block.splitlines() if b' = ' in line)
+        if b'Path' in fields:
+            yield fields[b'Path'], ['%s=%s' % (k.decode(), fields[k].decode().replace(' ', '_')) for k in kept
+                                    if k in fields]
+
+path = sys.argv[1]
+records = zip_records if path.endswith('.zip') else seven_zip_records if path.endswith('.7z') else tar_records
+for name, fields in records(path):
+    sys.stdout.buffer.write(name.hex().encode() + b' ' + ' '.join(fields).encode() + b'\n')
+)";
+    const CommandResult listed =
+        run("python3 -c " + shellQuoted(script) + " " + shellQuoted(archive) + " 2>&1");
+    EXPECT_EQ(listed.exitCode, 0) << listed.output;
+    std::map<std::string, std::set<std::string>> records;
+    std::istringstream lines(listed.output);
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream words(line);
+        std::string name;
+        words >> name;
+        for (std::string field; words >> field;)
+            records[name].insert(field);
+    }
+    return records;
+}
+
+std::string hexOf(std::string_view bytes) {
+    std::string hex;
+    for (const unsigned char byte : bytes) {
+        constexpr char digits[] = "0123456789abcdef";
+        hex += digits[byte >> 4];
+        hex += digits[byte & 15];
+    }
+    return hex;
+}
+
+// "café.txt" written decomposed, as a Mac names it, and composed.
+const std::string decomposedName = "cafe\xcc\x81.txt";
+const std::string composedName = "caf\xc3\xa9.txt";
+
+// A folder holding what an archive's entries can be: a folder, a name with a backslash, one in NFD, a
+// file owned by daemon:adm dated to the nanosecond, a setuid file, a symbolic link, a hard link, and with
+// `special` a pipe and a character device (the device needs root: left out without it), and the file
+// the edits delete or rename, "victim.txt".
+void makeEveryKindOfEntry(const fs::path& folder, bool special) {
+    writeFile(folder / "dir" / "inner.txt", "in dir");
+    writeFile(folder / "back\\slash.txt", "backslash");
+    writeFile(folder / decomposedName, "decomposed");
+    writeFile(folder / "owned.txt", "owned");
+    writeFile(folder / "setuid.sh", "#!/bin/sh\n");
+    writeFile(folder / "data.txt", std::string(3000, 'd'));
+    writeFile(folder / "victim.txt", "victim");
+    const std::string in = "cd " + shellQuoted(folder) + " && ";
+    ASSERT_EQ(run(in + "touch -d '2021-03-04 05:06:07.123456789' owned.txt && chmod 4755 setuid.sh && "
+                       "ln -s owned.txt link && ln data.txt hard.txt")
+                  .exitCode,
+              0);
+    run(in + "chown daemon:adm owned.txt 2>/dev/null"); // root only
+    if (special) {
+        ASSERT_EQ(run(in + "mkfifo fifo").exitCode, 0);
+        run(in + "mknod mydev c 1 3 2>/dev/null"); // root only
+    }
+}
+
+struct FidelityCase {
+    const char* name;
+    std::function<void(const fs::path& folder, const fs::path& archive)> make;
+    // Names that come back composed: 7Z stores names in UTF-16, which libarchive reads composed.
+    std::vector<std::string> readComposed{};
+};
+
+void PrintTo(const FidelityCase& fixture, std::ostream* out) {
+    *out << fixture.name;
+}
+
+class EditFidelityTest : public RewriteTest, public ::testing::WithParamInterface<FidelityCase> {};
+
+// An edit writes every entry it does not change as it was read; only the renamed path, the added file and
+// the new folder are new, and a renamed entry keeps its other fields.
+TEST_P(EditFidelityTest, EveryEntryTheEditDoesNotTouchStaysAsItWas) {
+    if (!hasTool("python3") || !hasTool("bsdtar") || !hasTool("zip") || !hasTool("7zz"))
+        GTEST_SKIP() << "python3, bsdtar, zip or 7zz missing";
+    const FidelityCase& fixture = GetParam();
+    const fs::path source = dir / "src";
+    const fs::path path = dir / fixture.name;
+    fixture.make(source, path);
+    writeFile(dir / "add" / "added.txt", "added");
+    const std::string victim =
+        path.extension() == ".zip" || path.extension() == ".7z" ? "victim.txt" : "./victim.txt";
+    const struct {
+        const char* name;
+        RewriteEdits edits;
+        std::vector<std::string> touched;
+        std::string renamed;
+    } edits[] = {
+        {"delete", {.deletes = {"victim.txt"}}, {victim}, {}},
+        {"rename", {.renames = {{"victim.txt", "renamed.txt"}}}, {victim}, "renamed.txt"},
+        {"add", {.adds = {dir / "add" / "added.txt"}}, {}, {}},
+        {"new folder", {.newFolders = {"new folder"}}, {}, {}},
+    };
+    for (const auto& edit : edits) {
+        SCOPED_TRACE(std::string(fixture.name) + ": " + edit.name);
+        fs::remove(path);
+        fixture.make({}, path);
+        const std::map<std::string, std::set<std::string>> before = peerRecords(path);
+        ASSERT_TRUE(before.contains(hexOf(victim)));
+        const std::optional<WriterSpec> spec = ArchiveEngine::rewriteSpec(path);
+        ASSERT_TRUE(spec);
+        RewriteEdits rewriteEdits = edit.edits;
+        rewriteEdits.keepCompression = true;
+        ArchiveEngine::rewrite(path, path, *spec, std::nullopt, rewriteEdits, {}, {}, temp.path());
+
+        // Every field a peer read before is read again (a ZIP entry may gain the extended time and owner
+        // fields, which libarchive writes for every entry).
+        const std::map<std::string, std::set<std::string>> after = peerRecords(path);
+        const auto keeps = [](const std::set<std::string>& now, const std::set<std::string>& was) {
+            return std::includes(now.begin(), now.end(), was.begin(), was.end());
+        };
+        for (const auto& [name, fields] : before) {
+            if (std::any_of(edit.touched.begin(), edit.touched.end(),
+                            [&](const std::string& touched) { return hexOf(touched) == name; }))
+                continue;
+            const bool composed = std::any_of(fixture.readComposed.begin(), fixture.readComposed.end(),
+                                              [&](const std::string& read) { return hexOf(read) == name; });
+            const auto found = after.find(composed ? hexOf(composedName) : name);
+            ASSERT_NE(found, after.end()) << "lost: " << name;
+            EXPECT_TRUE(keeps(found->second, fields))
+                << name << ": " << ::testing::PrintToString(found->second) << " lacks some of "
+                << ::testing::PrintToString(fields);
+        }
+        if (!edit.renamed.empty()) {
+            ASSERT_TRUE(after.contains(hexOf(edit.renamed)));
+            EXPECT_TRUE(keeps(after.at(hexOf(edit.renamed)), before.at(hexOf(victim))));
+        }
+    }
+    EXPECT_TRUE(tempIsEmpty());
+}
+
+// A conversion writes a new archive of the same entries: each keeps what the new format holds (mode with
+// the setuid bit, a link's mode, owner, time), under its normalised path with its characters as stored;
+// what the format cannot hold (a pipe, a device in a ZIP) stays out.
+TEST_F(RewriteTest, ConversionsKeepWhatTheNewFormatHolds) {
+    if (!hasTool("python3") || !hasTool("bsdtar"))
+        GTEST_SKIP() << "python3 or bsdtar missing";
+    const fs::path source = dir / "src";
+    makeEveryKindOfEntry(source, true);
+    const bool owned = run("stat -c %U " + shellQuoted(source / "owned.txt")).output == "daemon\n";
+    ASSERT_EQ(
+        run("bsdtar --format pax -cf " + shellQuoted(dir / "t.tar") + " -C " + shellQuoted(source) + " .")
+            .exitCode,
+        0);
+    const fs::path out = dir / "t.zip";
+    ArchiveEngine::rewrite(dir / "t.tar", out, specOf(OutFormat::zip), std::nullopt, {}, {}, {}, temp.path());
+
+    const std::map<std::string, std::set<std::string>> records = peerRecords(out);
+    const auto fieldsOf = [&](const std::string& name) {
+        const auto found = records.find(hexOf(name));
+        return found == records.end() ? std::set<std::string>{"(missing)"} : found->second;
+    };
+    EXPECT_TRUE(fieldsOf("setuid.sh").contains("mode=104755"));
+    EXPECT_TRUE(fieldsOf("link").contains("mode=120777"));
+    EXPECT_TRUE(fieldsOf("owned.txt").contains("mtime=1614834367"));
+    if (owned) {
+        EXPECT_TRUE(fieldsOf("owned.txt").contains("owner=1:4"));
+    }
+    EXPECT_TRUE(fieldsOf("back/slash.txt").contains("size=9"));
+    EXPECT_TRUE(fieldsOf(decomposedName).contains("size=10"));
+    EXPECT_FALSE(records.contains(hexOf("fifo")));
+    EXPECT_FALSE(records.contains(hexOf("./")));
+
+    // Into another tar, a hard link names its target as that is written.
+    const fs::path tarGz = dir / "t.tar.gz";
+    ArchiveEngine::rewrite(dir / "t.tar", tarGz, specOf(OutFormat::tarGz), std::nullopt, {}, {}, {},
+                           temp.path());
+    const std::map<std::string, std::set<std::string>> tarRecords = peerRecords(tarGz);
+    ASSERT_TRUE(tarRecords.contains(hexOf("hard.txt")));
+    EXPECT_TRUE(tarRecords.at(hexOf("hard.txt")).contains("link=b'data.txt'"));
+    EXPECT_TRUE(tarRecords.at(hexOf("setuid.sh")).contains("mode=4755"));
+    EXPECT_TRUE(tarRecords.contains(hexOf("fifo")));
+    EXPECT_TRUE(tempIsEmpty());
+}
+
+// Makes the folder once, then the archive from it.
+std::function<void(const fs::path&, const fs::path&)>
+archivedBy(bool special, std::function<std::string(const fs::path&)> command) {
+    auto folder = std::make_shared<fs::path>();
+    return [=](const fs::path& source, const fs::path& archive) {
+        if (!source.empty()) {
+            *folder = source;
+            makeEveryKindOfEntry(source, special);
+        }
+        const CommandResult made = run("cd " + shellQuoted(*folder) + " && " + command(archive) + " 2>&1");
+        ASSERT_EQ(made.exitCode, 0) << made.output;
+    };
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Formats, EditFidelityTest,
+    ::testing::Values(
+        FidelityCase{"t.tar", archivedBy(true,
+                                         [](const fs::path& out) {
+                                             return "bsdtar --format pax -cf " + shellQuoted(out) + " .";
+                                         })},
+        FidelityCase{"t.tar.gz", archivedBy(true,
+                                            [](const fs::path& out) {
+                                                return "bsdtar --format pax -czf " + shellQuoted(out) + " .";
+                                            })},
+        // zip stores names as bytes, without the UTF-8 flag; Python writes first a decomposed name flagged
+        // UTF-8, which zip keeps as it adds the folder.
+        FidelityCase{"t.zip", archivedBy(false,
+                                         [](const fs::path& out) {
+                                             return "python3 -c \"import sys, zipfile\n"
+                                                    "zipfile.ZipFile(sys.argv[1], 'w').writestr("
+                                                    "'flagged-' + sys.argv[2], 'flagged')\" " +
+                                                    shellQuoted(out) + " " + shellQuoted(decomposedName) +
+                                                    " && zip -y -r -q " + shellQuoted(out) + " .";
+                                         })},
+        FidelityCase{
+            "t.7z",
+            archivedBy(false,
+                       [](const fs::path& out) { return "7zz a -snl -bd -bso0 " + shellQuoted(out) + " ."; }),
+            {decomposedName}}),
+    [](const auto& info) {
+        std::string name = info.param.name;
+        std::replace(name.begin(), name.end(), '.', '_');
+        return name;
+    });
+
+} // namespace
 
 // A rename whose new path is empty, absolute, has "." or ".." components or falls on an entry that
 // stays is refused before anything is written; renaming an entry onto itself changes nothing.
