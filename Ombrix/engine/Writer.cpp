@@ -2,8 +2,8 @@
 
 #include "ArchiveError.h"
 #include "EngineSetup.h"
-#include "FieldLimits.h"
 #include "EntryFields.h"
+#include "FieldLimits.h"
 #include "PlainLocale.h"
 #include "Utf8.h"
 
