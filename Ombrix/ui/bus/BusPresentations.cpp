@@ -8,9 +8,13 @@
 #include <QApplication>
 #include <QEvent>
 #include <QGraphicsOpacityEffect>
+#include <QGridLayout>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPropertyAnimation>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTimer>
 
 namespace {
@@ -49,6 +53,40 @@ void slide(QWidget* widget, const QRect& place, bool in, std::chrono::millisecon
     animation->start(QAbstractAnimation::DeleteWhenStopped);
 }
 
+// A message taller than this share of the screen's height scrolls inside the box, so that the box and
+// its button always fit on the screen.
+constexpr qreal messageShareOfScreen = 0.4;
+
+// Puts the box's message into a scroll area when it is too tall for the screen. QMessageBox itself
+// grows with its text, past the bottom of a small screen.
+void scrollTallMessage(QMessageBox* box) {
+    auto* grid = qobject_cast<QGridLayout*>(box->layout());
+    auto* message = box->findChild<QLabel*>("qt_msgbox_informativelabel");
+    if (!grid || !message || grid->indexOf(message) < 0)
+        return;
+    const QScreen* screen = box->parentWidget() ? box->parentWidget()->screen() : box->screen();
+    const int tallest = static_cast<int>(screen->availableGeometry().height() * messageShareOfScreen);
+    message->setWordWrap(true);
+    const int width = std::max(alertTextWidth, message->sizeHint().width());
+    if (message->heightForWidth(width) <= tallest)
+        return;
+    int row = 0, column = 0, rows = 0, columns = 0;
+    grid->getItemPosition(grid->indexOf(message), &row, &column, &rows, &columns);
+    grid->removeWidget(message);
+    auto* scroll = new QScrollArea(box);
+    scroll->setObjectName("alert_message_scroll");
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setWidgetResizable(true);
+    scroll->setWidget(message);
+    message->setMinimumWidth(alertTextWidth);
+    scroll->setFixedHeight(tallest);
+    scroll->setMinimumWidth(alertTextWidth + scroll->verticalScrollBar()->sizeHint().width());
+    scroll->viewport()->setAutoFillBackground(false);
+    message->setAutoFillBackground(false);
+    grid->addWidget(scroll, row, column, rows, columns);
+}
+
 // The message box shows the alert's texts as they are: neither its text nor its informative text may
 // be read as rich text or open links, whatever an archive's name or error says.
 QMessageBox* makeAlertBox(const UIBus::AlertInfo& alert, QWidget* parent) {
@@ -69,6 +107,7 @@ QMessageBox* makeAlertBox(const UIBus::AlertInfo& alert, QWidget* parent) {
         bold.setWeight(QFont::DemiBold);
         title->setFont(bold);
     }
+    scrollTallMessage(box);
     return box;
 }
 
@@ -194,6 +233,11 @@ void BusPresentations::toastChanged() {
     }
     if (toast_) {
         toast_->setToast(*toast);
+        // A slide-in still running would end at the size of the text it started with, cutting off the
+        // lines of a longer one.
+        for (auto* animation : toast_->findChildren<QPropertyAnimation*>(Qt::FindDirectChildrenOnly))
+            if (animation->propertyName() == "geometry")
+                animation->setEndValue(toast_->geometry());
         return;
     }
     toast_ = new ToastView(*toast, content_);
