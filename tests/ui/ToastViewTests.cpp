@@ -90,3 +90,21 @@ TEST_F(ToastViewTest, ALongTextTakesTwoLinesAtMost) {
     EXPECT_TRUE(lines[1].endsWith("…"));
     EXPECT_TRUE(text.startsWith(lines[0]));
 }
+
+// A toast replaced while it still slides in (a reveal that failed at once after an extraction's
+// toast) ends at the size of the new text, its two lines in full, not at the first text's size.
+TEST_F(ToastViewTest, ATextReplacedWhileSlidingInIsShownWhole) {
+    bus.showToast("Extracted 3 files (63 bytes)", std::filesystem::path("/a"));
+    ASSERT_TRUE(toast());
+    const int oneLine = toast()->placeIn(window.content()->rect()).height();
+    runUntil([] { return false; }, BusPresentations::toastTransition / 3);
+    const QString text = "Extracted 3 files (63 bytes) from “" + QString("a long archive name ").repeated(3) +
+                         "”. Couldn’t show them in the file manager.";
+    bus.showProblemToast(text);
+    runUntil([] { return false; }, BusPresentations::toastTransition * 2);
+    const QRect place = toast()->placeIn(window.content()->rect());
+    EXPECT_GT(place.height(), oneLine) << "the new text takes two lines";
+    EXPECT_EQ(toast()->geometry(), place);
+    const QStringList lines = toast()->textLabel()->shownText(toast()->textLabel()->width()).split('\n');
+    EXPECT_EQ(lines.join(' '), text);
+}
