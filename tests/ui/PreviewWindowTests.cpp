@@ -132,8 +132,10 @@ TEST_F(PreviewWindowTest, ComesToTheFrontWhenThePromptOverItsWindowCloses) {
     prompt->done(QDialog::Accepted); // gives the focus back to its own window
     delete prompt;
     owner.activateWindow();
-    ASSERT_TRUE(testloop::runUntil([&] { return QApplication::activeWindow() == &preview; }).satisfied)
-        << "active: " << (QApplication::activeWindow() ? "another window" : "none");
+    // Every activation asked for is delivered by now.
+    testloop::runUntil([] { return false; }, std::chrono::milliseconds(200));
+    EXPECT_EQ(QApplication::activeWindow(), &preview)
+        << "active: " << (QApplication::activeWindow() == &owner ? "the window under the prompt" : "another");
     EXPECT_TRUE(preview.hasFocus());
 }
 

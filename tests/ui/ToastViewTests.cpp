@@ -5,6 +5,7 @@
 #include "components/SymbolView.h"
 
 #include <QElapsedTimer>
+#include <QPropertyAnimation>
 #include <QTest>
 #include <QToolButton>
 #include <gtest/gtest.h>
@@ -101,7 +102,9 @@ TEST_F(ToastViewTest, ATextReplacedWhileSlidingInIsShownWhole) {
     const QString text = "Extracted 3 files (63 bytes) from “" + QString("a long archive name ").repeated(3) +
                          "”. Couldn’t show them in the file manager.";
     bus.showProblemToast(text);
-    runUntil([] { return false; }, BusPresentations::toastTransition * 2);
+    ASSERT_TRUE(runUntil([&] { return toast() && toast()->findChildren<QPropertyAnimation*>().isEmpty(); })
+                    .satisfied)
+        << "the slide and the fade end";
     const QRect place = toast()->placeIn(window.content()->rect());
     EXPECT_GT(place.height(), oneLine) << "the new text takes two lines";
     EXPECT_EQ(toast()->geometry(), place);
