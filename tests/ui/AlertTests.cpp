@@ -5,8 +5,8 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
-#include <QScrollArea>
 #include <QScrollBar>
+#include <QTextEdit>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -90,11 +90,13 @@ TEST(Alert, ANewerAlertWaitsUntilTheShownOneIsDismissed) {
     EXPECT_EQ(bus.alert()->id, second.id);
 }
 
-// A message too tall for the screen (a path of thousands of characters, or twenty warnings about long
-// paths) scrolls inside the box: the box and its OK button stay on a small screen.
-TEST(Alert, ATallMessageScrollsAndTheButtonStaysOnTheScreen) {
-    const QString longPath = "name_long/" + QString("directory_name/").repeated(470) + "file.txt: refused";
-    const QString longLine = QString("d").repeated(70) + "…" + QString("d").repeated(60) + "/file.txt: refused";
+// A message too tall for the screen (twenty warnings about long paths), or with a path too wide to
+// wrap at its words, shows in a view that wraps anywhere and scrolls: the box and its OK button stay
+// on a small screen.
+TEST(Alert, ALongMessageScrollsAndTheButtonStaysOnTheScreen) {
+    const QString longPath = "name_long/" + QString("directory_name_").repeated(470) + "/file.txt: refused";
+    const QString longLine = "Skipped unsafe path: " + QString("d").repeated(70) + "…" + QString("d").repeated(60) +
+                             "/file.txt";
     const QString messages[] = {
         "Extracted 0 files (Zero KB)\n\n" + longPath,
         "Extracted 0 files (Zero KB)\n\n" + QStringList(20, longLine).join('\n'),
@@ -109,22 +111,27 @@ TEST(Alert, ATallMessageScrollsAndTheButtonStaysOnTheScreen) {
         ASSERT_TRUE(QTest::qWaitForWindowExposed(box));
         const QRect screen = box->screen()->availableGeometry();
         EXPECT_LE(box->frameGeometry().height(), screen.height() * 3 / 4);
+        EXPECT_LE(box->frameGeometry().width(), screen.width());
         const QRect ok(box->buttons()[0]->mapToGlobal(QPoint()), box->buttons()[0]->size());
         EXPECT_TRUE(screen.contains(ok)) << "OK at " << ok.y() << ", screen height " << screen.height();
-        auto* scroll = box->findChild<QScrollArea*>();
-        ASSERT_TRUE(scroll);
-        EXPECT_TRUE(scroll->verticalScrollBar()->isVisible());
-        EXPECT_GT(scroll->verticalScrollBar()->maximum(), 0);
-        EXPECT_TRUE(shownTexts(box).contains(message));
+        auto* view = box->findChild<QTextEdit*>();
+        ASSERT_TRUE(view);
+        EXPECT_TRUE(view->isVisible());
+        EXPECT_TRUE(view->isReadOnly());
+        EXPECT_EQ(view->toPlainText(), message);
+        EXPECT_GT(view->verticalScrollBar()->maximum(), 0) << "the rest is a scroll away";
+        EXPECT_EQ(view->horizontalScrollBar()->maximum(), 0) << "nothing is cut at the right";
+        for (QLabel* label : box->findChildren<QLabel*>())
+            EXPECT_FALSE(label->isVisible() && label->text() == message) << "shown once";
     }
 }
 
-// A short message shows as it is, with no scrolling.
-TEST(Alert, AShortMessageDoesNotScroll) {
+// A short message shows as it is, in the box's own label.
+TEST(Alert, AShortMessageShowsInTheBoxItself) {
     TestWindow window;
     UIBus bus;
     BusPresentations* presentations = new BusPresentations(window.content(), &bus, {});
     bus.setAlert(alertInfo("Missing Parts", "x.zip.002 wasn’t found."));
     ASSERT_TRUE(presentations->alertBox());
-    EXPECT_FALSE(presentations->alertBox()->findChild<QScrollArea*>());
+    EXPECT_FALSE(presentations->alertBox()->findChild<QTextEdit*>());
 }

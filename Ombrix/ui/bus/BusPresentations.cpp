@@ -13,9 +13,12 @@
 #include <QMessageBox>
 #include <QPropertyAnimation>
 #include <QScreen>
-#include <QScrollArea>
 #include <QScrollBar>
+#include <QTextEdit>
 #include <QTimer>
+
+#include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -56,35 +59,44 @@ void slide(QWidget* widget, const QRect& place, bool in, std::chrono::millisecon
 // A message taller than this share of the screen's height scrolls inside the box, so that the box and
 // its button always fit on the screen.
 constexpr qreal messageShareOfScreen = 0.4;
+// The width of a message shown in a text view: a line wider than this (a path) wraps anywhere.
+constexpr int longMessageWidth = 480;
 
-// Puts the box's message into a scroll area when it is too tall for the screen. QMessageBox itself
-// grows with its text, past the bottom of a small screen.
-void scrollTallMessage(QMessageBox* box) {
+// Shows the box's message in a read-only text view when QMessageBox cannot show it whole on the
+// screen: QMessageBox grows with its text, past the bottom of a small screen, and clips a path that has
+// no place to break. The view wraps such a line anywhere and scrolls, the buttons stay on the screen.
+// The box's own label stays, hidden: the box refers to it.
+void showLongMessageInAView(QMessageBox* box) {
     auto* grid = qobject_cast<QGridLayout*>(box->layout());
-    auto* message = box->findChild<QLabel*>("qt_msgbox_informativelabel");
-    if (!grid || !message || grid->indexOf(message) < 0)
+    auto* label = box->findChild<QLabel*>("qt_msgbox_informativelabel");
+    if (!grid || !label || grid->indexOf(label) < 0)
         return;
     const QScreen* screen = box->parentWidget() ? box->parentWidget()->screen() : box->screen();
     const int tallest = static_cast<int>(screen->availableGeometry().height() * messageShareOfScreen);
-    message->setWordWrap(true);
-    const int width = std::max(alertTextWidth, message->sizeHint().width());
-    if (message->heightForWidth(width) <= tallest)
+    label->setWordWrap(true);
+    if (label->heightForWidth(longMessageWidth) <= tallest && label->minimumSizeHint().width() <= longMessageWidth)
         return;
+    auto* view = new QTextEdit(box);
+    view->setObjectName("alert_message_view");
+    view->setReadOnly(true);
+    view->setAcceptRichText(false);
+    view->setFrameShape(QFrame::NoFrame);
+    view->setFont(label->font());
+    view->setPlainText(label->text());
+    view->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    QPalette clear = view->palette();
+    clear.setColor(QPalette::Base, Qt::transparent);
+    view->setPalette(clear);
+    view->document()->setDocumentMargin(0);
+    view->document()->setTextWidth(longMessageWidth - view->verticalScrollBar()->sizeHint().width());
+    const int height = static_cast<int>(std::ceil(view->document()->size().height()));
+    view->setFixedSize(longMessageWidth, std::min(height, tallest));
     int row = 0, column = 0, rows = 0, columns = 0;
-    grid->getItemPosition(grid->indexOf(message), &row, &column, &rows, &columns);
-    grid->removeWidget(message);
-    auto* scroll = new QScrollArea(box);
-    scroll->setObjectName("alert_message_scroll");
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setWidgetResizable(true);
-    scroll->setWidget(message);
-    message->setMinimumWidth(alertTextWidth);
-    scroll->setFixedHeight(tallest);
-    scroll->setMinimumWidth(alertTextWidth + scroll->verticalScrollBar()->sizeHint().width());
-    scroll->viewport()->setAutoFillBackground(false);
-    message->setAutoFillBackground(false);
-    grid->addWidget(scroll, row, column, rows, columns);
+    grid->getItemPosition(grid->indexOf(label), &row, &column, &rows, &columns);
+    grid->removeWidget(label);
+    label->hide();
+    grid->addWidget(view, row, column, rows, columns);
 }
 
 // The message box shows the alert's texts as they are: neither its text nor its informative text may
@@ -107,7 +119,7 @@ QMessageBox* makeAlertBox(const UIBus::AlertInfo& alert, QWidget* parent) {
         bold.setWeight(QFont::DemiBold);
         title->setFont(bold);
     }
-    scrollTallMessage(box);
+    showLongMessageInAView(box);
     return box;
 }
 
