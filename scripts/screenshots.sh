@@ -54,6 +54,7 @@ SHOTS=(
   preview-image
   preview-text
   preview-other
+  preview-open-failed
   archive-info-sheet
   archive-test-sheet
 )
@@ -507,7 +508,7 @@ render_sheet() {
 }
 
 for sheet in sheet-new-archive sheet-new-archive-error sheet-convert sheet-extract sheet-info sheet-test-result \
-  sheet-test-result-problems preview-image preview-text preview-other; do
+  sheet-test-result-problems preview-image preview-text preview-other preview-open-failed; do
   eval "shot_$sheet() { render_sheet $sheet; }"
 done
 
