@@ -9,7 +9,7 @@ packages=(
   clang libclang-rt-14-dev
   libarchive-tools 7zip unzip zip hyperfine time
   xdg-utils fonts-noto-color-emoji acl attr
-  desktop-file-utils shared-mime-info xvfb xdotool imagemagick python3
+  desktop-file-utils shared-mime-info xvfb xdotool x11-utils openbox imagemagick python3
 )
 
 missing=()

@@ -37,6 +37,8 @@ SHOTS=(
   alert
   alert-not-a-file
   alert-invalid-name
+  alert-warnings-long-paths
+  toast-extracted-not-shown
   new-archive-sheet
   home-recents
   home-narrow
@@ -54,6 +56,7 @@ SHOTS=(
   preview-image
   preview-text
   preview-other
+  preview-open-failed
   archive-info-sheet
   archive-test-sheet
 )
@@ -202,6 +205,35 @@ make_fixtures() {
   chmod 0444 "$f/Protected.zip"
   # A lone second part of a split set: opening it asks for the rest.
   head -c 4096 /dev/urandom >"$f/backup.zip.002"
+  # Entries refused on extraction: paths of about 7 KB, longer than a path may be, and one that climbs
+  # out of the folder; their warnings must fit on the screen.
+  python3 - "$f/name_long.tar" <<'PYTHON'
+import io, sys, tarfile
+with tarfile.open(sys.argv[1], "w", format=tarfile.PAX_FORMAT) as archive:
+    deep = "/".join([f"level{i}_" + "d" * 190 for i in range(36)])
+    climbs = "/".join([".."] * 40)
+    for n in range(6):
+        info = tarfile.TarInfo(f"{deep}/{climbs}/outside{n}.txt")
+        info.size = 3
+        archive.addfile(info, io.BytesIO(b"hi\n"))
+    for n in range(6):
+        link = tarfile.TarInfo(f"{deep}/link{n}")
+        link.type = tarfile.SYMTYPE
+        link.linkname = "/etc/passwd"
+        archive.addfile(link)
+    for name in ["../dotdot.txt", "ok.txt"]:
+        info = tarfile.TarInfo(name)
+        info.size = 3
+        archive.addfile(info, io.BytesIO(b"hi\n"))
+PYTHON
+  # Three small files, and a desktop helper that opens nothing: the reveal after Extract Here fails.
+  mkdir -p "$WORK/three" "$WORK/no-desktop"
+  printf 'one one one one one\n' >"$WORK/three/a.txt"
+  printf 'two two two two two\n' >"$WORK/three/b.txt"
+  printf 'three three three\n' >"$WORK/three/c.txt"
+  (cd "$WORK/three" && zip -q "$f/three.zip" a.txt b.txt c.txt)
+  printf '#!/bin/sh\necho "xdg-open: no method available for opening $1" >&2\nexit 3\n' >"$WORK/no-desktop/xdg-open"
+  chmod +x "$WORK/no-desktop/xdg-open"
   # Large enough that extracting it takes a moment: the overlay shows.
   python3 - "$f/big.zip" <<'PYTHON'
 import sys, zipfile
@@ -353,6 +385,26 @@ shot_alert-not-a-file() {
 }
 
 # Rename… from a row's menu (its last item but one), answered with a name holding "/".
+# Extract Here on an archive whose entries are refused: the warnings alert, long paths shortened in
+# the middle, the list scrolling inside the alert, the OK button on the screen.
+shot_alert-warnings-long-paths() {
+  start_app
+  send_to_app --service extractHere "$WORK/fixtures/name_long.tar"
+  sleep 1.5
+  capture alert-warnings-long-paths
+  stop_app
+}
+
+# Extract Here on a desktop that can show nothing: one toast says what was extracted and that it
+# could not be shown.
+shot_toast-extracted-not-shown() {
+  PATH="$WORK/no-desktop:$PATH" start_app
+  send_to_app --service extractHere "$WORK/fixtures/three.zip"
+  sleep 1
+  capture toast-extracted-not-shown
+  stop_app
+}
+
 shot_alert-invalid-name() {
   open_holiday_photos
   click_in "$(main_window)" 120 $((ARCHIVE_ROW1_Y + 2 * ARCHIVE_ROW_HEIGHT)) 3
@@ -468,8 +520,8 @@ render_sheet() {
   QT_QPA_PLATFORM=offscreen "$renderer" "$OUT" "$1" 2>>"$WORK/app.log" || fail "the sheet renderer failed"
 }
 
-for sheet in sheet-new-archive sheet-new-archive-error sheet-convert sheet-convert-encrypted sheet-extract sheet-info sheet-test-result \
-  sheet-test-result-problems preview-image preview-text preview-other; do
+for sheet in sheet-new-archive sheet-new-archive-error sheet-convert sheet-convert-encrypted sheet-extract sheet-info \
+  sheet-test-result sheet-test-result-problems preview-image preview-text preview-other preview-open-failed; do
   eval "shot_$sheet() { render_sheet $sheet; }"
 done
 

@@ -5,6 +5,7 @@
 #include "FileHandle.h"
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <set>
@@ -94,6 +95,39 @@ std::vector<fs::path> orGiven(std::vector<fs::path> found, const fs::path& url) 
     return found;
 }
 
+// The name of part n of the set that `name` belongs to, in the numbered ("name.zip.001", counted from
+// 1) and RAR volume ("name.part1.rar") schemes; none for a name of neither.
+std::optional<std::function<std::string(uint64_t)>> numberedPartName(const std::string& name) {
+    if (const auto digits = numberedDigits(name)) {
+        std::string base = name.substr(0, name.size() - *digits - 1);
+        return [base = std::move(base), width = *digits](uint64_t n) { return base + "." + padded(n, width); };
+    }
+    if (const auto volume = rarVolume(name)) {
+        // ".part" and ".rar" keep the given name's letter case, so the set is found on case-sensitive
+        // file systems too.
+        std::string prefix = name.substr(0, volume->prefixLength + 5);
+        std::string suffix = name.substr(name.size() - 4);
+        return [prefix = std::move(prefix), suffix = std::move(suffix), width = volume->digits](uint64_t n) {
+            return prefix + padded(n, width) + suffix;
+        };
+    }
+    return std::nullopt;
+}
+
+// The names in the "name.rar, name.r00, name.r01, …" scheme, in the given part's letter case (UP.R01
+// belongs to UP.RAR and UP.R00).
+struct RarNames {
+    std::string head;     // name.rar
+    std::string numbered; // "name.r", to which two digits are added
+    std::string part(uint64_t n) const { return numbered + padded(n, 2); }
+};
+
+RarNames rarNames(const fs::path& url) {
+    const std::string stem = url.stem().string();
+    const bool upper = url.extension().string()[1] == 'R';
+    return {stem + (upper ? ".RAR" : ".rar"), stem + (upper ? ".R" : ".r")};
+}
+
 std::vector<fs::path> rarWithNumberedExtensions(const fs::path& url) {
     const std::string extension = lowerAscii(url.extension().string());
     const bool rarExtension = extension == ".rar" || (extension.size() == 4 && extension[1] == 'r' &&
@@ -101,15 +135,11 @@ std::vector<fs::path> rarWithNumberedExtensions(const fs::path& url) {
     if (!rarExtension)
         return {url};
     const fs::path folder = url.parent_path();
-    const std::string stem = url.stem().string();
-    // The set is named in the given part's letter case: UP.R01 belongs to UP.RAR and UP.R00.
-    const bool upper = url.extension().string()[1] == 'R';
-    const std::string first = stem + (upper ? ".RAR" : ".rar");
-    const std::string numbered = stem + (upper ? ".R" : ".r");
-    if (!fileExists(folder / first) || !fileExists(folder / (numbered + "00")))
+    const RarNames names = rarNames(url);
+    if (!fileExists(folder / names.head) || !fileExists(folder / names.part(0)))
         return {url};
-    std::vector<fs::path> set{folder / first};
-    for (fs::path& part : existingRun(folder, 0, [&](uint64_t n) { return numbered + padded(n, 2); }))
+    std::vector<fs::path> set{folder / names.head};
+    for (fs::path& part : existingRun(folder, 0, [&names](uint64_t n) { return names.part(n); }))
         set.push_back(std::move(part));
     return set;
 }
@@ -162,24 +192,23 @@ private:
 } // namespace
 
 std::vector<fs::path> parts(const fs::path& url) {
-    const fs::path folder = url.parent_path();
-    const std::string name = url.filename().string();
-
-    if (const auto digits = numberedDigits(name)) {
-        const std::string base = name.substr(0, name.size() - *digits - 1);
-        return orGiven(existingRun(folder, 1, [&](uint64_t n) { return base + "." + padded(n, *digits); }),
-                       url);
-    }
-    if (const auto volume = rarVolume(name)) {
-        // ".part" and ".rar" keep the given name's letter case, so the set is found on case-sensitive
-        // file systems too.
-        const std::string prefix = name.substr(0, volume->prefixLength + 5);
-        const std::string suffix = name.substr(name.size() - 4);
-        return orGiven(
-            existingRun(folder, 1, [&](uint64_t n) { return prefix + padded(n, volume->digits) + suffix; }),
-            url);
-    }
+    if (const auto nameOf = numberedPartName(url.filename().string()))
+        return orGiven(existingRun(url.parent_path(), 1, *nameOf), url);
     return rarWithNumberedExtensions(url);
+}
+
+std::optional<fs::path> firstMissingPart(const fs::path& url) {
+    const fs::path folder = url.parent_path();
+    if (const auto nameOf = numberedPartName(url.filename().string()))
+        return folder / (*nameOf)(existingRun(folder, 1, *nameOf).size() + 1);
+    const std::string lower = lowerAscii(url.filename().string());
+    if (!endsWithRarNumber(lower))
+        return std::nullopt;
+    const RarNames names = rarNames(url);
+    if (!fileExists(folder / names.head))
+        return folder / names.head;
+    const auto partName = [&names](uint64_t n) { return names.part(n); };
+    return folder / names.part(existingRun(folder, 0, partName).size());
 }
 
 std::string withoutPartNumber(std::string_view name) {

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <set>
 #include <stop_token>
 #include <string>
@@ -17,6 +18,11 @@ namespace MultiPart {
 // The ordered files of the set that `url` belongs to; never empty. The whole set in part order when
 // the name fits a scheme and the first parts exist, otherwise just `url`. Never throws.
 std::vector<std::filesystem::path> parts(const std::filesystem::path& url);
+
+// The part that the set of `url` lacks first: the first name of the set, counted from its first part,
+// that is not on disk (for an incomplete set, the part to look for; for a whole set, the name after its
+// last part). None when the name fits no scheme. Never throws.
+std::optional<std::filesystem::path> firstMissingPart(const std::filesystem::path& url);
 
 // The file name without its part number: "x.zip.001" gives "x.zip" (a final dot and 3+ digits),
 // "x.part2.rar" gives "x.rar" (any letter case); any other name is returned as it is.

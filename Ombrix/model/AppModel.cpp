@@ -103,10 +103,11 @@ QCoro::Task<void> AppModel::extract(fs::path url, ExtractRequest request) {
     if (!self || !result)
         co_return;
     // Entries that were refused are reported, never a count of files that hides them.
-    if (!alertExtractionWarnings(bus_, *result))
-        bus_.showToast("Extracted " + QString::number(result->files) + " files to " +
-                           Platform::fileNameText(request.dest),
-                       request.dest);
+    const bool alerted = alertExtractionWarnings(bus_, *result);
+    const QString extracted =
+        "Extracted " + QString::number(result->files) + " files to " + Platform::fileNameText(request.dest);
+    if (!alerted)
+        bus_.showToast(extracted, request.dest);
     if (request.reveal)
-        revealInFileManager(bus_, {request.dest});
+        revealInFileManager(bus_, {request.dest}, alerted ? QString() : extracted);
 }

@@ -94,7 +94,8 @@ public:
     // as a first part, else the first by plain name order; none otherwise. `urls` is not empty.
     static std::optional<std::filesystem::path> detectMultiPart(const std::vector<std::filesystem::path>& urls);
     // The first part of the set of `part` to open, or none after the alert "First Part Missing" (the
-    // set on disk does not begin with a first part) or "Missing Parts" (one file selected, no siblings).
+    // set on disk does not begin with a first part) or "Missing Parts" (one file selected, no siblings;
+    // it names the part that is missing first, "x.zip.002 wasn’t found. Put all parts …").
     std::optional<std::filesystem::path> resolveMultiPart(const std::filesystem::path& part, size_t selectedCount);
     // Extracts each archive (a set once) next to itself: a single top item is moved beside it, several
     // go into a folder named after the archive, both under a free name. Then the toast "Extracted …"

@@ -7,9 +7,9 @@
 #include "ErrorText.h"
 #include "ExtractReport.h"
 #include "ItemsOnDisk.h"
+#include "OpenWithDefaultApp.h"
 #include "PathText.h"
 #include "TempRoot.h"
-#include "Workspace.h"
 #include "WriteAccessAlert.h"
 
 namespace fs = std::filesystem;
@@ -52,10 +52,6 @@ void nameTaken(UIBus& bus, const QString& name) {
 
 std::string childPath(const std::string& folder, const QString& name) {
     return folder.empty() ? name.toStdString() : folder + "/" + name.toStdString();
-}
-
-Platform::Workspace* workspace() {
-    return Platform::workspace();
 }
 
 // An encrypted file at or below `nodes` whose extraction proves a password: the smallest encrypted file
@@ -140,8 +136,12 @@ QCoro::Task<void> ArchiveActions::openWithDefaultApp(NodeRef node) {
     const auto session = session_;
     NodeRefs nodes{node};
     const auto urls = co_await session->extractForPreview(std::move(nodes));
-    if (urls && !urls->empty() && workspace())
-        workspace()->openWithDefaultApplication(urls->front());
+    if (!urls || urls->empty())
+        co_return;
+    ::openWithDefaultApp(urls->front(), [bus = QPointer<UIBus>(&session->bus())](const QString& text) {
+        if (bus)
+            bus->showProblemToast(text);
+    });
 }
 
 bool ArchiveActions::dragNeedsPassword(const NodeRefs& nodes) const {

@@ -65,7 +65,8 @@ public:
     // "<displayName> › <entry name>" (which removes its copy when closed), anything else is shown in the
     // preview window. Folders are ignored.
     QCoro::Task<void> open(NodeRef node);
-    // The entry (a folder too) is extracted for viewing and opened with its default application.
+    // The entry (a folder too) is extracted for viewing and opened with its default application; when
+    // the desktop opens nothing, a problem toast says so (::openWithDefaultApp).
     QCoro::Task<void> openWithDefaultApp(NodeRef node);
     // Whether dragging `nodes` out needs the archive's password first: one of them is, or holds, an
     // encrypted entry, and the session knows no password yet. A drag cannot wait for a prompt, and

@@ -109,7 +109,8 @@ QCoro::Task<void> AppModel::extractHere(std::vector<fs::path> urls) {
     }
     // Refused entries are reported instead of the success toast, so that an extraction that wrote
     // nothing never claims it did.
-    if (!alertExtractionWarnings(bus_, extracted) && !outputs.empty())
+    const bool alerted = alertExtractionWarnings(bus_, extracted);
+    if (!alerted && !outputs.empty())
         bus_.showToast(extractedText(outputs), outputs.front());
-    revealInFileManager(bus_, outputs);
+    revealInFileManager(bus_, outputs, alerted ? QString() : extractedText(outputs));
 }

@@ -87,8 +87,9 @@ std::optional<fs::path> AppModel::resolveMultiPart(const fs::path& part, size_t 
                                            " wasn’t found. Make sure .001 or .part1 is with the others."});
         return std::nullopt;
     }
-    bus_.setAlert(
-        UIBus::AlertInfo{QUuid::createUuid(), QStringLiteral("Missing Parts"),
-                         "Put all parts of " + base + " in the same folder, then open the first one."});
+    QString message = "Put all parts of " + base + " in the same folder, then open the first one.";
+    if (const auto missing = MultiPart::firstMissingPart(part))
+        message.prepend(Platform::fileNameText(*missing) + " wasn’t found. ");
+    bus_.setAlert(UIBus::AlertInfo{QUuid::createUuid(), QStringLiteral("Missing Parts"), std::move(message)});
     return std::nullopt;
 }

@@ -11,6 +11,10 @@ bool sameRequest(const std::optional<Request>& a, const std::optional<Request>& 
     return a.has_value() == b.has_value() && (!a || a->id == b->id);
 }
 
+bool sameTexts(const UIBus::AlertInfo& a, const UIBus::AlertInfo& b) {
+    return a.title == b.title && a.message == b.message;
+}
+
 } // namespace
 
 UIBus::UIBus(std::chrono::milliseconds toastDuration, QObject* parent)
@@ -29,10 +33,32 @@ void UIBus::endOperation(const std::shared_ptr<RunningOperation>& operation) {
 }
 
 void UIBus::setAlert(std::optional<AlertInfo> alert) {
+    const bool shown = alert && alert_ && alert_->id == alert->id;
+    if (alert && !shown && (alert_ || !waitingAlerts_.empty())) {
+        const auto same = [&](const AlertInfo& other) { return sameTexts(other, *alert); };
+        if (!(alert_ && same(*alert_)) && std::ranges::none_of(waitingAlerts_, same))
+            waitingAlerts_.push_back(std::move(*alert));
+        return;
+    }
+    publishAlert(std::move(alert));
+    // From the event loop: the presenter that cleared the field closes the dismissed box first.
+    if (!alert_ && !waitingAlerts_.empty())
+        QTimer::singleShot(0, this, &UIBus::showNextAlert);
+}
+
+void UIBus::publishAlert(std::optional<AlertInfo> alert) {
     const bool changed = !sameRequest(alert_, alert);
     alert_ = std::move(alert);
     if (changed)
         emit alertChanged();
+}
+
+void UIBus::showNextAlert() {
+    if (alert_ || waitingAlerts_.empty())
+        return;
+    AlertInfo next = std::move(waitingAlerts_.front());
+    waitingAlerts_.pop_front();
+    publishAlert(std::move(next));
 }
 
 template <typename Request>

@@ -28,8 +28,9 @@ template <typename T> using OperationWork = std::function<T(std::stop_token, con
 
 // The one channel from the application's logic to the user. Logic publishes a request here (a running
 // operation, an alert, a prompt, a toast); the window's presentations draw it and answer the prompts.
-// Each field holds at most one request: publishing a new one replaces the old. Only password prompts
-// asked with askPassword wait their turn instead: one archive's prompt never pushes another's away.
+// Each field holds at most one request: publishing a new one replaces the old. Alerts, and password
+// prompts asked with askPassword, wait their turn instead: one alert or archive's prompt never pushes
+// another's away before the user has read or answered it.
 // Main thread only; one bus per process, living as long as the application model.
 class UIBus : public QObject {
     Q_OBJECT
@@ -79,7 +80,11 @@ public:
     const std::optional<TextRequest>& textRequest() const { return textRequest_; }
     const std::optional<Toast>& toast() const { return toast_; }
 
-    // Callers publish alerts directly; the presenter clears the alert when it is dismissed.
+    // Callers publish alerts directly; the presenter clears the alert when it is dismissed. An alert
+    // published while another one is shown waits, and is published once the shown one is cleared (from
+    // the event loop, so that the presenter closes the dismissed box first), in the order published. An
+    // alert whose title and message equal those of the shown one or of one waiting is not shown twice.
+    // Clearing the field dismisses only the alert shown.
     void setAlert(std::optional<AlertInfo> alert);
     // The presenter clears a prompt's field before it calls the prompt's reply; the bus itself clears it
     // only for a prompt withdrawn by its asker (see askPassword). A pending request replaced by a
@@ -128,6 +133,8 @@ private:
     void publishPrompt(std::optional<Request>& field, std::optional<Request> request,
                        void (UIBus::*changed)());
     void showNextPasswordRequest();
+    void publishAlert(std::optional<AlertInfo> alert);
+    void showNextAlert();
     void withdrawPasswordRequest(const QUuid& id);
     void setOperation(std::shared_ptr<RunningOperation> operation);
     void endOperation(const std::shared_ptr<RunningOperation>& operation);
@@ -137,6 +144,7 @@ private:
     std::chrono::milliseconds toastDuration_;
     std::shared_ptr<RunningOperation> operation_;
     std::optional<AlertInfo> alert_;
+    std::deque<AlertInfo> waitingAlerts_; // published while another one was shown
     std::optional<PasswordRequest> passwordRequest_;
     std::deque<PasswordRequest> waitingPasswordRequests_; // asked while another one was shown
     std::optional<TextRequest> textRequest_;

@@ -19,8 +19,9 @@ public:
     // contains the first of them; when that fails too, calls `failed`. Does nothing for an empty list.
     virtual void revealInFileManager(const std::vector<std::filesystem::path>& urls,
                                      HandOffFailed failed) = 0;
-    // Opens `url` (a file or a folder) with its default application.
-    virtual void openWithDefaultApplication(const std::filesystem::path& url) = 0;
+    // Opens `url` (a file or a folder) with its default application; when nothing opens it (the desktop
+    // has no application for its type), calls `failed`.
+    virtual void openWithDefaultApplication(const std::filesystem::path& url, HandOffFailed failed) = 0;
 };
 
 // The workspace that the application installed at launch (not owned; it must outlive its use), or

@@ -189,3 +189,65 @@ TEST_F(EndToEnd, NoPlainTextOfAPreviewedEntryOutlivesTheProgram) {
     EXPECT_TRUE(fs::is_directory(tempRoot));
     EXPECT_FALSE(anyFileHolds(tempRoot, text));
 }
+
+namespace {
+
+// The ids of the client windows, bottom to top, as the window manager stacks them.
+QStringList stackedBottomToTop(const QString& listing) {
+    // "_NET_CLIENT_LIST_STACKING(WINDOW): window id # 0x400007, 0x600009"
+    QStringList ids;
+    for (const QString& id : listing.section('#', 1).split(',', Qt::SkipEmptyParts))
+        ids << QString::number(id.trimmed().toULongLong(nullptr, 16));
+    return ids;
+}
+
+} // namespace
+
+// Under a window manager, the password prompt for a previewed entry closes a moment after the preview
+// shows, and hands the focus back to the archive's window: the preview then comes to the front again,
+// with the focus, instead of staying hidden behind that window.
+TEST_F(EndToEnd, ThePreviewAfterAPasswordEndsInFrontWithTheFocus) {
+    for (const char* tool : {"openbox", "xprop"})
+        if (!testsupport::hasTool(tool))
+            GTEST_SKIP() << tool << " is missing: run scripts/install-deps.sh";
+    QProcess windowManager;
+    windowManager.setProcessEnvironment(environment);
+    windowManager.start("openbox", {});
+    ASSERT_TRUE(windowManager.waitForStarted());
+    ASSERT_TRUE(waitFor([&] { return runTool("xprop", {"-root", "_NET_SUPPORTING_WM_CHECK"}).contains("#"); }))
+        << "openbox did not start";
+
+    const fs::path locked = dir / "notes.zip";
+    testsupport::writeArchive(locked, {testsupport::Entry::file("notes.txt", "private notes")},
+                              testsupport::spec("zip", "", "zip:encryption=zipcrypt", "pw"));
+    app.setProcessEnvironment(environment);
+    app.setProcessChannelMode(QProcess::ForwardedChannels);
+    app.start(OMBRIX_EXECUTABLE, {QString::fromStdString(locked.string())});
+    ASSERT_TRUE(app.waitForStarted());
+    const QString window = waitForWindow("notes.zip");
+    ASSERT_FALSE(window.isEmpty()) << "no window titled notes.zip";
+    QThread::msleep(1000); // the listing
+    runTool("xdotool", {"windowactivate", "--sync", window});
+    runTool("xdotool", {"mousemove", "--window", window, "120", "108", "click", "1"});
+    pressKeys(window, {"space"});
+    const QString prompt = waitForWindow("Password Required");
+    ASSERT_FALSE(prompt.isEmpty()) << "no password prompt";
+    runTool("xdotool", {"type", "--delay", "30", "pw"});
+    runTool("xdotool", {"key", "Return"});
+    const QString preview = waitForWindow("notes.txt");
+    ASSERT_FALSE(preview.isEmpty()) << "no preview window";
+    // The prompt closes a moment after the answer: the preview must still be in front after that.
+    ASSERT_TRUE(waitFor([&] {
+        return runTool("xdotool", {"search", "--onlyvisible", "--name", "^Password Required$"}).isEmpty();
+    })) << "the prompt stayed";
+    QThread::msleep(1500);
+    EXPECT_EQ(runTool("xdotool", {"getactivewindow"}), preview) << "the focus is elsewhere";
+    const QStringList stacked = stackedBottomToTop(runTool("xprop", {"-root", "_NET_CLIENT_LIST_STACKING"}));
+    ASSERT_FALSE(stacked.isEmpty());
+    EXPECT_EQ(stacked.last(), preview) << "another window covers the preview";
+
+    app.terminate();
+    ASSERT_TRUE(app.waitForFinished(20000));
+    windowManager.terminate();
+    windowManager.waitForFinished();
+}

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <optional>
 #include <set>
 
 namespace fs = std::filesystem;
@@ -88,6 +89,39 @@ TEST(MultiPartTest, PartsOfEachScheme) {
         const auto found = MultiPart::parts(dir / c.given);
         EXPECT_EQ(namesOf(found), c.expected) << c.given;
         EXPECT_EQ(found.front().parent_path(), dir.path()) << c.given;
+    }
+}
+
+// The part a set lacks first, named as its scheme and the given name's letter case name it.
+TEST(MultiPartTest, FirstMissingPartOfEachScheme) {
+    struct Case {
+        std::vector<std::string> present;
+        std::string given;
+        std::optional<std::string> expected;
+    };
+    const Case cases[] = {
+        {{"name.zip.001", "name.zip.003"}, "name.zip.001", "name.zip.002"},
+        {{"name.zip.002", "name.zip.003"}, "name.zip.003", "name.zip.001"},
+        {{"name.0001"}, "name.0001", "name.0002"},
+        {{"name.zip.001", "name.zip.002"}, "name.zip.001", "name.zip.003"}, // a whole set: the next name
+        {{"Name.Part2.rar"}, "Name.Part2.rar", "Name.Part1.rar"},
+        {{"name.part01.rar"}, "name.part01.rar", "name.part02.rar"},
+        {{"name.r00", "name.r01"}, "name.r01", "name.rar"},
+        {{"UP.RAR", "UP.R01"}, "UP.R01", "UP.R00"},
+        {{"name.rar", "name.r00", "name.r02"}, "name.r02", "name.r01"},
+        {{"name.zip"}, "name.zip", std::nullopt},
+        {{"name.rar"}, "name.rar", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        for (const std::string& name : c.present)
+            testsupport::writeFile(dir / name, "");
+        const auto missing = MultiPart::firstMissingPart(dir / c.given);
+        ASSERT_EQ(missing.has_value(), c.expected.has_value()) << c.given;
+        if (missing) {
+            EXPECT_EQ(missing->filename().string(), *c.expected) << c.given;
+            EXPECT_EQ(missing->parent_path(), dir.path()) << c.given;
+        }
     }
 }
 

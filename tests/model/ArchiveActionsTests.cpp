@@ -90,25 +90,51 @@ TEST_F(ArchiveActionsTest, ReportShowsAToastOrTheWarningsAndRevealsWhenAsked) {
     EXPECT_EQ(workspace.revealed.back(), std::vector<fs::path>{dir / "dest"});
 }
 
+// A warning about a path of thousands of characters is shortened in its middle: its start and its
+// reason stay, and the alert stays readable.
+TEST_F(ArchiveActionsTest, AWarningsLongPathIsShortenedInTheMiddle) {
+    const std::string path = "top/" + std::string(7000, 'd') + "/é€😀/file.txt";
+    const std::string reason = ": the name is too long for this disk";
+    ExtractResult warned{0, 0, 0, 0, {}, {path + reason, "short.txt: refused"}};
+    reportExtraction(model.bus(), warned, dir / "dest", false);
+    ASSERT_EQ(user.alerts.size(), 1u);
+    const QStringList lines = user.alerts[0].message.split('\n');
+    ASSERT_EQ(lines.size(), 4);
+    const QString shown = lines[2];
+    EXPECT_LE(shown.size(), 160);
+    EXPECT_TRUE(shown.startsWith("top/ddd")) << shown.toStdString();
+    EXPECT_TRUE(shown.contains("…"));
+    EXPECT_TRUE(shown.endsWith(QString::fromStdString("😀/file.txt" + reason))) << shown.toStdString();
+    EXPECT_EQ(lines[3], "short.txt: refused");
+}
+
 // On a desktop that shows nothing, a reveal says so in a toast (without "Show", which would fail
-// again) instead of doing nothing.
-TEST_F(ArchiveActionsTest, ARevealTheDesktopCannotShowIsToldInAToast) {
+// again) instead of doing nothing; after an extraction, that toast still says what was extracted.
+TEST_F(ArchiveActionsTest, ARevealTheDesktopCannotShowIsToldInAToastWithTheResult) {
     workspace.failing = true;
     UIBus& bus = model.bus();
-    const std::pair<std::vector<fs::path>, QString> cases[] = {
-        {{dir / "only.txt"}, "Couldn’t show “only.txt” in the file manager."},
-        {{dir / "x", dir / "y"}, "Couldn’t show 2 items in the file manager."},
+    const std::pair<ExtractResult, QString> cases[] = {
+        {ExtractResult{1, 0, 5, 0, {dir / "only.txt"}, {}},
+         "Extracted 1 file (" + bytes(5) + "). Couldn’t show it in the file manager."},
+        {ExtractResult{3, 0, 63, 0, {dir / "x", dir / "y", dir / "z"}, {}},
+         "Extracted 3 files (" + bytes(63) + "). Couldn’t show them in the file manager."},
     };
-    for (const auto& [written, text] : cases) {
+    for (const auto& [result, text] : cases) {
         SCOPED_TRACE(text.toStdString());
         user.toasts.clear();
-        reportExtraction(bus, ExtractResult{1, 0, 5, 0, written, {}}, dir / "dest", true);
+        reportExtraction(bus, result, dir / "dest", true);
         ASSERT_TRUE(runUntil([&] { return user.toasts.size() == 2; }).satisfied);
         EXPECT_EQ(user.toasts[1].text, text);
         EXPECT_FALSE(user.toasts[1].url);
         EXPECT_TRUE(user.toasts[1].isProblem);
         EXPECT_FALSE(user.toasts[0].isProblem) << "the extraction itself went well";
     }
+
+    // The warnings' alert says what was extracted; the toast says only what failed.
+    user.toasts.clear();
+    reportExtraction(bus, ExtractResult{0, 0, 0, 0, {dir / "only.txt"}, {"../x: refused"}}, dir / "dest", true);
+    ASSERT_TRUE(runUntil([&] { return user.toasts.size() == 1; }).satisfied);
+    EXPECT_EQ(user.toasts[0].text, "Couldn’t show “only.txt” in the file manager.");
 
     user.toasts.clear();
     revealInFileManager(bus, {dir / "a.zip"});
@@ -401,6 +427,19 @@ TEST_F(ArchiveActionsTest, OpenPreviewsAFileOrOpensANestedArchive) {
     await(actions->openWithDefaultApp(node(*actions, "docs")));
     ASSERT_EQ(workspace.opened.size(), 1u);
     EXPECT_EQ(readFile(workspace.opened[0] / "readme.txt"), "read me");
+    EXPECT_TRUE(user.toasts.empty()) << "an opening that worked says nothing";
+}
+
+// A desktop with no application for the file: the hand-off fails, and a toast says so.
+TEST_F(ArchiveActionsTest, OpenWithDefaultAppThatOpensNothingSaysSo) {
+    writeArchive(dir / "a.zip", {Entry::file("docs/readme.txt", "read me")});
+    const auto actions = window(dir / "a.zip");
+    workspace.failing = true;
+    await(actions->openWithDefaultApp(node(*actions, "docs/readme.txt")));
+    ASSERT_TRUE(runUntil([&] { return !user.toasts.empty(); }).satisfied);
+    EXPECT_EQ(user.toasts.back().text, "Couldn’t open “readme.txt” with the default app.");
+    EXPECT_TRUE(user.toasts.back().isProblem);
+    EXPECT_FALSE(user.toasts.back().url);
 }
 
 // Every opening of a nested archive makes a copy of its own, and closing its session takes it away.

@@ -63,6 +63,18 @@ TEST_F(ExtractHereTest, SeveralTopItemsGoIntoAFolderNamedAfterTheArchive) {
               (std::vector<std::string>{"Photos", "Photos 2", "Photos.zip"}));
 }
 
+// On a desktop that shows nothing, the one toast left says both what was extracted and that it could
+// not be shown.
+TEST_F(ExtractHereTest, AFailedRevealKeepsTheResultInItsToast) {
+    workspace.failing = true;
+    testsupport::writeArchive(dir / "Photos.zip", {Entry::file("a.jpg", "a"), Entry::file("b/c.jpg", "c")});
+    extractHere({dir / "Photos.zip"});
+    ASSERT_TRUE(testloop::runUntil([&] { return user.toasts.size() == 2; }).satisfied);
+    EXPECT_EQ(toastTexts(), (std::vector<std::string>{
+                                "Extracted Photos", "Extracted Photos. Couldn’t show it in the file manager."}));
+    EXPECT_TRUE(user.toasts.back().isProblem);
+}
+
 // A name on disk need not be UTF-8: the folder of caf\xE9.zip is named by the bytes caf\xE9.
 TEST_F(ExtractHereTest, TheFolderKeepsTheBytesOfTheArchivesName) {
     testsupport::writeArchive(dir / "caf\xE9.zip", {Entry::file("a.txt", "a"), Entry::file("b.txt", "b")});

@@ -72,8 +72,9 @@ std::string firstPartMissing(const char* base) {
            " wasn’t found. Make sure .001 or .part1 is with the others.";
 }
 
-std::string missingParts(const char* base) {
-    return std::string("Put all parts of ") + base + " in the same folder, then open the first one.";
+std::string missingParts(const char* missing, const char* base) {
+    return std::string(missing) + " wasn’t found. Put all parts of " + base +
+           " in the same folder, then open the first one.";
 }
 
 } // namespace
@@ -88,12 +89,23 @@ TEST(OpenRoutingTest, DroppedFilesOpenOfferOrAlert) {
         {"a later part alone on disk",
          {"x.zip.002"},
          {"x.zip.002"},
-         Alerted{"Missing Parts", missingParts("x.zip")}},
+         Alerted{"Missing Parts", missingParts("x.zip.001", "x.zip")}},
         {"later parts without the first",
          {"x.zip.002", "x.zip.003"},
          {"x.zip.002", "x.zip.003"},
          Alerted{"First Part Missing", firstPartMissing("x.zip")}},
-        {"a first part alone", {"x.zip.001"}, {"x.zip.001"}, Alerted{"Missing Parts", missingParts("x.zip")}},
+        {"a first part alone",
+         {"x.zip.001"},
+         {"x.zip.001"},
+         Alerted{"Missing Parts", missingParts("x.zip.002", "x.zip")}},
+        {"a set without its second part",
+         {"multi_missing.zip.001", "multi_missing.zip.003"},
+         {"multi_missing.zip.001"},
+         Alerted{"Missing Parts", missingParts("multi_missing.zip.002", "multi_missing.zip")}},
+        {"a first part numbered with four digits, alone",
+         {"x.7z.0001", "x.7z.0003"},
+         {"x.7z.0001"},
+         Alerted{"Missing Parts", missingParts("x.7z.0002", "x.7z")}},
         {"a RAR volume whose first lies beside it",
          {"a.part1.rar", "a.part2.rar"},
          {"a.part2.rar"},
@@ -101,7 +113,7 @@ TEST(OpenRoutingTest, DroppedFilesOpenOfferOrAlert) {
         {"a RAR volume alone keeps its letter case in the base",
          {"A.Part2.rar"},
          {"A.Part2.rar"},
-         Alerted{"Missing Parts", missingParts("A.rar")}},
+         Alerted{"Missing Parts", missingParts("A.Part1.rar", "A.rar")}},
         {"RAR volumes without the first",
          {"A.Part2.rar", "A.Part3.rar"},
          {"A.Part2.rar", "A.Part3.rar"},
@@ -119,6 +131,14 @@ TEST(OpenRoutingTest, DroppedFilesOpenOfferOrAlert) {
          {"x.rar", "x.r00", "x.r01"},
          {"x.r01"},
          Opened{"x.rar"}},
+        {"a .r01 volume without its .rar head",
+         {"x.r00", "x.r01"},
+         {"x.r01"},
+         Alerted{"Missing Parts", missingParts("x.rar", "x.r01")}},
+        {"a .R01 volume without the .R00 of its set",
+         {"UP.RAR", "UP.R01"},
+         {"UP.R01"},
+         Alerted{"Missing Parts", missingParts("UP.R00", "UP.R01")}},
         {"two .rNN volumes never form a set",
          {"x.rar", "x.r00", "x.r01"},
          {"x.r00", "x.r01"},

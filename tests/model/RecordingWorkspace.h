@@ -10,8 +10,8 @@
 namespace modeltest {
 
 // A workspace that records what it was asked to show and open. Installs itself for its lifetime. With
-// `failing` set it stands for a desktop with no file manager: every reveal is reported as failed, from
-// the event loop.
+// `failing` set it stands for a desktop with no file manager and no applications: every reveal and
+// every opening is reported as failed, from the event loop.
 class RecordingWorkspace : public Platform::Workspace {
 public:
     RecordingWorkspace() { Platform::setWorkspace(this); }
@@ -23,7 +23,11 @@ public:
         if (failing)
             QTimer::singleShot(0, std::move(failed));
     }
-    void openWithDefaultApplication(const std::filesystem::path& url) override { opened.push_back(url); }
+    void openWithDefaultApplication(const std::filesystem::path& url, Platform::HandOffFailed failed) override {
+        opened.push_back(url);
+        if (failing)
+            QTimer::singleShot(0, std::move(failed));
+    }
 
     bool failing = false;
     std::vector<std::vector<std::filesystem::path>> revealed;

@@ -153,3 +153,37 @@ TEST(UIBusPrompt, AReplacedTextPromptIsAnsweredWithNone) {
     ASSERT_TRUE(runUntilDone(second).satisfied);
     EXPECT_EQ(second->value->answer, QString("Folder"));
 }
+
+// Alerts take turns as password prompts do: one published while another is shown waits until that one
+// is dismissed, and comes after those published before it; an alert already shown or waiting is not
+// shown twice.
+TEST(UIBusPrompt, AnAlertWaitsUntilTheOneShownIsDismissed) {
+    UIBus bus;
+    QStringList shown; // the titles, in the order the bus published them
+    QObject::connect(&bus, &UIBus::alertChanged, [&] {
+        if (bus.alert())
+            shown << bus.alert()->title;
+    });
+    const auto alertInfo = [](const char* title) {
+        return UIBus::AlertInfo{QUuid::createUuid(), title, QStringLiteral("message")};
+    };
+    bus.setAlert(alertInfo("Extracted with warnings"));
+    bus.setAlert(alertInfo("Missing Parts"));
+    bus.setAlert(alertInfo("Extracted with warnings")); // the same texts as the one shown
+    bus.setAlert(alertInfo("Missing Parts"));           // the same texts as one waiting
+    ASSERT_TRUE(bus.alert());
+    EXPECT_EQ(bus.alert()->title, "Extracted with warnings");
+
+    bus.setAlert(std::nullopt); // dismissed
+    EXPECT_FALSE(bus.alert()) << "the next one comes from the event loop";
+    bus.setAlert(alertInfo("Can’t Open")); // published before the waiting one is shown: after it
+    ASSERT_TRUE(runUntil([&] { return bus.alert().has_value(); }).satisfied);
+    EXPECT_EQ(bus.alert()->title, "Missing Parts");
+    bus.setAlert(std::nullopt);
+    ASSERT_TRUE(runUntil([&] { return bus.alert().has_value(); }).satisfied);
+    EXPECT_EQ(bus.alert()->title, "Can’t Open");
+    bus.setAlert(std::nullopt);
+    runUntil([] { return false; }, std::chrono::milliseconds(50));
+    EXPECT_FALSE(bus.alert());
+    EXPECT_EQ(shown, (QStringList{"Extracted with warnings", "Missing Parts", "Can’t Open"}));
+}

@@ -4,6 +4,9 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
+#include <QTextEdit>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -64,8 +67,9 @@ TEST(Alert, ReturnAndEscapeDismissIt) {
     }
 }
 
-// A new alert replaces the shown one; closing the old box never clears the new alert.
-TEST(Alert, ANewerAlertReplacesTheShownOne) {
+// A new alert waits until the user has dismissed the shown one; closing the old box never clears the
+// new alert.
+TEST(Alert, ANewerAlertWaitsUntilTheShownOneIsDismissed) {
     TestWindow window;
     UIBus bus;
     BusPresentations* presentations = new BusPresentations(window.content(), &bus, {});
@@ -73,10 +77,61 @@ TEST(Alert, ANewerAlertReplacesTheShownOne) {
     QPointer<QMessageBox> first = presentations->alertBox();
     const UIBus::AlertInfo second = alertInfo("Second", "two");
     bus.setAlert(second);
-    ASSERT_TRUE(presentations->alertBox());
-    EXPECT_NE(presentations->alertBox(), first.data());
+    runUntil([] { return false; }, std::chrono::milliseconds(50));
+    ASSERT_EQ(presentations->alertBox(), first.data()) << "the first one stays until it is dismissed";
+    EXPECT_EQ(shownTexts(first), (QStringList{"First", "one"}));
+
+    QTest::keyClick(first.data(), Qt::Key_Return);
+    ASSERT_TRUE(runUntil([&] { return presentations->alertBox() && presentations->alertBox() != first; })
+                    .satisfied);
     EXPECT_EQ(shownTexts(presentations->alertBox()), (QStringList{"Second", "two"}));
     EXPECT_TRUE(runUntil([&] { return !first; }).satisfied);
     ASSERT_TRUE(bus.alert());
     EXPECT_EQ(bus.alert()->id, second.id);
+}
+
+// A message too tall for the screen (twenty warnings about long paths), or with a path too wide to
+// wrap at its words, shows in a view that wraps anywhere and scrolls: the box and its OK button stay
+// on a small screen.
+TEST(Alert, ALongMessageScrollsAndTheButtonStaysOnTheScreen) {
+    const QString longPath = "name_long/" + QString("directory_name_").repeated(470) + "/file.txt: refused";
+    const QString longLine = "Skipped unsafe path: " + QString("d").repeated(70) + "…" + QString("d").repeated(60) +
+                             "/file.txt";
+    const QString messages[] = {
+        "Extracted 0 files (Zero KB)\n\n" + longPath,
+        "Extracted 0 files (Zero KB)\n\n" + QStringList(20, longLine).join('\n'),
+    };
+    for (const QString& message : messages) {
+        TestWindow window;
+        UIBus bus;
+        BusPresentations* presentations = new BusPresentations(window.content(), &bus, {});
+        bus.setAlert(alertInfo("Extracted with warnings", message));
+        QMessageBox* box = presentations->alertBox();
+        ASSERT_TRUE(box);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(box));
+        const QRect screen = box->screen()->availableGeometry();
+        EXPECT_LE(box->frameGeometry().height(), screen.height() * 3 / 4);
+        EXPECT_LE(box->frameGeometry().width(), screen.width());
+        const QRect ok(box->buttons()[0]->mapToGlobal(QPoint()), box->buttons()[0]->size());
+        EXPECT_TRUE(screen.contains(ok)) << "OK at " << ok.y() << ", screen height " << screen.height();
+        auto* view = box->findChild<QTextEdit*>();
+        ASSERT_TRUE(view);
+        EXPECT_TRUE(view->isVisible());
+        EXPECT_TRUE(view->isReadOnly());
+        EXPECT_EQ(view->toPlainText(), message);
+        EXPECT_GT(view->verticalScrollBar()->maximum(), 0) << "the rest is a scroll away";
+        EXPECT_EQ(view->horizontalScrollBar()->maximum(), 0) << "nothing is cut at the right";
+        for (QLabel* label : box->findChildren<QLabel*>())
+            EXPECT_FALSE(label->isVisible() && label->text() == message) << "shown once";
+    }
+}
+
+// A short message shows as it is, in the box's own label.
+TEST(Alert, AShortMessageShowsInTheBoxItself) {
+    TestWindow window;
+    UIBus bus;
+    BusPresentations* presentations = new BusPresentations(window.content(), &bus, {});
+    bus.setAlert(alertInfo("Missing Parts", "x.zip.002 wasn’t found."));
+    ASSERT_TRUE(presentations->alertBox());
+    EXPECT_FALSE(presentations->alertBox()->findChild<QTextEdit*>());
 }

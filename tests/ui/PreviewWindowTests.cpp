@@ -5,8 +5,11 @@
 #include "RecordingWorkspace.h"
 #include "TestSupport.h"
 #include "UiTestSupport.h"
+#include "components/SymbolView.h"
 #include "sheets/PreviewWindow.h"
 
+#include <QApplication>
+#include <QDialog>
 #include <QImage>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -95,6 +98,45 @@ TEST_F(PreviewWindowTest, SpaceAndEscapeAskToCloseAndTheArrowsPage) {
     EXPECT_EQ(paging.count(), 2) << "nothing after the last item";
     preview.close();
     EXPECT_EQ(closing.count(), 3) << "the window's close button asks as well";
+}
+
+// A desktop with no application for the file: "Open With Default App" opens nothing, and a problem
+// toast at the bottom of the preview says so.
+TEST_F(PreviewWindowTest, OpenWithDefaultAppThatOpensNothingSaysSo) {
+    modeltest::RecordingWorkspace workspace;
+    workspace.failing = true;
+    show(dir / "data.bin");
+    QTest::mouseClick(preview.openButton(), Qt::LeftButton);
+    EXPECT_EQ(workspace.opened, std::vector<fs::path>{dir / "data.bin"});
+    ASSERT_TRUE(testloop::runUntil([&] { return preview.problemToast() != nullptr; }).satisfied);
+    ToastView* toast = preview.problemToast();
+    EXPECT_TRUE(toast->isVisible());
+    EXPECT_EQ(toast->toast().text, "Couldn’t open “data.bin” with the default app.");
+    EXPECT_TRUE(toast->toast().isProblem);
+    EXPECT_EQ(toast->symbolView()->symbol(), "exclamationmark.triangle.fill");
+    EXPECT_EQ(toast->geometry(), toast->placeIn(preview.rect()));
+}
+
+// The password prompt for the file is still open when the preview shows, and its closing hands the
+// focus back to the window under it: the preview then comes to the front again and takes the focus.
+TEST_F(PreviewWindowTest, ComesToTheFrontWhenThePromptOverItsWindowCloses) {
+    QWidget& owner = window.window();
+    owner.show();
+    owner.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&owner));
+    auto* prompt = new QDialog(window.content());
+    prompt->setWindowModality(Qt::WindowModal);
+    prompt->show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(prompt));
+    show(dir / "notes.txt");
+    prompt->done(QDialog::Accepted); // gives the focus back to its own window
+    delete prompt;
+    owner.activateWindow();
+    // Every activation asked for is delivered by now.
+    testloop::runUntil([] { return false; }, std::chrono::milliseconds(200));
+    EXPECT_EQ(QApplication::activeWindow(), &preview)
+        << "active: " << (QApplication::activeWindow() == &owner ? "the window under the prompt" : "another");
+    EXPECT_TRUE(preview.hasFocus());
 }
 
 // Shown for a window near the bottom of its screen, the preview stays wholly on the screen, centred

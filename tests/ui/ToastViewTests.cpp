@@ -5,6 +5,7 @@
 #include "components/SymbolView.h"
 
 #include <QElapsedTimer>
+#include <QPropertyAnimation>
 #include <QTest>
 #include <QToolButton>
 #include <gtest/gtest.h>
@@ -89,4 +90,24 @@ TEST_F(ToastViewTest, ALongTextTakesTwoLinesAtMost) {
     ASSERT_EQ(lines.size(), 2);
     EXPECT_TRUE(lines[1].endsWith("…"));
     EXPECT_TRUE(text.startsWith(lines[0]));
+}
+
+// A toast replaced while it still slides in (a reveal that failed at once after an extraction's
+// toast) ends at the size of the new text, its two lines in full, not at the first text's size.
+TEST_F(ToastViewTest, ATextReplacedWhileSlidingInIsShownWhole) {
+    bus.showToast("Extracted 3 files (63 bytes)", std::filesystem::path("/a"));
+    ASSERT_TRUE(toast());
+    const int oneLine = toast()->placeIn(window.content()->rect()).height();
+    runUntil([] { return false; }, BusPresentations::toastTransition / 3);
+    const QString text = "Extracted 3 files (63 bytes) from “" + QString("a long archive name ").repeated(3) +
+                         "”. Couldn’t show them in the file manager.";
+    bus.showProblemToast(text);
+    ASSERT_TRUE(runUntil([&] { return toast() && toast()->findChildren<QPropertyAnimation*>().isEmpty(); })
+                    .satisfied)
+        << "the slide and the fade end";
+    const QRect place = toast()->placeIn(window.content()->rect());
+    EXPECT_GT(place.height(), oneLine) << "the new text takes two lines";
+    EXPECT_EQ(toast()->geometry(), place);
+    const QStringList lines = toast()->textLabel()->shownText(toast()->textLabel()->width()).split('\n');
+    EXPECT_EQ(lines.join(' '), text);
 }

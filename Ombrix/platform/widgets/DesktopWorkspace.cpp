@@ -6,7 +6,6 @@
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
-#include <QDesktopServices>
 #include <QStringList>
 #include <QUrl>
 #include <QUuid>
@@ -15,10 +14,14 @@ namespace Platform {
 namespace {
 
 // QDesktopServices is not asked: it reports only whether xdg-open started, not whether anything
-// opened the folder. The folder goes as a percent-encoded URL, so that no byte of its name is lost.
+// opened the item. The item goes as a percent-encoded URL, so that no byte of its name is lost.
+void openWithXdgOpen(const std::filesystem::path& item, HandOffFailed failed) {
+    const QString url = QString::fromLatin1(fileUrlFromPath(item).toEncoded());
+    startDesktopTool(QStringLiteral("xdg-open"), {url}, std::move(failed));
+}
+
 void openContainingFolder(const std::filesystem::path& item, HandOffFailed failed) {
-    const QString folder = QString::fromLatin1(fileUrlFromPath(item.parent_path()).toEncoded());
-    startDesktopTool(QStringLiteral("xdg-open"), {folder}, std::move(failed));
+    openWithXdgOpen(item.parent_path(), std::move(failed));
 }
 
 } // namespace
@@ -49,8 +52,8 @@ void DesktopWorkspace::revealInFileManager(const std::vector<std::filesystem::pa
                      });
 }
 
-void DesktopWorkspace::openWithDefaultApplication(const std::filesystem::path& url) {
-    QDesktopServices::openUrl(fileUrlFromPath(url));
+void DesktopWorkspace::openWithDefaultApplication(const std::filesystem::path& url, HandOffFailed failed) {
+    openWithXdgOpen(url, std::move(failed));
 }
 
 } // namespace Platform

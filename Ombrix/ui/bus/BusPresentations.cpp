@@ -8,10 +8,17 @@
 #include <QApplication>
 #include <QEvent>
 #include <QGraphicsOpacityEffect>
+#include <QGridLayout>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPropertyAnimation>
+#include <QScreen>
+#include <QScrollBar>
+#include <QTextEdit>
 #include <QTimer>
+
+#include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -49,6 +56,49 @@ void slide(QWidget* widget, const QRect& place, bool in, std::chrono::millisecon
     animation->start(QAbstractAnimation::DeleteWhenStopped);
 }
 
+// A message taller than this share of the screen's height scrolls inside the box, so that the box and
+// its button always fit on the screen.
+constexpr qreal messageShareOfScreen = 0.4;
+// The width of a message shown in a text view: a line wider than this (a path) wraps anywhere.
+constexpr int longMessageWidth = 480;
+
+// Shows the box's message in a read-only text view when QMessageBox cannot show it whole on the
+// screen: QMessageBox grows with its text, past the bottom of a small screen, and clips a path that has
+// no place to break. The view wraps such a line anywhere and scrolls, the buttons stay on the screen.
+// The box's own label stays, hidden: the box refers to it.
+void showLongMessageInAView(QMessageBox* box) {
+    auto* grid = qobject_cast<QGridLayout*>(box->layout());
+    auto* label = box->findChild<QLabel*>("qt_msgbox_informativelabel");
+    if (!grid || !label || grid->indexOf(label) < 0)
+        return;
+    const QScreen* screen = box->parentWidget() ? box->parentWidget()->screen() : box->screen();
+    const int tallest = static_cast<int>(screen->availableGeometry().height() * messageShareOfScreen);
+    label->setWordWrap(true);
+    if (label->heightForWidth(longMessageWidth) <= tallest && label->minimumSizeHint().width() <= longMessageWidth)
+        return;
+    auto* view = new QTextEdit(box);
+    view->setObjectName("alert_message_view");
+    view->setReadOnly(true);
+    view->setAcceptRichText(false);
+    view->setFrameShape(QFrame::NoFrame);
+    view->setFont(label->font());
+    view->setPlainText(label->text());
+    view->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    QPalette clear = view->palette();
+    clear.setColor(QPalette::Base, Qt::transparent);
+    view->setPalette(clear);
+    view->document()->setDocumentMargin(0);
+    view->document()->setTextWidth(longMessageWidth - view->verticalScrollBar()->sizeHint().width());
+    const int height = static_cast<int>(std::ceil(view->document()->size().height()));
+    view->setFixedSize(longMessageWidth, std::min(height, tallest));
+    int row = 0, column = 0, rows = 0, columns = 0;
+    grid->getItemPosition(grid->indexOf(label), &row, &column, &rows, &columns);
+    grid->removeWidget(label);
+    label->hide();
+    grid->addWidget(view, row, column, rows, columns);
+}
+
 // The message box shows the alert's texts as they are: neither its text nor its informative text may
 // be read as rich text or open links, whatever an archive's name or error says.
 QMessageBox* makeAlertBox(const UIBus::AlertInfo& alert, QWidget* parent) {
@@ -69,6 +119,7 @@ QMessageBox* makeAlertBox(const UIBus::AlertInfo& alert, QWidget* parent) {
         bold.setWeight(QFont::DemiBold);
         title->setFont(bold);
     }
+    showLongMessageInAView(box);
     return box;
 }
 
@@ -194,6 +245,11 @@ void BusPresentations::toastChanged() {
     }
     if (toast_) {
         toast_->setToast(*toast);
+        // A slide-in still running would end at the size of the text it started with, cutting off the
+        // lines of a longer one.
+        for (auto* animation : toast_->findChildren<QPropertyAnimation*>(Qt::FindDirectChildrenOnly))
+            if (animation->propertyName() == "geometry")
+                animation->setEndValue(toast_->geometry());
         return;
     }
     toast_ = new ToastView(*toast, content_);

@@ -23,7 +23,10 @@ class TextPrompt;
 //   blocked; when the overlay goes, the keyboard focus returns where the window had it, or to the
 //   content when that is gone).
 // - The toast: a ToastView at the bottom of the content, above the overlay; its "Show" calls `reveal`.
-// - The alert: a window-modal message box with "OK"; closing it clears the bus's alert.
+// - The alert: a window-modal message box with "OK"; closing it clears the bus's alert. A message too
+//   tall for a share of the screen, or with a line too wide to wrap at its words (a path), shows in a
+//   read-only view that wraps anywhere and scrolls, so that the box and its button stay on the screen.
+//   The bus shows one alert at a time: the next one comes when this one is closed.
 // - The password request: the PasswordPrompt sheet, which stays open while the password is checked and
 //   closes `passwordCloseDelay` after an answer unless a new request (a wrong password) came meanwhile,
 //   and at once when the request is withdrawn by the flow that asked (its archive was closed).

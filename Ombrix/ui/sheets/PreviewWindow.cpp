@@ -1,11 +1,13 @@
 #include "sheets/PreviewWindow.h"
 
+#include "OpenWithDefaultApp.h"
 #include "PathText.h"
-#include "Workspace.h"
+#include "bus/ToastView.h"
 #include "components/FileIcon.h"
 #include "components/OffGuiThread.h"
 #include "components/TextStyle.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QFile>
 #include <QFontDatabase>
@@ -18,6 +20,7 @@
 #include <QScreen>
 #include <QStackedWidget>
 #include <QStringDecoder>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -95,8 +98,10 @@ QWidget* PreviewWindow::makeOtherPage() {
     open_ = new QPushButton(tr("Open With Default App"), page);
     open_->setFocusPolicy(Qt::NoFocus);
     connect(open_, &QPushButton::clicked, this, [this] {
-        if (Platform::Workspace* workspace = Platform::workspace())
-            workspace->openWithDefaultApplication(file_);
+        openWithDefaultApp(file_, [self = QPointer<PreviewWindow>(this)](const QString& text) {
+            if (self)
+                self->showProblem(text);
+        });
     });
     auto* column = new QVBoxLayout(page);
     column->addStretch(1);
@@ -133,9 +138,44 @@ void PreviewWindow::showItem(const fs::path& file, std::vector<fs::path> items) 
     if (!isVisible())
         placeOverOwner();
     show();
+    comeToFront();
+    if (QWidget* modal = QApplication::activeModalWidget(); modal && modal != this)
+        comeToFrontAfter(modal);
+}
+
+void PreviewWindow::comeToFront() {
     raise();
     activateWindow();
     setFocus(Qt::OtherFocusReason);
+}
+
+void PreviewWindow::comeToFrontAfter(QWidget* modal) {
+    if (modalBeforeShown_)
+        modalBeforeShown_->removeEventFilter(this);
+    modalBeforeShown_ = modal;
+    modal->installEventFilter(this);
+}
+
+bool PreviewWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == modalBeforeShown_ && (event->type() == QEvent::Hide || event->type() == QEvent::Destroy)) {
+        watched->removeEventFilter(this);
+        modalBeforeShown_ = nullptr;
+        // From the event loop: the closing window hands the focus to its own window first.
+        QTimer::singleShot(0, this, [this] {
+            if (isVisible())
+                comeToFront();
+        });
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void PreviewWindow::showProblem(const QString& text) {
+    delete problem_;
+    problem_ = new ToastView(UIBus::Toast{QUuid::createUuid(), text, std::nullopt, true}, this);
+    problem_->setGeometry(problem_->placeIn(rect()));
+    problem_->show();
+    problem_->raise();
+    QTimer::singleShot(UIBus::defaultToastDuration, problem_.data(), &QObject::deleteLater);
 }
 
 // Centred over the window it belongs to (or the screen, without one), and wholly inside the available
@@ -229,6 +269,8 @@ void PreviewWindow::closeEvent(QCloseEvent* event) {
 
 void PreviewWindow::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
+    if (problem_)
+        problem_->setGeometry(problem_->placeIn(rect()));
     if (kind_ == Content::Kind::image)
         showScaledImage();
 }

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "bus/ToastView.h"
+
 #include <QImage>
+#include <QPointer>
 #include <QString>
 #include <QWidget>
 
@@ -18,7 +21,9 @@ class QStackedWidget;
 // 1 MiB of a text file, or otherwise the file's icon and name with "Open With Default App". Space and
 // Escape (and the window's close button) ask to close it; the arrow keys ask for the previous or next
 // item of the list it pages through. It never closes itself and never changes what it shows on its
-// own: its presenter answers those requests. The file is read on the thread pool. Main thread only.
+// own: its presenter answers those requests. The file is read on the thread pool. When "Open With
+// Default App" opens nothing (the desktop has no application for the file), a problem toast at the
+// window's bottom says so. Main thread only.
 class PreviewWindow : public QWidget {
     Q_OBJECT
 public:
@@ -39,8 +44,11 @@ public:
     // A top-level window owned by `parent`, not yet shown.
     explicit PreviewWindow(QWidget* parent);
 
-    // Shows `file`, one of `items` (the list the arrow keys page through), and raises the window. The
-    // window first shows centred over its owner's window (or the screen), wholly on that screen.
+    // Shows `file`, one of `items` (the list the arrow keys page through), and brings the window to the
+    // front with the keyboard focus. The window first shows centred over its owner's window (or the
+    // screen), wholly on that screen. While a modal window is open (the password prompt for the file,
+    // which closes a moment later and then gives the focus back to its own window), the window comes to
+    // the front again once that one has closed.
     void showItem(const std::filesystem::path& file, std::vector<std::filesystem::path> items);
 
     const std::filesystem::path& file() const { return file_; }
@@ -51,6 +59,8 @@ public:
     QPlainTextEdit* textView() const { return text_; }
     QPushButton* openButton() const { return open_; }
     QLabel* fileNameLabel() const { return name_; }
+    // The toast that says the file could not be opened; nullptr when none is shown.
+    ToastView* problemToast() const { return problem_; }
 
 signals:
     void navigateRequested(const std::filesystem::path& file);
@@ -58,6 +68,7 @@ signals:
     void loaded();
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -67,6 +78,9 @@ private:
     void placeOverOwner();
     void showContent(const Content& content);
     void showScaledImage();
+    void comeToFront();
+    void comeToFrontAfter(QWidget* modal);
+    void showProblem(const QString& text);
     void step(int offset);
 
     std::filesystem::path file_;
@@ -82,4 +96,6 @@ private:
     FileIcon* icon_;
     QLabel* name_;
     QPushButton* open_;
+    QPointer<ToastView> problem_;       // a child while shown
+    QPointer<QWidget> modalBeforeShown_; // the modal window this one waits to close
 };

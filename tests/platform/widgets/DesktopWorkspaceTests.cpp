@@ -77,10 +77,23 @@ protected:
 
 } // namespace
 
-TEST_F(DesktopWorkspaceTest, OpensAFileWithItsDefaultApplication) {
-    workspace.openWithDefaultApplication(dir / "notes.txt");
-    ASSERT_EQ(opened.urls.size(), 1);
-    EXPECT_EQ(opened.urls[0], QUrl::fromLocalFile(QString::fromStdString((dir / "notes.txt").string())));
+// xdg-open opens the file, and its exit status tells whether anything did: 0 is no failure; 3 ("no
+// method available") or a missing xdg-open is one.
+TEST_F(DesktopWorkspaceTest, OpensAFileWithItsDefaultApplicationAndTellsWhenNothingCan) {
+    for (const std::optional<int> exitCode : {std::optional<int>(0), std::optional<int>(3), std::optional<int>()}) {
+        SCOPED_TRACE(exitCode ? "xdg-open ends with " + std::to_string(*exitCode) : "no xdg-open");
+        const testsupport::ProgramOnPath xdgOpen("xdg-open", exitCode);
+        bool failed = false;
+        workspace.openWithDefaultApplication(dir / "my notes.txt", [&] { failed = true; });
+        const bool fails = exitCode != 0;
+        EXPECT_EQ(testloop::runUntil([&] { return failed || (!fails && xdgOpen.ran()); }).satisfied, true);
+        const std::string url =
+            QUrl::fromLocalFile(QString::fromStdString((dir / "my notes.txt").string())).toEncoded().toStdString();
+        EXPECT_EQ(xdgOpen.arguments(), exitCode ? url + "\n" : "");
+        testloop::runUntil([] { return false; }, std::chrono::milliseconds(200));
+        EXPECT_EQ(failed, fails);
+        EXPECT_TRUE(opened.urls.isEmpty()) << "QDesktopServices says nothing of a failure";
+    }
 }
 
 // No file manager on the bus: the folder that holds the first item opens instead, with xdg-open.

@@ -7,6 +7,7 @@
 #include "ArchiveSession.h"
 #include "TestLoop.h"
 #include "TestSupport.h"
+#include "Workspace.h"
 #include "components/PasswordField.h"
 #include "sheets/ArchiveInfoView.h"
 #include "sheets/CreateArchiveView.h"
@@ -19,6 +20,7 @@
 #include <QComboBox>
 #include <QImage>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTest>
 
 #include <algorithm>
@@ -34,6 +36,15 @@ using testsupport::Entry;
 namespace {
 
 std::vector<std::string> wanted; // empty: every shot
+
+// A desktop with no application for any file: every hand-off fails. Installed while it lives.
+class DesktopWithoutApplications : public Platform::Workspace {
+public:
+    DesktopWithoutApplications() { Platform::setWorkspace(this); }
+    ~DesktopWithoutApplications() override { Platform::setWorkspace(nullptr); }
+    void revealInFileManager(const std::vector<fs::path>&, Platform::HandOffFailed failed) override { failed(); }
+    void openWithDefaultApplication(const fs::path&, Platform::HandOffFailed failed) override { failed(); }
+};
 
 // Shows `widget`, lets it lay out and paint, and saves it as OUTDIR/NAME.png when it is wanted.
 bool capture(QWidget& widget, const fs::path& out, const char* name) {
@@ -171,6 +182,10 @@ int main(int argc, char** argv) {
         preview.showItem(photos / "beach.jpg", {photos / "beach.jpg"});
         testloop::runUntil([&] { return preview.isLoaded(); }, std::chrono::seconds(20));
         ok &= capture(preview, out, "preview-other");
+        DesktopWithoutApplications desktop;
+        preview.openButton()->click();
+        testloop::runUntil([&] { return preview.problemToast() != nullptr; }, std::chrono::seconds(5));
+        ok &= capture(preview, out, "preview-open-failed");
     }
     return ok ? EXIT_SUCCESS : EXIT_FAILURE;
 }
