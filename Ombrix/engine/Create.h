@@ -21,7 +21,7 @@ namespace ArchiveEngine {
 // Throws ArchiveError::failed ("Nothing to archive.", "Not found: <path>", the single-file text of
 // GZ, BZ2 and XZ, the writer's texts), ArchiveError::cancelled when `stop` is requested (checked
 // before every item and every 1 MiB chunk), or std::filesystem::filesystem_error from the move. A
-// temporary folder that runs out of space fails with "There isn't enough space in the temporary folder
+// temporary folder that runs out of space fails with "There isn’t enough space in the temporary folder
 // to create “<name>”. (<folder>)"; the move's own failures are moveIntoPlace's.
 WriteResult create(const std::vector<std::filesystem::path>& sources,
                    const std::filesystem::path& destination, const WriterSpec& spec, bool excludeJunk,

@@ -96,7 +96,7 @@ void copyOver(const fs::path& from, const fs::path& to, const fs::path& shown) {
     if (::stat(from.c_str(), &source) != 0)
         throwFileError("Cannot read", from, errno);
     if (!reserveSpace(out.fd(), source.st_size))
-        throw ArchiveError::failed("There isn't enough space to save “" + displayName(shown.filename().native()) +
+        throw ArchiveError::failed("There isn’t enough space to save “" + displayName(shown.filename().native()) +
                                    "” in place.");
     out.resize(copyContents(from, out));
     out.sync();
@@ -202,7 +202,7 @@ void moveIntoPlace(const fs::path& temporary, const fs::path& destination) {
 void rethrowNamingFullTempFolder(const fs::path& temporary, int outputError, std::string_view verb,
                                  const fs::path& file) {
     const auto full = [&] {
-        return ArchiveError::failed("There isn't enough space in the temporary folder to " + std::string(verb) +
+        return ArchiveError::failed("There isn’t enough space in the temporary folder to " + std::string(verb) +
                                     " “" + displayName(visiblePath(file).filename().native()) + "”. (" +
                                     displayName(temporary.parent_path().native()) + ")");
     };

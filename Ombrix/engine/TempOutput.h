@@ -36,14 +36,14 @@ std::filesystem::path visiblePath(const std::filesystem::path& path);
 // that the output fits, nothing is written. Only a failure of the disk part-way through that copy
 // leaves the destination partly overwritten.
 // Throws std::filesystem::filesystem_error naming visiblePath(destination), or ArchiveError::failed
-// ("There isn't enough space to save “<name>” in place."); on any failure the destination is as it was
+// ("There isn’t enough space to save “<name>” in place."); on any failure the destination is as it was
 // and `temporary` is still there for the caller to remove.
 void moveIntoPlace(const std::filesystem::path& temporary, const std::filesystem::path& destination);
 
 // Called in a catch block of a write whose temporary output is `temporary` (its spool files are named
 // after it): rethrows the exception being handled, or, when that failure comes from the temporary
 // folder running out of space (`outputError`, the errno the writer kept, or a file error on one of
-// those files says ENOSPC or EDQUOT), ArchiveError::failed("There isn't enough space in the temporary
+// those files says ENOSPC or EDQUOT), ArchiveError::failed("There isn’t enough space in the temporary
 // folder to <verb> “<name of file>”. (<the folder>)"). Cancellation passes unchanged.
 [[noreturn]] void rethrowNamingFullTempFolder(const std::filesystem::path& temporary, int outputError,
                                               std::string_view verb, const std::filesystem::path& file);

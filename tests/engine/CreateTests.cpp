@@ -407,7 +407,7 @@ TEST_F(MoveAcrossFileSystemsTest, AFullTemporaryFolderIsNamed) {
     EXPECT_EQ(errorOf([&] {
                   ArchiveEngine::create({src / "big"}, destination, zipSpec, false, {}, {}, small.path());
               }).message(),
-              "There isn't enough space in the temporary folder to create “x.zip”. (" + small.path().string() +
+              "There isn’t enough space in the temporary folder to create “x.zip”. (" + small.path().string() +
                   ")");
     EXPECT_FALSE(fs::exists(destination));
     EXPECT_TRUE(isEmptyFolder(small.path()));

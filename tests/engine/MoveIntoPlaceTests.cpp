@@ -133,7 +133,7 @@ TEST_F(MoveIntoPlaceTest, AnInPlaceSaveThatCannotFitLeavesTheArchiveAsItWas) {
     };
     for (const auto& [name, write] : writes) {
         SCOPED_TRACE(name);
-        EXPECT_EQ(errorOf(write).message(), "There isn't enough space to save “big.zip” in place.");
+        EXPECT_EQ(errorOf(write).message(), "There isn’t enough space to save “big.zip” in place.");
         EXPECT_TRUE(readFile(archive) == before);
         EXPECT_EQ(sortedNamesIn(folder), std::vector<std::string>{"big.zip"});
         EXPECT_TRUE(fs::is_empty(temp.path()));

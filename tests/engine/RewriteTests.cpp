@@ -906,7 +906,7 @@ TEST_F(RewriteTest, RunningOutOfTemporarySpaceLeavesTheArchiveAsItWas) {
                   ArchiveEngine::rewrite(archive, archive, specOf(OutFormat::zip), std::nullopt,
                                          {.deletes = {"b.txt"}}, {}, {}, small.path());
               }).message(),
-              "There isn't enough space in the temporary folder to edit “a.zip”" + where);
+              "There isn’t enough space in the temporary folder to edit “a.zip”" + where);
     EXPECT_TRUE(readFile(archive) == before);
     EXPECT_TRUE(fs::is_empty(small.path()));
 
@@ -916,7 +916,7 @@ TEST_F(RewriteTest, RunningOutOfTemporarySpaceLeavesTheArchiveAsItWas) {
                   ArchiveEngine::rewrite(gz, dir / "data.zip", specOf(OutFormat::zip), std::nullopt, {}, {}, {},
                                          small.path());
               }).message(),
-              "There isn't enough space in the temporary folder to convert “data.gz”" + where);
+              "There isn’t enough space in the temporary folder to convert “data.gz”" + where);
     EXPECT_FALSE(fs::exists(dir / "data.zip"));
     EXPECT_TRUE(fs::is_empty(small.path()));
     EXPECT_EQ(openFileCount(), filesOpen); // the deleted outputs hold no space through a leaked descriptor

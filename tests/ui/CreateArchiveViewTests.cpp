@@ -243,7 +243,7 @@ TEST_F(CreateArchiveViewTest, ConvertingAnEncryptedArchiveProposesAes256AndWarns
 
     sheet.pick(view.formatPicker(), "7Z");
     EXPECT_TRUE(warning->isVisible());
-    EXPECT_EQ(warning->textLabel()->text(), "The converted archive won't be encrypted.");
+    EXPECT_EQ(warning->textLabel()->text(), "The converted archive won’t be encrypted.");
     const QPoint warningBottom = warning->mapTo(&view, QPoint(0, warning->height()));
     EXPECT_LE(warningBottom.y(), view.confirmButton()->mapTo(&view, QPoint(0, 0)).y()) << "above the buttons";
     sheet.pick(view.formatPicker(), "ZIP");

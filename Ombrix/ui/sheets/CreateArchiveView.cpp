@@ -91,7 +91,7 @@ CreateArchiveView::CreateArchiveView(Mode mode, Completion onDone, QWidget* pare
     // Outside the scrolling form, so that it is in sight whenever the buttons are.
     encryptionWarning_ =
         new SymbolLine(QStringLiteral("exclamationmark.triangle.fill"),
-                       tr("The converted archive won't be encrypted."), TextStyle::body, Tint::orange, this);
+                       tr("The converted archive won’t be encrypted."), TextStyle::body, Tint::orange, this);
     encryptionWarning_->setContentsMargins(sheetMargin, 0, sheetMargin, sheetMargin / 2);
     encryptionWarning_->hide();
     static_cast<QVBoxLayout*>(layout())->insertWidget(1, encryptionWarning_);

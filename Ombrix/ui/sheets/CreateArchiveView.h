@@ -103,7 +103,7 @@ public:
     QCheckBox* openAfterToggle() const { return openAfter_; }
     SymbolLine* errorRow() const { return errorRow_; }
     // Above the buttons, shown while converting an archive with encrypted entries into a copy that the
-    // chosen format or settings leave unencrypted: "The converted archive won't be encrypted."
+    // chosen format or settings leave unencrypted: "The converted archive won’t be encrypted."
     SymbolLine* encryptionWarning() const { return encryptionWarning_; }
     QPushButton* confirmButton() const { return confirmButton_; }
     QPushButton* cancelButton() const { return cancel_; }
