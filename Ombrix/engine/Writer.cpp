@@ -547,6 +547,7 @@ void Writer::finishMerged() {
     closed_ = true;
     archive_entry_free(entry_);
     entry_ = nullptr;
+    archive_write_finish_entry(a_); // the last entry's data descriptor still goes to the file
     std::string failure;
     std::vector<ZipStreamEnd> ends;
     for (const auto& stream : streams_) {
