@@ -86,6 +86,7 @@ protected:
         runOrFail(in + "zip -q " + shellQuoted(archive) + " run.sh gone.txt");
         runOrFail(in + "zip -q -P pw " + shellQuoted(archive) + " dir/nums.txt");
         runOrFail(in + "7zz a -bd -tzip -mem=AES256 -ppw " + shellQuoted(archive) + " sec/aes.txt");
+        runOrFail("printf 'mixed comment' | zip -qz " + shellQuoted(archive));
     }
 
     TempDir dir;
@@ -145,6 +146,10 @@ TEST_P(MixedEncryptionEditTest, KeptEntriesKeepTheirEncryption) {
     }
     const CommandResult tested = run("7zz t -ppw " + shellQuoted(archive) + " 2>&1");
     EXPECT_EQ(tested.exitCode, 0) << tested.output;
+    const CommandResult comment =
+        run("python3 -c \"import sys, zipfile; print(zipfile.ZipFile(sys.argv[1]).comment.decode())\" " +
+            shellQuoted(archive));
+    EXPECT_EQ(comment.output, "mixed comment\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(Edits, MixedEncryptionEditTest,
