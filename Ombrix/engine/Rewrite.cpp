@@ -148,7 +148,7 @@ public:
         : source_(source), spool_(spoolURL(temporary)), password_(password), rules_(composedRules(rules)),
           total_(total), stop_(stop), throttle_(progress),
           buffer_(std::make_unique_for_overwrite<char[]>(dataBufferSize)), reader_(source, password),
-          writer_(temporary, spec) {
+          sourceCodings_(keptCodings(spec)), writer_(temporary, spec, mixesCiphers(spec)) {
         reader_.keepStoredNames();
     }
 
@@ -183,7 +183,11 @@ private:
     void streamFile(const CopiedEntry& copied);
     void spoolFile(const CopiedEntry& copied);
     std::span<char> buffer() { return {buffer_.get(), dataBufferSize}; }
-    Writer::ZipMethod sourceMethod(int64_t index);
+    std::vector<ZipEntryCoding> keptCodings(const WriterSpec& spec) const;
+    bool mixesCiphers(const WriterSpec& spec) const;
+    const ZipEntryCoding* sourceCoding(int64_t index) const;
+    Writer::ZipMethod sourceMethod(int64_t index) const;
+    Writer::ZipCipher sourceCipher(int64_t index) const;
 
     fs::path source_;
     fs::path spool_;
@@ -194,6 +198,8 @@ private:
     Throttle throttle_;
     std::unique_ptr<char[]> buffer_;
     Reader reader_;
+    // Kept compression only: how every source entry is stored, in reading order.
+    std::vector<ZipEntryCoding> sourceCodings_;
     Writer writer_;
     std::set<std::string> writtenFolders_;
     // Hard links only: the data-holding entry each link entry seen so far leads to (links to links
@@ -201,8 +207,6 @@ private:
     std::map<std::string, std::string> linkTargets_;
     std::vector<LinkToFill> linksToFill_;
     int files_ = 0;
-    // Kept compression only: the method of every source entry in reading order, read when first needed.
-    std::optional<std::vector<uint16_t>> sourceMethods_;
 };
 
 void Rewriter::copyEntries() {
@@ -286,6 +290,7 @@ void Rewriter::copyEntry(const CopiedEntry& copied, const std::optional<std::str
         break;
     case entryTypeRegular:
         writer_.setZipMethod(sourceMethod(copied.index));
+        writer_.setZipCipher(sourceCipher(copied.index));
         // Streaming needs the size up front; the single-stream formats go through a spool file.
         if (holdsSingleFile(writer_.spec().format) || !archive_entry_size_is_set(entry))
             spoolFile(copied);
@@ -311,20 +316,54 @@ void Rewriter::copyRawStream(const CopiedEntry& copied) {
     ++files_;
 }
 
+namespace {
+
+Writer::ZipCipher cipherOf(std::optional<ZipEncryption> encryption) {
+    if (!encryption)
+        return Writer::ZipCipher::none;
+    return *encryption == ZipEncryption::aes256 ? Writer::ZipCipher::aes256 : Writer::ZipCipher::zipCrypto;
+}
+
+} // namespace
+
+// A ZIP edited into a ZIP keeps how each copied file was stored; nothing is read for anything else.
+// Read before the first entry, while the reader cannot tell its format yet: an edit keeps the format,
+// so a ZIP output has a ZIP source, whose directory is read here (and used only once the reader agrees).
+std::vector<ZipEntryCoding> Rewriter::keptCodings(const WriterSpec& spec) const {
+    if (!rules_.keepCompression || spec.format != OutFormat::zip)
+        return {};
+    return zipCodingsInReadingOrder(source_).value_or(std::vector<ZipEntryCoding>{});
+}
+
+// Whether the kept files and the added ones (which follow the spec) are encrypted in more than one way.
+bool Rewriter::mixesCiphers(const WriterSpec& spec) const {
+    const bool encrypts = spec.password && !spec.password->empty();
+    const Writer::ZipCipher specCipher = encrypts ? cipherOf(spec.encryption) : Writer::ZipCipher::none;
+    return std::any_of(sourceCodings_.begin(), sourceCodings_.end(),
+                       [&](const ZipEntryCoding& coding) { return cipherOf(coding.encryption) != specCipher; });
+}
+
+const ZipEntryCoding* Rewriter::sourceCoding(int64_t index) const {
+    if (!reader_.isZip() || index < 0 || static_cast<size_t>(index) >= sourceCodings_.size())
+        return nullptr;
+    return &sourceCodings_[static_cast<size_t>(index)];
+}
+
 // How the copied file at `index` is compressed: as it was in a ZIP source when the edit keeps
 // compression (stored or deflated; any other method is deflated), else as the WriterSpec asks.
-Writer::ZipMethod Rewriter::sourceMethod(int64_t index) {
+Writer::ZipMethod Rewriter::sourceMethod(int64_t index) const {
     constexpr uint16_t stored = 0;
-    if (!rules_.keepCompression || writer_.spec().format != OutFormat::zip)
+    const ZipEntryCoding* coding = sourceCoding(index);
+    if (!coding)
         return Writer::ZipMethod::asSpec;
-    if (!sourceMethods_) {
-        sourceMethods_ = (reader_.isZip() ? zipMethodsInReadingOrder(source_) : std::nullopt)
-                             .value_or(std::vector<uint16_t>{});
-    }
-    if (index < 0 || static_cast<size_t>(index) >= sourceMethods_->size())
-        return Writer::ZipMethod::asSpec;
-    const uint16_t method = (*sourceMethods_)[static_cast<size_t>(index)];
-    return method == stored ? Writer::ZipMethod::store : Writer::ZipMethod::deflate;
+    return coding->dataMethod == stored ? Writer::ZipMethod::store : Writer::ZipMethod::deflate;
+}
+
+// How the copied file at `index` is encrypted: as it was (plain, ZipCrypto, AES, written as AES-256)
+// when the edit keeps compression of a ZIP, else as the WriterSpec asks.
+Writer::ZipCipher Rewriter::sourceCipher(int64_t index) const {
+    const ZipEntryCoding* coding = sourceCoding(index);
+    return coding ? cipherOf(coding->encryption) : Writer::ZipCipher::asSpec;
 }
 
 // A tar output keeps the link, under the target's new path, while the target stays in the archive (a
@@ -415,6 +454,7 @@ void Rewriter::spoolData(Reader& reader, const std::string& path, const fs::path
 void Rewriter::writeFilledLink(const LinkToFill& link, archive_entry* entry, const fs::path& data) {
     throttle_.tick({reader_.compressedBytesConsumed(), total_, displayName(link.newPath)});
     writer_.setZipMethod(Writer::ZipMethod::asSpec);
+    writer_.setZipCipher(Writer::ZipCipher::asSpec);
     if (entry)
         writer_.addCopiedFile(entry, link.name, data, buffer(), stop_);
     else
@@ -464,6 +504,7 @@ void Rewriter::writeAdded(const std::vector<DiskItem>& items) {
         if (item.kind != DiskItem::Kind::dir || firstOfFolder(composedName(item.rel)))
             toWrite.push_back(item);
     writer_.setZipMethod(Writer::ZipMethod::asSpec);
+    writer_.setZipCipher(Writer::ZipCipher::asSpec);
     int64_t addedBytes = 0;
     writer_.write(
         toWrite, buffer(),

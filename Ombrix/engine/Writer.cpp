@@ -6,6 +6,7 @@
 #include "FieldLimits.h"
 #include "PlainLocale.h"
 #include "Utf8.h"
+#include "ZipDirectoryMerge.h"
 
 #include <archive.h>
 #include <archive_entry.h>
@@ -141,15 +142,23 @@ void keepHeapHeadroom() {
 
 } // namespace
 
-Writer::Writer(const fs::path& url, const WriterSpec& spec) : spec_(spec) {
+struct Writer::Stream {
+    Writer* writer = nullptr;
+    ZipCipher cipher = ZipCipher::none;
+    archive* a = nullptr; // owned
+    uint64_t written = 0;
+    std::vector<StreamSegment> segments;  // only with cipherPerEntry
+    std::optional<std::string> closing;   // set while the handle closes: its output, kept from the file
+    ZipMethod method = ZipMethod::asSpec; // as set on the handle
+};
+
+Writer::Writer(const fs::path& url, const WriterSpec& spec, bool cipherPerEntry)
+    : spec_(spec), cipherPerEntry_(cipherPerEntry && spec.format == OutFormat::zip) {
     localeOnce();
     keepHeapHeadroom();
-    a_ = archive_write_new();
     entry_ = archive_entry_new();
-    if (!a_ || !entry_) {
-        release();
+    if (!entry_)
         throw std::bad_alloc();
-    }
     try {
         setUp(url);
     } catch (...) {
@@ -169,17 +178,33 @@ void Writer::release() {
     discard_ = true; // what libarchive still flushes on its way out belongs to an abandoned archive
     if (entry_)
         archive_entry_free(entry_);
-    if (a_)
-        archive_write_free(a_);
+    for (const auto& stream : streams_)
+        archive_write_free(stream->a);
+    streams_.clear();
     entry_ = nullptr;
     a_ = nullptr;
     out_.closeQuietly();
 }
 
-ssize_t Writer::sink(archive*, void* self, const void* data, size_t size) {
-    auto* writer = static_cast<Writer*>(self);
+ssize_t Writer::sink(archive*, void* client, const void* data, size_t size) {
+    auto* stream = static_cast<Stream*>(client);
+    Writer* writer = stream->writer;
     if (writer->discard_ || writer->sinkError_ != 0)
         return static_cast<la_ssize_t>(size);
+    if (stream->closing) {
+        stream->closing->append(static_cast<const char*>(data), size);
+        return static_cast<la_ssize_t>(size);
+    }
+    if (writer->cipherPerEntry_) {
+        auto& segments = stream->segments;
+        if (!segments.empty() && segments.back().streamOffset + segments.back().length == stream->written &&
+            segments.back().fileOffset + segments.back().length == writer->written_)
+            segments.back().length += size;
+        else
+            segments.push_back({stream->written, writer->written_, size});
+        stream->written += size;
+        writer->written_ += size;
+    }
     writer->sinkError_ = writeAll(writer->out_.fd(), {static_cast<const char*>(data), size});
     // Always report success: a failure reported to libarchive puts the handle in its fatal state,
     // which then frees without releasing its compressor state. The error is raised by the caller.
@@ -196,7 +221,28 @@ void Writer::check(int result, std::string_view step) const {
         throw ArchiveError::failed(std::string(step) + ": " + libarchiveText(a_));
 }
 
-void Writer::setUp(const fs::path& url) {
+Writer::ZipCipher Writer::specCipher() const {
+    if (!supportsEncryption(spec_.format) || !spec_.password || spec_.password->empty())
+        return ZipCipher::none;
+    return spec_.encryption == ZipEncryption::aes256 ? ZipCipher::aes256 : ZipCipher::zipCrypto;
+}
+
+Writer::Stream& Writer::addStream(ZipCipher cipher) {
+    auto made = std::make_unique<Stream>();
+    made->writer = this;
+    made->cipher = cipher;
+    streams_.push_back(std::move(made));
+    Stream& stream = *streams_.back();
+    stream.a = archive_write_new();
+    if (!stream.a)
+        throw std::bad_alloc();
+    current_ = &stream;
+    a_ = stream.a;
+    configure(cipher);
+    return stream;
+}
+
+void Writer::configure(ZipCipher cipher) {
     const WriterSetup& setup = writerSetup(spec_.format);
     const int level = std::clamp(spec_.level, 0, 9);
     const std::string formatStep(setup.formatStep);
@@ -209,10 +255,10 @@ void Writer::setUp(const fs::path& url) {
                                                      module + ":compression-level=" + std::to_string(level);
         check(archive_write_set_options(a_, options.c_str()), formatStep + " options");
     }
-    const bool encrypted = supportsEncryption(spec_.format) && spec_.password && !spec_.password->empty();
-    if (encrypted) {
-        const char* method =
-            spec_.encryption == ZipEncryption::aes256 ? "zip:encryption=aes256" : "zip:encryption=zipcrypt";
+    if (cipher != ZipCipher::none) {
+        if (!spec_.password || spec_.password->empty())
+            throw ArchiveError::failed("encryption: an encrypted entry needs a password");
+        const char* method = cipher == ZipCipher::aes256 ? "zip:encryption=aes256" : "zip:encryption=zipcrypt";
         check(archive_write_set_options(a_, method), "encryption");
         check(archive_write_set_passphrase(a_, spec_.password->c_str()), "password");
     }
@@ -223,13 +269,24 @@ void Writer::setUp(const fs::path& url) {
             filter + ":compression-level=" + std::to_string(std::max(level, setup.filterMinLevel));
         check(archive_write_set_options(a_, option.c_str()), filter + " level");
     }
+}
+
+// Handles that write in turns pass every byte on at once: none may hold back part of an entry.
+void Writer::open(Stream& stream) {
+    if (cipherPerEntry_)
+        archive_write_set_bytes_per_block(stream.a, 0);
+    archive_write_set_bytes_in_last_block(stream.a, 1);
+    check(archive_write_open2(stream.a, &stream, nullptr, &Writer::sink, nullptr, nullptr), "Cannot create file");
+}
+
+void Writer::setUp(const fs::path& url) {
+    Stream& first = addStream(specCipher());
     // The output file is ours (opened, written and closed here), so no failure of libarchive can leave
     // it open; regular files need no padding of the last block.
     out_ = FileHandle(::open(url.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666), url);
     if (!out_.isOpen())
         throw ArchiveError::failed("Cannot create file: " + std::string(std::strerror(errno)));
-    archive_write_set_bytes_in_last_block(a_, 1);
-    check(archive_write_open2(a_, this, nullptr, &Writer::sink, nullptr, nullptr), "Cannot create file");
+    open(first);
 }
 
 void Writer::requireOpen() const {
@@ -419,24 +476,59 @@ void Writer::write(const std::vector<DiskItem>& items, std::span<char> buffer, c
 
 void Writer::setZipMethod(ZipMethod method) {
     requireOpen();
-    if (spec_.format != OutFormat::zip || method == zipMethod_)
+    if (spec_.format != OutFormat::zip)
         return;
-    // libarchive's ZIP writer takes the method anew for every header; the level stays as set up.
-    const bool store = method == ZipMethod::store || (method == ZipMethod::asSpec && spec_.level <= 0);
+    zipMethod_ = method;
+    applyZipMethod();
+}
+
+// libarchive's ZIP writer takes the method anew for every header; the level stays as set up.
+void Writer::applyZipMethod() {
+    if (current_->method == zipMethod_)
+        return;
+    const bool store = zipMethod_ == ZipMethod::store || (zipMethod_ == ZipMethod::asSpec && spec_.level <= 0);
     check(store ? archive_write_zip_set_compression_store(a_) : archive_write_zip_set_compression_deflate(a_),
           "ZIP options");
-    zipMethod_ = method;
+    current_->method = zipMethod_;
+}
+
+// libarchive takes the encryption of a ZIP only while a handle is new, and applies it to every file
+// entry after; so each way of encrypting has a handle of its own, made when first needed.
+void Writer::setZipCipher(ZipCipher cipher) {
+    requireOpen();
+    if (spec_.format != OutFormat::zip)
+        return;
+    if (cipher == ZipCipher::asSpec)
+        cipher = specCipher();
+    if (cipher == current_->cipher)
+        return;
+    if (!cipherPerEntry_)
+        throw std::logic_error("a writer without ciphers per entry was asked to change its cipher");
+    archive_write_finish_entry(a_);
+    throwIfOutputFailed("Write failed: ");
+    const auto found = std::find_if(streams_.begin(), streams_.end(),
+                                    [&](const auto& stream) { return stream->cipher == cipher; });
+    if (found != streams_.end()) {
+        current_ = found->get();
+        a_ = current_->a;
+    } else {
+        open(addStream(cipher));
+    }
+    applyZipMethod();
 }
 
 void Writer::finish() {
     if (closed_)
         return;
+    if (streams_.size() > 1)
+        return finishMerged();
     closed_ = true;
     archive_entry_free(entry_);
     entry_ = nullptr;
     const int result = archive_write_close(a_);
     const std::string text = result < ARCHIVE_WARN ? libarchiveText(a_) : std::string();
     archive_write_free(a_);
+    streams_.clear();
     a_ = nullptr;
     try {
         out_.close();
@@ -446,6 +538,44 @@ void Writer::finish() {
     }
     if (result < ARCHIVE_WARN)
         throw ArchiveError::failed("Finalize failed: " + text);
+    throwIfOutputFailed("Finalize failed: ");
+}
+
+// Every handle's central directory and end records are kept from the file as it closes; one merged
+// directory takes their place.
+void Writer::finishMerged() {
+    closed_ = true;
+    archive_entry_free(entry_);
+    entry_ = nullptr;
+    archive_write_finish_entry(a_); // the last entry's data descriptor still goes to the file
+    std::string failure;
+    std::vector<ZipStreamEnd> ends;
+    for (const auto& stream : streams_) {
+        stream->closing.emplace();
+        if (archive_write_close(stream->a) < ARCHIVE_WARN && failure.empty())
+            failure = libarchiveText(stream->a);
+        archive_write_free(stream->a);
+        stream->a = nullptr;
+        ends.push_back({std::move(*stream->closing), std::move(stream->segments)});
+    }
+    streams_.clear();
+    a_ = nullptr;
+    if (failure.empty() && sinkError_ == 0) {
+        try {
+            const std::string directory = mergedZipDirectory(ends, written_);
+            sinkError_ = writeAll(out_.fd(), directory);
+        } catch (const std::runtime_error& error) {
+            failure = error.what();
+        }
+    }
+    try {
+        out_.close();
+    } catch (const fs::filesystem_error& error) {
+        if (sinkError_ == 0)
+            sinkError_ = error.code().value();
+    }
+    if (!failure.empty())
+        throw ArchiveError::failed("Finalize failed: " + failure);
     throwIfOutputFailed("Finalize failed: ");
 }
 

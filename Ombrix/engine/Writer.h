@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 #include <stop_token>
@@ -36,6 +37,8 @@ public:
 
     // How the file entries of a ZIP are compressed: as the WriterSpec asks, stored, or deflated.
     enum class ZipMethod { asSpec, store, deflate };
+    // How the file entries of a ZIP are encrypted: as the WriterSpec asks, not at all, or with a method.
+    enum class ZipCipher { asSpec, none, zipCrypto, aes256 };
 
     // Called after every chunk of file data copied, with the chunk's byte count.
     using ChunkHandler = std::function<void(size_t bytes)>;
@@ -45,8 +48,9 @@ public:
     // Opens `url` for writing (created or truncated) with the format, filter, level and ZIP encryption
     // of `spec`: the level is limited to 0…9; ZIP and 7Z store at 0; gzip and bzip2 take at least 1;
     // only a ZIP with a non-empty password is encrypted. Throws ArchiveError::failed("<step>: <text>").
-    // The output file is left for the caller to remove.
-    Writer(const std::filesystem::path& url, const WriterSpec& spec);
+    // The output file is left for the caller to remove. With `cipherPerEntry`, a ZIP's file entries
+    // may each be encrypted their own way (setZipCipher); without it, all as the spec asks.
+    Writer(const std::filesystem::path& url, const WriterSpec& spec, bool cipherPerEntry = false);
     ~Writer();
     Writer(const Writer&) = delete;
     Writer& operator=(const Writer&) = delete;
@@ -110,6 +114,12 @@ public:
     // ArchiveError::failed("ZIP options: <text>").
     void setZipMethod(ZipMethod method);
 
+    // ZIP only (other formats ignore it), for a writer made with `cipherPerEntry`: how the file entries
+    // written from here on are encrypted, all with the WriterSpec's password. Ends the current entry.
+    // Throws ArchiveError::failed("encryption: <text>") (also when the spec has no password for it) and
+    // std::logic_error for a writer made without `cipherPerEntry`.
+    void setZipCipher(ZipCipher cipher);
+
     // The errno of the first failed write of the output file (0: none), which the write's error texts
     // give in words only.
     int outputError() const { return sinkError_; }
@@ -119,7 +129,19 @@ public:
     void finish();
 
 private:
+    // One libarchive write handle and what it wrote. A ZIP whose entries are encrypted in different
+    // ways is written by one handle per way, in turns, into the same file; the central directory they
+    // keep is merged at the end.
+    struct Stream;
+
     void setUp(const std::filesystem::path& url);
+    // Makes a handle with the spec's format, filter, level and `cipher`, and makes it current.
+    Stream& addStream(ZipCipher cipher);
+    void configure(ZipCipher cipher);
+    void open(Stream& stream);
+    ZipCipher specCipher() const;
+    void applyZipMethod();
+    void finishMerged();
     // Throws std::logic_error once the writer is closed.
     void requireOpen() const;
     // Throws ArchiveError::failed("<step>: <libarchive's text>") for a result below ARCHIVE_WARN.
@@ -134,8 +156,12 @@ private:
     void throwIfOutputFailed(std::string_view prefix) const;
     bool singleStream() const { return holdsSingleFile(spec_.format); }
 
-    archive* a_ = nullptr; // owned
+    std::vector<std::unique_ptr<Stream>> streams_; // the first is made at construction
+    Stream* current_ = nullptr;
+    archive* a_ = nullptr; // the current stream's handle
     WriterSpec spec_;
+    bool cipherPerEntry_ = false;
+    uint64_t written_ = 0; // bytes written to the output file
     archive_entry* entry_ = nullptr; // owned; cleared before every header
     bool closed_ = false;
     FileHandle out_;          // the output file

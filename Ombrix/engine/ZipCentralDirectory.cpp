@@ -302,6 +302,13 @@ std::optional<std::vector<Value>> inReadingOrder(const fs::path& url,
     return values;
 }
 
+std::optional<ZipEncryption> encryptionOf(const ZipRecord& record) {
+    constexpr uint16_t encryptedFlag = 0x0001;
+    if (!(record.flags & encryptedFlag))
+        return std::nullopt;
+    return record.method == aesMethod ? ZipEncryption::aes256 : ZipEncryption::zipCrypto;
+}
+
 } // namespace
 
 std::optional<std::vector<std::string>> zipNamesInReadingOrder(const fs::path& url) {
@@ -328,16 +335,18 @@ std::optional<std::vector<uint16_t>> zipMethodsInReadingOrder(const fs::path& ur
     return inReadingOrder<uint16_t>(url, [](const ZipRecord& record) { return record.dataMethod; });
 }
 
+std::optional<std::vector<ZipEntryCoding>> zipCodingsInReadingOrder(const fs::path& url) {
+    return inReadingOrder<ZipEntryCoding>(url, [](const ZipRecord& record) {
+        return ZipEntryCoding{record.dataMethod, encryptionOf(record)};
+    });
+}
+
 std::optional<ZipEncryption> zipEncryption(const fs::path& url) {
-    constexpr uint16_t encryptedFlag = 0x0001;
     std::optional<ZipEncryption> found;
     scanQuietly({url}, [&](const ZipRecord& record) {
-        if (!(record.flags & encryptedFlag))
-            return;
-        if (record.method == aesMethod)
-            found = ZipEncryption::aes256;
-        else if (!found)
-            found = ZipEncryption::zipCrypto;
+        const auto encryption = encryptionOf(record);
+        if (encryption == ZipEncryption::aes256 || !found)
+            found = encryption;
     });
     return found;
 }

@@ -38,6 +38,16 @@ std::optional<std::map<size_t, std::string>> zipUnusualNamesInReadingOrder(const
 // Nothing when the file holds no usable central directory. Never throws.
 std::optional<std::vector<uint16_t>> zipMethodsInReadingOrder(const std::filesystem::path& url);
 
+// How one ZIP entry's data is stored: the method as zipMethodsInReadingOrder gives it, and its
+// encryption (nothing: none; WinZip AES of any strength is aes256).
+struct ZipEntryCoding {
+    uint16_t dataMethod = 0;
+    std::optional<ZipEncryption> encryption;
+};
+// The coding of a ZIP file's entries in the same reading order. Nothing when the file holds no usable
+// central directory. Never throws.
+std::optional<std::vector<ZipEntryCoding>> zipCodingsInReadingOrder(const std::filesystem::path& url);
+
 // How a ZIP file's entries are encrypted: AES-256 when any entry uses WinZip AES, ZipCrypto when
 // entries are encrypted otherwise, nothing when no entry is encrypted (or no central directory can be
 // read). Never throws.

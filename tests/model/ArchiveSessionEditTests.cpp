@@ -349,3 +349,23 @@ TEST_F(ArchiveSessionEdit, AnEditWritesWithThePasswordItsReadingSucceededWith) {
         }
     }
 }
+
+// An edit of a ZIP that mixes plain and encrypted entries, made with the archive's password, leaves
+// the plain ones plain (readable without a password) and the encrypted ones encrypted.
+TEST_F(ArchiveSessionEdit, AnEditKeepsPlainEntriesOfAMixedZipPlain) {
+    if (!hasTool("zip") || !hasTool("unzip") || !hasTool("bsdtar"))
+        GTEST_SKIP() << "needs zip, unzip and bsdtar";
+    writeFile(dir / "run.sh", "#!/bin/sh\n");
+    writeFile(dir / "dir" / "nums.txt", "1 2 3\n");
+    const std::string in = "cd " + shellQuoted(dir.path()) + " && ";
+    ASSERT_EQ(run(in + "zip -q m.zip run.sh && zip -q -P pw m.zip dir/nums.txt").exitCode, 0);
+    const auto session = loaded(dir / "m.zip");
+    user.answerPassword(QString("pw"));
+    auto creating = session->modify("Creating folder", {}, {}, {}, "", {"fresh"});
+    ASSERT_TRUE(await(std::move(creating)));
+    const CommandResult plain = run("unzip -p " + shellQuoted(dir / "m.zip") + " run.sh </dev/null");
+    EXPECT_EQ(plain.exitCode, 0);
+    EXPECT_EQ(plain.output, "#!/bin/sh\n");
+    EXPECT_EQ(peerRead(dir / "m.zip", "dir/nums.txt", "pw"), "1 2 3\n");
+    EXPECT_EQ(peerRead(dir / "m.zip", "dir/nums.txt", "wrong"), std::nullopt);
+}
