@@ -209,7 +209,8 @@ bench_create() {
 
 bench_delete() {
   local original="$CORPUS/mixed.zip" work="$WORK/delete.zip" entry
-  entry=$(unzip -Z1 "$original" | grep -v '/$' | head -1)
+  # head ends the listing early; the pipe's SIGPIPE must not end the whole run.
+  entry=$(unzip -Z1 "$original" | grep -v '/$' | head -1 || true)
   local copy="cp '$original' '$work'"
   start_table
   measure "ombrix delete (rewrite)" "'$ENGINE' delete '$work' '$entry'" "$copy"
