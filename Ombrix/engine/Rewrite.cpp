@@ -335,7 +335,7 @@ std::vector<ZipEntryCoding> Rewriter::keptCodings(const WriterSpec& spec) const 
     return zipCodingsInReadingOrder(source_).value_or(std::vector<ZipEntryCoding>{});
 }
 
-// Whether the kept files and the added ones (which follow the spec) are encrypted in more than one way.
+// Whether the kept files and the added ones (which follow the WriterSpec) are encrypted in more than one way.
 bool Rewriter::mixesCiphers(const WriterSpec& spec) const {
     const bool encrypts = spec.password && !spec.password->empty();
     const Writer::ZipCipher specCipher = encrypts ? cipherOf(spec.encryption) : Writer::ZipCipher::none;

@@ -49,7 +49,7 @@ public:
     // of `spec`: the level is limited to 0…9; ZIP and 7Z store at 0; gzip and bzip2 take at least 1;
     // only a ZIP with a non-empty password is encrypted. Throws ArchiveError::failed("<step>: <text>").
     // The output file is left for the caller to remove. With `cipherPerEntry`, a ZIP's file entries
-    // may each be encrypted their own way (setZipCipher); without it, all as the spec asks.
+    // may each be encrypted their own way (setZipCipher); without it, all as the WriterSpec asks.
     Writer(const std::filesystem::path& url, const WriterSpec& spec, bool cipherPerEntry = false);
     ~Writer();
     Writer(const Writer&) = delete;
@@ -116,7 +116,7 @@ public:
 
     // ZIP only (other formats ignore it), for a writer made with `cipherPerEntry`: how the file entries
     // written from here on are encrypted, all with the WriterSpec's password. Ends the current entry.
-    // Throws ArchiveError::failed("encryption: <text>") (also when the spec has no password for it) and
+    // Throws ArchiveError::failed("encryption: <text>") (also when the WriterSpec has no password for it) and
     // std::logic_error for a writer made without `cipherPerEntry`.
     void setZipCipher(ZipCipher cipher);
 
@@ -135,7 +135,7 @@ private:
     struct Stream;
 
     void setUp(const std::filesystem::path& url);
-    // Makes a handle with the spec's format, filter, level and `cipher`, and makes it current.
+    // Makes a handle with the WriterSpec's format, filter, level and `cipher`, and makes it current.
     Stream& addStream(ZipCipher cipher);
     void configure(ZipCipher cipher);
     void open(Stream& stream);

@@ -95,7 +95,7 @@ protected:
 };
 
 // An edit keeps every kept entry's encryption as it was (plain stays readable without a password);
-// what it adds is encrypted as the archive's spec asks.
+// what it adds is encrypted as the archive's WriterSpec asks.
 TEST_P(MixedEncryptionEditTest, KeptEntriesKeepTheirEncryption) {
     if (!hasTool("zip") || !hasTool("unzip") || !hasTool("7zz") || !hasTool("bsdtar"))
         GTEST_SKIP() << "needs zip, unzip, 7zz and bsdtar";
