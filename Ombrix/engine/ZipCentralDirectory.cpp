@@ -4,6 +4,7 @@
 #include "PartFile.h"
 #include "PathRules.h"
 #include "StoredNames.h"
+#include "ZipRecordLayout.h"
 
 #include <algorithm>
 #include <functional>
@@ -16,6 +17,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
+using namespace ZipRecordLayout;
+
 // The fields of one central directory header that the engine uses.
 struct ZipRecord {
     std::string_view name; // the stored bytes
@@ -27,20 +30,11 @@ struct ZipRecord {
 };
 
 // Layout of the ZIP application note's records; all numbers little-endian.
-constexpr size_t endRecordSize = 22;
 constexpr size_t longestComment = 65535;
-constexpr size_t locatorSize = 20;
-constexpr size_t zip64RecordSize = 56;
-constexpr size_t headerSize = 46;
 constexpr uint64_t largestDirectory = 0x1FFFFFFF;
-constexpr uint32_t endSignature = 0x06054B50;
-constexpr uint32_t locatorSignature = 0x07064B50;
-constexpr uint32_t headerSignature = 0x02014B50;
 constexpr uint16_t zip64Tag = 0x0001;
 constexpr uint16_t aesTag = 0x9901;
 constexpr uint16_t aesMethod = 99;
-constexpr uint32_t escape32 = 0xFFFFFFFF;
-constexpr uint16_t escape16 = 0xFFFF;
 
 using Bytes = std::vector<char>;
 

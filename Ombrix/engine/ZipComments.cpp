@@ -4,6 +4,7 @@
 #include "LittleEndian.h"
 #include "PathRules.h"
 #include "ZipCentralDirectory.h"
+#include "ZipRecordLayout.h"
 
 #include <cerrno>
 #include <cstdint>
@@ -19,22 +20,20 @@ namespace fs = std::filesystem;
 namespace ArchiveEngine {
 namespace {
 
+using namespace ZipRecordLayout;
+
 using LittleEndian::le16;
 using LittleEndian::le32;
 using LittleEndian::putLe;
 
 // Layout of the ZIP application note's records; all numbers little-endian.
-constexpr size_t headerSize = 46;   // the fixed part of a central directory record
 constexpr size_t nameLengthAt = 28; // …then the extra field's length and the comment's
 constexpr size_t extraLengthAt = 30;
 constexpr size_t commentLengthAt = 32;
-constexpr size_t endRecordSize = 22;
 constexpr size_t endSizeAt = 12; // the directory's size in the end record
 constexpr size_t endCommentLengthAt = 20;
 constexpr size_t zip64SizeAt = 40;        // the directory's size in the ZIP64 end record
-constexpr size_t locatorSize = 20;        // the ZIP64 end locator, just before the end record
 constexpr size_t locatorRecordAt = 8;     // where the locator says the ZIP64 end record is
-constexpr uint64_t escape32 = 0xFFFFFFFF; // "see the ZIP64 end record"
 constexpr size_t chunkSize = 1 << 20;
 
 // The comments to carry: the archive's, and the entries' by their normalised path in the output.

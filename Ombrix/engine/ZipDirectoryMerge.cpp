@@ -1,6 +1,7 @@
 #include "ZipDirectoryMerge.h"
 
 #include "LittleEndian.h"
+#include "ZipRecordLayout.h"
 
 #include <algorithm>
 #include <stdexcept>
@@ -11,12 +12,8 @@ using namespace LittleEndian;
 namespace ArchiveEngine {
 namespace {
 
-constexpr uint32_t headerSignature = 0x02014b50;
-constexpr uint32_t endSignature = 0x06054b50;
-constexpr uint32_t zip64EndSignature = 0x06064b50;
-constexpr uint32_t locatorSignature = 0x07064b50;
-constexpr size_t headerSize = 46;
-constexpr uint16_t zip64ExtraId = 0x0001;
+using namespace ZipRecordLayout;
+
 constexpr uint64_t wide32 = 0xFFFFFFFF;
 constexpr uint64_t wide16 = 0xFFFF;
 // Offsets of the central directory record's fields.
