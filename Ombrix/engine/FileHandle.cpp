@@ -1,5 +1,7 @@
 #include "FileHandle.h"
 
+#include "SaveSteps.h"
+
 #include <cerrno>
 #include <fcntl.h>
 #include <system_error>
@@ -100,6 +102,7 @@ void FileHandle::resize(int64_t size) {
 void FileHandle::sync() {
     if (::fsync(fd_) != 0)
         fail("Cannot write file");
+    reportSaveStep(SaveStep::fileFlushed, fd_);
 }
 
 void FileHandle::close() {
@@ -114,6 +117,13 @@ void FileHandle::close() {
 void FileHandle::closeQuietly() noexcept {
     if (fd_ >= 0)
         ::close(std::exchange(fd_, -1));
+}
+
+void syncFolder(const fs::path& folder) {
+    const FileHandle handle(::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC),
+                            folder);
+    if (handle.isOpen() && ::fsync(handle.fd()) == 0)
+        reportSaveStep(SaveStep::folderFlushed, handle.fd());
 }
 
 FileHandle openForReading(const fs::path& path) {

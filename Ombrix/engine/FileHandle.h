@@ -34,7 +34,7 @@ public:
     void seek(int64_t offset);
     // Sets the file's size; a file made longer reads as zeros there and takes no space for them.
     void resize(int64_t size);
-    // Flushes the file's data to the disk.
+    // Flushes the file's data and size to the disk (a read-only handle may be flushed too).
     void sync();
     // Closes the file; throws when the system reports a failure (the descriptor is released either
     // way). Later calls do nothing.
@@ -54,6 +54,10 @@ private:
 
 // Writes all of `data` to `fd`, retrying interrupted calls. Returns 0, or the errno of the failure.
 int writeAll(int fd, std::span<const char> data) noexcept;
+
+// Flushes the names in `folder` (files made, renamed into or removed from it) to the disk, so that a
+// rename survives a power cut. Never throws: by then the names have changed, whatever the disk says.
+void syncFolder(const std::filesystem::path& folder);
 
 // Opens an existing file for reading. Throws std::filesystem::filesystem_error.
 FileHandle openForReading(const std::filesystem::path& path);

@@ -1,6 +1,7 @@
 #include "ReplacedAttributes.h"
 
 #include "FileHandle.h"
+#include "SaveSteps.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -58,6 +59,7 @@ std::vector<std::pair<std::string, std::string>> extendedAttributesOf(const fs::
 bool applyOwnership(int fd, uid_t owner, gid_t group) {
     if (::fchown(fd, owner, group) != 0)
         ::fchown(fd, static_cast<uid_t>(-1), group);
+    reportSaveStep(SaveStep::attributeSet, fd);
     struct stat st {};
     return ::fstat(fd, &st) == 0 && st.st_gid == group;
 }
@@ -65,6 +67,7 @@ bool applyOwnership(int fd, uid_t owner, gid_t group) {
 void setMode(int fd, mode_t mode, const fs::path& shown) {
     if (::fchmod(fd, mode) != 0)
         throwFileError("Cannot set permissions", shown, errno);
+    reportSaveStep(SaveStep::attributeSet, fd);
 }
 
 } // namespace
@@ -83,8 +86,8 @@ bool ReplacedAttributes::hasAcl() const {
 
 void applyReplacedAttributes(int fd, const ReplacedAttributes& attributes, const fs::path& shown) {
     const bool groupKept = applyOwnership(fd, attributes.owner, attributes.group);
-    if (!attributes.hasAcl())
-        ::fremovexattr(fd, accessAcl.data());
+    if (!attributes.hasAcl() && ::fremovexattr(fd, accessAcl.data()) == 0)
+        reportSaveStep(SaveStep::attributeSet, fd);
     mode_t mode = attributes.mode;
     if (!groupKept)
         mode &= ~groupBits | ((mode & 07) << 3);
@@ -95,6 +98,8 @@ void applyReplacedAttributes(int fd, const ReplacedAttributes& attributes, const
         if (name == accessAcl && !groupKept)
             continue;
         const bool set = ::fsetxattr(fd, name.c_str(), value.data(), value.size(), 0) == 0;
+        if (set)
+            reportSaveStep(SaveStep::attributeSet, fd);
         if (name == accessAcl)
             aclKept = set;
     }

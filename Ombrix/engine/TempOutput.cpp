@@ -3,6 +3,7 @@
 #include "ArchiveError.h"
 #include "FileHandle.h"
 #include "ReplacedAttributes.h"
+#include "SaveSteps.h"
 #include "Utf8.h"
 #include "Uuid.h"
 
@@ -89,6 +90,7 @@ bool reserveSpace(int fd, off_t size) {
 // the whole of `from` is sure to fit; then only a failing disk leaves the destination partly
 // overwritten. Errors name `shown`.
 void copyOver(const fs::path& from, const fs::path& to, const fs::path& shown) {
+    reportSaveStep(SaveStep::inPlaceOpening, -1);
     FileHandle out(::open(to.c_str(), O_WRONLY | O_CLOEXEC), shown);
     if (!out.isOpen())
         throwFileError("Cannot write", shown, errno);
@@ -106,13 +108,6 @@ void copyOver(const fs::path& from, const fs::path& to, const fs::path& shown) {
 // Whether an error says that the folder takes no new entry (no permission, read-only, immutable).
 bool folderRefused(int error) {
     return error == EACCES || error == EPERM || error == EROFS;
-}
-
-void syncFolder(const fs::path& folder) {
-    const FileHandle dir(::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC),
-                         folder);
-    if (dir.isOpen())
-        ::fsync(dir.fd());
 }
 
 // Replaces `destination` by a copy of `temporary` that is complete on disk before it takes the
