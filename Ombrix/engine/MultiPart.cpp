@@ -295,13 +295,17 @@ std::vector<fs::path> split(const fs::path& url, int64_t partSize, const SplitPr
             if (progress)
                 progress(done, size);
         }
+        part.sync();
         part.close();
         if (i < count && stop.stop_requested())
             throw ArchiveError::cancelled();
     }
 
+    // The parts' names reach the disk before the source's removal does, and that removal after it.
+    ArchiveEngine::syncFolder(url.parent_path());
     std::vector<fs::path> result = written.keep(); // from here on the parts stay, whatever happens
     fs::remove(url);
+    ArchiveEngine::syncFolder(url.parent_path());
     source.closeQuietly(); // only read from: nothing a failed close could lose
     return result;
 }

@@ -134,12 +134,31 @@ std::optional<mode_t> permissionsOf(const fs::path& path) {
     return st.st_mode & 07777;
 }
 
-// Gives the finished output the attributes of the file it is about to replace.
-void adoptAttributes(const fs::path& temporary, const ReplacedAttributes& replaced, const fs::path& shown) {
-    const FileHandle output(::open(temporary.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC), temporary);
+// Whether the file open as `fd` lies on the file system of `folder`, where a rename can take it (when
+// the folder cannot be looked at, the rename is left to tell).
+bool onFileSystemOf(int fd, const fs::path& folder) {
+    struct stat file {};
+    struct stat there {};
+    if (::fstat(fd, &file) != 0 || ::stat(folder.empty() ? "." : folder.c_str(), &there) != 0)
+        return true;
+    return file.st_dev == there.st_dev;
+}
+
+// Readies the finished output to take the destination's name by a rename: it gets the attributes of
+// the file it replaces, and its data reaches the disk before the name does, so that a crash right
+// after the rename never leaves an empty or partly written archive under the name. Returns false, and
+// does nothing, when the output lies on another file system than `folder` (it will be copied there).
+bool readyForRename(const fs::path& temporary, const std::optional<ReplacedAttributes>& replaced,
+                    const fs::path& folder, const fs::path& shown) {
+    FileHandle output(::open(temporary.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC), temporary);
     if (!output.isOpen())
         throwFileError("Cannot open file", temporary, errno);
-    applyReplacedAttributes(output.fd(), replaced, shown);
+    if (!onFileSystemOf(output.fd(), folder))
+        return false;
+    if (replaced)
+        applyReplacedAttributes(output.fd(), *replaced, shown);
+    output.sync();
+    return true;
 }
 
 // Whether `error` says the disk of `temporary` (or of a file named after it) is full.
@@ -177,13 +196,16 @@ void moveIntoPlace(const fs::path& temporary, const fs::path& destination) {
     const fs::path shown = visiblePath(destination);
     // A replaced archive keeps its owner, permissions and ACL (a private archive stays private).
     const std::optional<ReplacedAttributes> existing = ReplacedAttributes::of(destination);
-    if (existing)
-        adoptAttributes(temporary, *existing, shown);
-    if (::rename(temporary.c_str(), destination.c_str()) == 0)
-        return;
-    const int error = errno;
-    if (!existing && error != EXDEV)
-        throw fs::filesystem_error("Cannot move", shown, std::error_code(error, std::generic_category()));
+    const fs::path folder = destination.parent_path();
+    if (readyForRename(temporary, existing, folder, shown)) {
+        if (::rename(temporary.c_str(), destination.c_str()) == 0) {
+            syncFolder(folder);
+            return;
+        }
+        const int error = errno;
+        if (!existing && error != EXDEV)
+            throw fs::filesystem_error("Cannot move", shown, std::error_code(error, std::generic_category()));
+    }
     try {
         replaceThroughSibling(temporary, destination, existing, permissionsOf(temporary).value_or(0644), shown);
     } catch (const fs::filesystem_error& failure) {

@@ -23,11 +23,12 @@ std::filesystem::path hiddenSiblingURL(const std::filesystem::path& destination)
 // Errors name the user's file through it, never a staged copy.
 std::filesystem::path visiblePath(const std::filesystem::path& path);
 
-// Moves the finished `temporary` output over `destination` and removes it. A plain rename when both
-// lie on one file system. Otherwise (another file system, or a rename that is refused) the output is
-// copied into a new hidden file in the destination's own folder, flushed to disk and renamed over the
-// destination, so the destination is always either its old self (or absent) or the complete new
-// archive, never a mix. A replaced destination's owner, group, permissions, ACL and extended
+// Moves the finished `temporary` output over `destination` and removes it. A rename when both lie on
+// one file system. Otherwise (another file system, or a rename that is refused) the output is copied
+// into a new hidden file in the destination's own folder and renamed over the destination from there.
+// Either way the new file's data is flushed to disk before it takes the name, and the folder after, so
+// the destination is always either its old self (or absent) or the complete new archive, never a mix,
+// even after a power cut. A replaced destination's owner, group, permissions, ACL and extended
 // attributes go to the new file before it takes the name, as far as this process may set them and
 // never so that the file becomes readable by anyone who could not read it (applyReplacedAttributes).
 // When the destination's folder refuses new names (no permission, read-only, immutable) but the

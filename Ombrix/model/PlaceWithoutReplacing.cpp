@@ -1,6 +1,7 @@
 #include "PlaceWithoutReplacing.h"
 
 #include "ArchiveNaming.h"
+#include "FileHandle.h"
 #include "MultiPart.h"
 #include "TempOutput.h"
 
@@ -39,8 +40,10 @@ fs::path placeWithoutReplacing(const fs::path& staged, const fs::path& wanted, b
             continue;
         }
         current = candidate;
-        if (!takenSets.contains(candidate.filename().string()))
+        if (!takenSets.contains(candidate.filename().string())) {
+            ArchiveEngine::syncFolder(candidate.parent_path());
             return candidate;
+        }
         target = candidate; // held by us now, so uniqueURL moves on to the next name
     }
 }

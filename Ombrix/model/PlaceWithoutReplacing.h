@@ -10,7 +10,8 @@
 // replaced. With `freePartName`, a name of which any part name ("name.zip.001", "name.zip.002", …, any
 // "name.zip.NNN") is in use counts as taken too (the folder is listed once), so that splitting the file
 // afterwards meets no file it did not make. `staged` must lie on the
-// file system of `wanted`. Returns the name used. Throws std::filesystem::filesystem_error when the
+// file system of `wanted`. The folder is flushed to disk after the move, so that the new name survives
+// a power cut (flushing the data of `staged` before is its writer's part). Returns the name used. Throws std::filesystem::filesystem_error when the
 // move fails for another reason (`staged` then stays where it is).
 std::filesystem::path placeWithoutReplacing(const std::filesystem::path& staged,
                                             const std::filesystem::path& wanted, bool freePartName);

@@ -2,13 +2,16 @@
 #include "Create.h"
 #include "EngineSetup.h"
 #include "EngineTestSupport.h"
+#include "FlushRecorder.h"
 #include "Rewrite.h"
 #include "TempOutput.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <optional>
 #include <grp.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -137,6 +140,52 @@ TEST_F(MoveIntoPlaceTest, AnInPlaceSaveThatCannotFitLeavesTheArchiveAsItWas) {
         EXPECT_TRUE(readFile(archive) == before);
         EXPECT_EQ(sortedNamesIn(folder), std::vector<std::string>{"big.zip"});
         EXPECT_TRUE(fs::is_empty(temp.path()));
+    }
+}
+
+// Every way a save puts a file under a name flushes the file's data before it takes the name and the
+// folder after, so that a power cut never leaves an empty or partly written archive there; a save in
+// place (the folder takes no new name) flushes the file once the whole of it is written.
+TEST_F(MoveIntoPlaceTest, ANewFileReachesTheDiskBeforeItsNameAndTheFolderAfter) {
+    writeFile(dir / "in" / "a.txt", "alpha");
+    for (const auto& [place, folder] : places()) {
+        const fs::path archive = folder / "a.zip";
+        const fs::path source = folder / "source.tar";
+        writeArchive(source, {Entry::file("s.txt", "from the tar")}, spec("pax"));
+        const struct {
+            const char* name;
+            std::function<void()> save;
+            bool inPlace;
+        } saves[] = {
+            {"new archive under a new name",
+             [&] { ArchiveEngine::create({dir / "in"}, archive, zipSpec, false, {}, {}, temp.path()); }, false},
+            {"new archive over a name",
+             [&] { ArchiveEngine::create({dir / "in"}, archive, zipSpec, false, {}, {}, temp.path()); }, false},
+            {"edit", [&] { edit(archive); }, false},
+            {"conversion over a name",
+             [&] { ArchiveEngine::rewrite(source, archive, zipSpec, std::nullopt, {}, {}, {}, temp.path()); },
+             false},
+            {"edit in place", [&] { edit(archive); }, true},
+        };
+        for (const auto& save : saves) {
+            SCOPED_TRACE(std::string(place) + ": " + save.name);
+            std::optional<ImmutableFolder> locked;
+            if (save.inPlace && !locked.emplace(folder).made())
+                continue; // no folder can be made to refuse names here
+            const FlushRecorder recorder(archive);
+            save.save();
+            if (!save.inPlace) {
+                EXPECT_TRUE(recorder.flushedBeforeItsNameAndFolderAfter());
+                continue;
+            }
+            const ino_t inode = FlushRecorder::inodeAt(archive);
+            const auto size = static_cast<off_t>(fs::file_size(archive));
+            EXPECT_TRUE(std::ranges::any_of(recorder.flushes(), [&](const RecordedFlush& flush) {
+                return flush.step == ArchiveEngine::SaveStep::fileFlushed && flush.flushed == inode &&
+                       flush.flushedSize == size;
+            })) << "the archive was not flushed once written over";
+        }
+        EXPECT_EQ(readArchive(archive).size(), 2u) << "the converted entry and the added folder";
     }
 }
 

@@ -1,5 +1,6 @@
 #include "ArchiveError.h"
 #include "MultiPart.h"
+#include "FlushRecorder.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -356,4 +357,29 @@ TEST(MultiPartTest, SplitNeverWritesThroughWhatStandsAtAPartName) {
     fs::remove(dir / "a.zip.002");
     const auto parts = MultiPart::split(file, 10);
     EXPECT_EQ(concatenated(parts), data);
+}
+
+// Every part reaches the disk, and the parts' names with the folder, before the source goes; the folder
+// is flushed again once it has gone. A power cut at any moment leaves the source or the whole set.
+TEST(MultiPartTest, ThePartsReachTheDiskBeforeTheSourceGoes) {
+    TempDir dir;
+    const fs::path file = dir / "d.zip";
+    testsupport::writeFile(file, testsupport::randomBytes(30));
+    const testsupport::FlushRecorder recorder(file);
+    const auto parts = MultiPart::split(file, 10);
+
+    using ArchiveEngine::SaveStep;
+    const ino_t folder = testsupport::FlushRecorder::inodeAt(dir.path());
+    const std::vector<testsupport::RecordedFlush>& flushes = recorder.flushes();
+    size_t next = 0;
+    const auto flushedNext = [&](SaveStep step, ino_t flushed, bool sourceThere) {
+        while (next < flushes.size() && !(flushes[next].step == step && flushes[next].flushed == flushed &&
+                                          (flushes[next].watchedThen != 0) == sourceThere))
+            ++next;
+        return next++ < flushes.size();
+    };
+    for (const fs::path& part : parts)
+        EXPECT_TRUE(flushedNext(SaveStep::fileFlushed, testsupport::FlushRecorder::inodeAt(part), true)) << part;
+    EXPECT_TRUE(flushedNext(SaveStep::folderFlushed, folder, true)) << "the parts' names before the removal";
+    EXPECT_TRUE(flushedNext(SaveStep::folderFlushed, folder, false)) << "the removal";
 }

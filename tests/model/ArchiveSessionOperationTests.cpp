@@ -1,6 +1,7 @@
 #include "ArchiveError.h"
 #include "ArchiveSession.h"
 #include "BusScript.h"
+#include "FlushRecorder.h"
 #include "IntegrityTest.h"
 #include "PlaceWithoutReplacing.h"
 #include "Rewrite.h"
@@ -498,6 +499,21 @@ TEST_F(ArchiveSessionOperation, ClosingTheSessionTakesItsPasswordPromptAway) {
         EXPECT_TRUE(user.alerts.empty());
         user.releasePasswordPrompts();
     }
+}
+
+// A conversion's archive reaches the disk before it takes its name, and the folder after: a power cut
+// never leaves an empty or partly written archive under the name.
+TEST_F(ArchiveSessionOperation, AConvertedArchiveReachesTheDiskBeforeItsNameAndTheFolderAfter) {
+    writeArchive(dir / "a.zip", {Entry::file("a.txt", "alpha")});
+    WriterSpec tar;
+    tar.format = OutFormat::tar;
+    const fs::path wanted = dir / "a.tar";
+    const auto session = loaded(dir / "a.zip");
+    const FlushRecorder recorder(wanted);
+    const auto converted = await(session->convert(wanted, tar));
+    ASSERT_TRUE(converted);
+    EXPECT_EQ(converted->url, wanted);
+    EXPECT_TRUE(recorder.flushedBeforeItsNameAndFolderAfter());
 }
 
 // A file that appears under the converted archive's name while the conversion runs is never replaced:
