@@ -11,12 +11,15 @@ namespace ArchiveEngine {
 
 // What tells whether a file is still the one read earlier: another program that replaced it (a new
 // file renamed over it, as zip and most editors save) changes its device or inode; one that wrote into
-// it changes its size or its modification time, kept to the nanosecond.
+// it changes its size, its modification time (kept to the nanosecond) and, always, its change time,
+// which no program can set back (a tool that restores the modification time after patching the file,
+// or a file system with coarse times, leaves the other three as they were).
 struct FileIdentity {
     dev_t device = 0;
     ino_t inode = 0;
     off_t size = 0;
     timespec modified{};
+    timespec changed{};
 
     // The identity of the file at `path` (links followed); none when it cannot be looked at.
     static std::optional<FileIdentity> of(const std::filesystem::path& path);

@@ -12,6 +12,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fcntl.h>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <memory>
@@ -952,6 +954,39 @@ TEST_F(RewriteTest, AnArchiveChangedByAnotherProgramDuringAnEditIsKept) {
         EXPECT_TRUE(tempIsEmpty());
     }
     EXPECT_EQ(sortedNamesIn(dir.path()), (std::vector<std::string>{"new.txt", "race.zip"}));
+}
+
+// Another program patches the archive in place while an edit runs, keeping its size, and sets its
+// modification time back (as rsync -t, touch -r or os.utime do). The edit notices it all the same: it
+// saves nothing and the patched archive stays.
+TEST_F(RewriteTest, AChangeThatKeepsSizeAndTimeIsNoticed) {
+    const fs::path race = dir / "race.zip";
+    const ArchiveSpec stored = spec("zip", "", "zip:compression=store");
+    const std::string big = randomBytes(1 << 20);
+    writeArchive(race, {Entry::file("big.bin", big), Entry::file("del.txt", "delete me")}, stored);
+    TempDir other;
+    writeArchive(other / "patched.zip", {Entry::file("big.bin", big), Entry::file("del.txt", "DELETE ME")}, stored);
+    const std::string patched = readFile(other / "patched.zip");
+    ASSERT_EQ(patched.size(), fs::file_size(race));
+    bool changed = false;
+    const auto patchOnce = [&](const OpProgress&) {
+        if (changed)
+            return;
+        struct stat before {};
+        ASSERT_EQ(::stat(race.c_str(), &before), 0);
+        std::ofstream(race, std::ios::binary | std::ios::in) << patched; // in place, the same file
+        const timespec times[] = {before.st_atim, before.st_mtim};
+        ASSERT_EQ(::utimensat(AT_FDCWD, race.c_str(), times, 0), 0);
+        changed = true;
+    };
+    EXPECT_EQ(errorOf([&] {
+                  ArchiveEngine::rewrite(race, race, specOf(OutFormat::zip), std::nullopt, {.deletes = {"del.txt"}},
+                                         patchOnce, {}, temp.path());
+              }).message(),
+              "“race.zip” was changed by another program while it was being edited. Nothing was saved.");
+    ASSERT_TRUE(changed);
+    EXPECT_TRUE(readFile(race) == patched);
+    EXPECT_TRUE(tempIsEmpty());
 }
 
 // A folder the archive holds, added again from disk with a new file in it, stays one folder entry: the
