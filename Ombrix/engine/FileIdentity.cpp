@@ -8,11 +8,26 @@ namespace fs = std::filesystem;
 
 namespace ArchiveEngine {
 
+namespace {
+
+FileIdentity identityOf(const struct stat& st) {
+    return FileIdentity{st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim};
+}
+
+} // namespace
+
 std::optional<FileIdentity> FileIdentity::of(const fs::path& path) {
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0)
         return std::nullopt;
-    return FileIdentity{st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim};
+    return identityOf(st);
+}
+
+std::optional<FileIdentity> FileIdentity::ofOpen(int fd) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0)
+        return std::nullopt;
+    return identityOf(st);
 }
 
 bool FileIdentity::operator==(const FileIdentity& other) const {

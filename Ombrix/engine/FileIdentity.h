@@ -23,6 +23,8 @@ struct FileIdentity {
 
     // The identity of the file at `path` (links followed); none when it cannot be looked at.
     static std::optional<FileIdentity> of(const std::filesystem::path& path);
+    // The identity of the file open as `fd`; none when it cannot be looked at.
+    static std::optional<FileIdentity> ofOpen(int fd);
 
     bool operator==(const FileIdentity& other) const;
 };

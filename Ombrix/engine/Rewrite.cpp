@@ -655,7 +655,7 @@ WriteResult rewrite(const fs::path& source, const fs::path& destination, const W
         files = rewriter->files();
         rewriter.reset();
         requireUnchanged(destination, read);
-        moveIntoPlace(temporary, destination);
+        moveIntoPlace(temporary, destination, read);
     } catch (...) {
         const int outputError = rewriter ? rewriter->outputError() : 0;
         rewriter.reset(); // closes the reader and drops the writer before their files go

@@ -85,15 +85,29 @@ bool reserveSpace(int fd, off_t size) {
     return wanted <= held || wanted - held <= static_cast<uintmax_t>(disk.f_bavail) * disk.f_frsize;
 }
 
-// Writes `from` over the existing file `to` in place and flushes it: the last resort when the
-// destination's folder takes no new name but the file itself can be written. Nothing is written unless
-// the whole of `from` is sure to fit; then only a failing disk leaves the destination partly
-// overwritten. Errors name `shown`.
-void copyOver(const fs::path& from, const fs::path& to, const fs::path& shown) {
+// Opens the existing file `to` to be written over, never through a link put at its name. When the
+// caller checked the file (`checked`), it must still be that file, untouched: another file or a link
+// swapped in since throws ArchiveChangedError, and nothing is written. Errors name `shown`.
+FileHandle openToWriteOver(const fs::path& to, const std::optional<FileIdentity>& checked, const fs::path& shown) {
     reportSaveStep(SaveStep::inPlaceOpening, -1);
-    FileHandle out(::open(to.c_str(), O_WRONLY | O_CLOEXEC), shown);
+    // Not blocking: a pipe put at the name fails the open instead of hanging it.
+    FileHandle out(::open(to.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC), shown);
+    if (!out.isOpen() && checked && errno == ELOOP)
+        throw ArchiveChangedError(shown);
     if (!out.isOpen())
         throwFileError("Cannot write", shown, errno);
+    if (checked && FileIdentity::ofOpen(out.fd()) != checked)
+        throw ArchiveChangedError(shown);
+    return out;
+}
+
+// Writes `from` over the existing file `to` in place and flushes it: the last resort when the
+// destination's folder takes no new name but the file itself can be written. Nothing is written unless
+// the whole of `from` is sure to fit, and the file is `checked` when that is given (openToWriteOver);
+// then only a failing disk leaves the destination partly overwritten. Errors name `shown`.
+void copyOver(const fs::path& from, const fs::path& to, const std::optional<FileIdentity>& checked,
+              const fs::path& shown) {
+    FileHandle out = openToWriteOver(to, checked, shown);
     struct stat source {};
     if (::stat(from.c_str(), &source) != 0)
         throwFileError("Cannot read", from, errno);
@@ -192,7 +206,8 @@ fs::path visiblePath(const fs::path& path) {
     return path.parent_path() / name;
 }
 
-void moveIntoPlace(const fs::path& temporary, const fs::path& destination) {
+void moveIntoPlace(const fs::path& temporary, const fs::path& destination,
+                   const std::optional<FileIdentity>& checked) {
     const fs::path shown = visiblePath(destination);
     // A replaced archive keeps its owner, permissions and ACL (a private archive stays private).
     const std::optional<ReplacedAttributes> existing = ReplacedAttributes::of(destination);
@@ -211,7 +226,7 @@ void moveIntoPlace(const fs::path& temporary, const fs::path& destination) {
     } catch (const fs::filesystem_error& failure) {
         if (!existing || !folderRefused(failure.code().value()))
             throw;
-        copyOver(temporary, destination, shown);
+        copyOver(temporary, destination, checked, shown);
     }
     removeQuietly(temporary);
 }

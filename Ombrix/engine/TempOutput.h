@@ -1,8 +1,10 @@
 #pragma once
 
+#include "FileIdentity.h"
 #include "PrivateTemp.h"
 
 #include <filesystem>
+#include <optional>
 #include <string_view>
 
 namespace ArchiveEngine {
@@ -34,12 +36,16 @@ std::filesystem::path visiblePath(const std::filesystem::path& path);
 // When the destination's folder refuses new names (no permission, read-only, immutable) but the
 // existing destination file can be written, the output is copied over that file in place and flushed
 // to disk, once the space for the whole output is reserved on that file; where it cannot be made sure
-// that the output fits, nothing is written. Only a failure of the disk part-way through that copy
-// leaves the destination partly overwritten.
-// Throws std::filesystem::filesystem_error naming visiblePath(destination), or ArchiveError::failed
-// ("There isn’t enough space to save “<name>” in place."); on any failure the destination is as it was
-// and `temporary` is still there for the caller to remove.
-void moveIntoPlace(const std::filesystem::path& temporary, const std::filesystem::path& destination);
+// that the output fits, nothing is written. That copy never writes through a symbolic link at the
+// destination's name, and, when the caller checked the destination (`checked`, the identity of the
+// archive being edited), only into that very file, unchanged since. Only a failure of the disk
+// part-way through that copy leaves the destination partly overwritten.
+// Throws std::filesystem::filesystem_error naming visiblePath(destination), ArchiveError::failed
+// ("There isn’t enough space to save “<name>” in place."), or ArchiveChangedError when the file at the
+// destination is no longer the `checked` one; on any failure the destination is as it was and
+// `temporary` is still there for the caller to remove.
+void moveIntoPlace(const std::filesystem::path& temporary, const std::filesystem::path& destination,
+                   const std::optional<FileIdentity>& checked = std::nullopt);
 
 // Called in a catch block of a write whose temporary output is `temporary` (its spool files are named
 // after it): rethrows the exception being handled, or, when that failure comes from the temporary

@@ -2,7 +2,7 @@
 #include "Create.h"
 #include "EngineSetup.h"
 #include "EngineTestSupport.h"
-#include "FlushRecorder.h"
+#include "SaveStepObservers.h"
 #include "Rewrite.h"
 #include "TempOutput.h"
 #include "TestSupport.h"
@@ -186,6 +186,51 @@ TEST_F(MoveIntoPlaceTest, ANewFileReachesTheDiskBeforeItsNameAndTheFolderAfter) 
             })) << "the archive was not flushed once written over";
         }
         EXPECT_EQ(readArchive(archive).size(), 2u) << "the converted entry and the added folder";
+    }
+}
+
+// The in-place save (the folder takes no new name) opens the archive after the check for another
+// program's change. Whoever may rename in the folder swaps the archive meanwhile for a link to a file of
+// the editing user, or for a hard link to it: the save is refused, and neither that file nor what was
+// swapped in is written.
+TEST_F(MoveIntoPlaceTest, AnArchiveSwappedBeforeTheInPlaceSaveIsNeitherFollowedNorWritten) {
+    const fs::path folder = dir / "shared";
+    const fs::path archive = folder / "a.zip";
+    const fs::path important = dir / "important.txt";
+    const std::pair<const char*, std::function<void()>> swaps[] = {
+        {"a symbolic link", [&] { fs::create_symlink(important, archive); }},
+        {"a hard link", [&] { fs::create_hard_link(important, archive); }},
+    };
+    for (const auto& [name, swapIn] : swaps) {
+        SCOPED_TRACE(name);
+        fs::create_directories(folder);
+        writeArchive(archive, {Entry::file("a.txt", "alpha")});
+        writeFile(important, "the user's own file");
+        ::chmod(important.c_str(), 0600);
+        std::optional<ImmutableFolder> locked(folder);
+        if (!locked->made())
+            GTEST_SKIP() << "cannot make a folder immutable here";
+        bool swapped = false;
+        const SaveStepHook swapAtTheOpen([&](ArchiveEngine::SaveStep step, int) {
+            if (step != ArchiveEngine::SaveStep::inPlaceOpening || swapped)
+                return;
+            locked.reset();
+            fs::remove(archive);
+            swapIn();
+            locked.emplace(folder);
+            swapped = true;
+        });
+        EXPECT_EQ(errorOf([&] { edit(archive); }).message(),
+                  "“a.zip” was changed by another program while it was being edited. Nothing was saved.");
+        ASSERT_TRUE(swapped);
+        locked.reset();
+        EXPECT_EQ(readFile(important), "the user's own file");
+        if (fs::is_symlink(archive))
+            EXPECT_EQ(fs::read_symlink(archive), important);
+        else
+            EXPECT_EQ(fs::hard_link_count(important), 2u);
+        EXPECT_TRUE(fs::is_empty(temp.path()));
+        fs::remove_all(folder);
     }
 }
 

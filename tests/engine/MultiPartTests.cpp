@@ -1,6 +1,6 @@
 #include "ArchiveError.h"
 #include "MultiPart.h"
-#include "FlushRecorder.h"
+#include "SaveStepObservers.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #include "ArchiveError.h"
 #include "ArchiveSession.h"
 #include "BusScript.h"
-#include "FlushRecorder.h"
+#include "SaveStepObservers.h"
 #include "IntegrityTest.h"
 #include "PlaceWithoutReplacing.h"
 #include "Rewrite.h"

@@ -1,8 +1,7 @@
 #pragma once
 
-// Records the flushes a save makes (through the engine's save steps), with what stood at a watched path
-// at each one, so that a test can tell whether a new file reached the disk before it took its name and
-// its folder after. Header only: the engine's tests and the model's tests both link the engine.
+// Observers of the engine's save steps for tests: one that acts at the steps (to widen a race), one
+// that records the flushes. Header only: the engine's tests and the model's tests both link the engine.
 
 #include "SaveSteps.h"
 
@@ -10,9 +9,20 @@
 
 #include <filesystem>
 #include <sys/stat.h>
+#include <utility>
 #include <vector>
 
 namespace testsupport {
+
+// Calls `act` at every save step while it lives, on the thread that takes the step. Make it on the
+// test's thread before the save starts.
+class SaveStepHook {
+public:
+    explicit SaveStepHook(ArchiveEngine::SaveStepObserver act) { ArchiveEngine::observeSaveSteps(std::move(act)); }
+    ~SaveStepHook() { ArchiveEngine::observeSaveSteps({}); }
+    SaveStepHook(const SaveStepHook&) = delete;
+    SaveStepHook& operator=(const SaveStepHook&) = delete;
+};
 
 struct RecordedFlush {
     ArchiveEngine::SaveStep step; // fileFlushed or folderFlushed
@@ -25,18 +35,14 @@ struct RecordedFlush {
 // the save has ended.
 class FlushRecorder {
 public:
-    explicit FlushRecorder(std::filesystem::path watched) : watched_(std::move(watched)) {
-        ArchiveEngine::observeSaveSteps([this](ArchiveEngine::SaveStep step, int fd) {
-            if (step != ArchiveEngine::SaveStep::fileFlushed && step != ArchiveEngine::SaveStep::folderFlushed)
-                return;
-            struct stat st {};
-            ::fstat(fd, &st);
-            flushes_.push_back({step, st.st_ino, st.st_size, inodeAt(watched_)});
-        });
-    }
-    ~FlushRecorder() { ArchiveEngine::observeSaveSteps({}); }
-    FlushRecorder(const FlushRecorder&) = delete;
-    FlushRecorder& operator=(const FlushRecorder&) = delete;
+    explicit FlushRecorder(std::filesystem::path watched)
+        : watched_(std::move(watched)), hook_([this](ArchiveEngine::SaveStep step, int fd) {
+              if (step != ArchiveEngine::SaveStep::fileFlushed && step != ArchiveEngine::SaveStep::folderFlushed)
+                  return;
+              struct stat st {};
+              ::fstat(fd, &st);
+              flushes_.push_back({step, st.st_ino, st.st_size, inodeAt(watched_)});
+          }) {}
 
     const std::vector<RecordedFlush>& flushes() const { return flushes_; }
 
@@ -67,6 +73,7 @@ public:
 private:
     std::filesystem::path watched_;
     std::vector<RecordedFlush> flushes_;
+    SaveStepHook hook_; // last: it goes first, before what it writes to
 };
 
 } // namespace testsupport
