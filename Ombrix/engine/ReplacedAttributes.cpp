@@ -17,6 +17,7 @@ namespace {
 
 constexpr std::string_view accessAcl = "system.posix_acl_access";
 constexpr mode_t groupBits = 070;
+constexpr mode_t privateMode = 0600;
 
 // Reads a variable-sized value through `get` (size query with an empty buffer, then the value),
 // retrying while it grows in between; none on any other failure.
@@ -70,6 +71,18 @@ void setMode(int fd, mode_t mode, const fs::path& shown) {
     reportSaveStep(SaveStep::attributeSet, fd);
 }
 
+// The permission bits the new file ends with: the old ones; with a group that could not be kept, no
+// more for it than the old file gave to others; with an old ACL that could not be kept, nothing for the
+// group (the old group bits were the ACL's mask, an upper bound that its group and named entries may
+// have narrowed).
+mode_t finalMode(mode_t mode, bool groupKept, bool aclKept) {
+    if (!groupKept)
+        mode &= ~groupBits | ((mode & 07) << 3);
+    if (!aclKept)
+        mode &= ~groupBits;
+    return mode;
+}
+
 } // namespace
 
 std::optional<ReplacedAttributes> ReplacedAttributes::of(const fs::path& path) {
@@ -85,14 +98,12 @@ bool ReplacedAttributes::hasAcl() const {
 }
 
 void applyReplacedAttributes(int fd, const ReplacedAttributes& attributes, const fs::path& shown) {
+    // Private until the end: the group bits of a plain mode would grant an old ACL's mask to the whole
+    // group before the ACL narrows it. Setting the ACL sets the group bits to its mask.
+    setMode(fd, privateMode, shown);
     const bool groupKept = applyOwnership(fd, attributes.owner, attributes.group);
     if (!attributes.hasAcl() && ::fremovexattr(fd, accessAcl.data()) == 0)
         reportSaveStep(SaveStep::attributeSet, fd);
-    mode_t mode = attributes.mode;
-    if (!groupKept)
-        mode &= ~groupBits | ((mode & 07) << 3);
-    setMode(fd, mode, shown);
-
     bool aclKept = !attributes.hasAcl();
     for (const auto& [name, value] : attributes.extended) {
         if (name == accessAcl && !groupKept)
@@ -103,8 +114,8 @@ void applyReplacedAttributes(int fd, const ReplacedAttributes& attributes, const
         if (name == accessAcl)
             aclKept = set;
     }
-    if (!aclKept)
-        setMode(fd, mode & ~groupBits, shown);
+    // The ACL's own mask, where it was kept: the old group bits.
+    setMode(fd, finalMode(attributes.mode, groupKept, aclKept), shown);
 }
 
 } // namespace ArchiveEngine

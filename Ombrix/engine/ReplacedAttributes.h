@@ -25,13 +25,15 @@ struct ReplacedAttributes {
 };
 
 // Gives the new file open as `fd` (owned by this process) the attributes of the file it replaces, as
-// far as the process may set them, so that it is never readable by anyone who could not read the old
-// one:
+// far as the process may set them, so that at no moment is it readable by anyone who could not read
+// the old one:
+// - the file is made private to its owner (0600) first, and takes its final permission bits last;
 // - the owner and group are set; where the group cannot be (no privilege), the new file's group gets
 //   no more than the old file gave to others, since its members were others to the old file (an owner
 //   that cannot be set leaves this process as the owner: it could read the old file already);
-// - the ACL is set after the mode, so that the group bits become its mask again; an old file without
-//   an ACL leaves none on the new one (an ACL inherited from the folder is removed);
+// - the ACL is set while the file is private, and the final bits agree with it (their group bits are
+//   its mask); an old file without an ACL leaves none on the new one (an ACL inherited from the folder
+//   is removed);
 // - where the ACL cannot be set, or the group could not be kept (the ACL's group entry would then
 //   grant the new group), the new file gets no group permission at all: the old group bits were the
 //   ACL's mask, an upper bound that its group and named entries may have narrowed;

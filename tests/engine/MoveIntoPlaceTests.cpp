@@ -12,6 +12,8 @@
 #include <algorithm>
 #include <functional>
 #include <optional>
+#include <stdexcept>
+#include <fcntl.h>
 #include <grp.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -281,6 +283,61 @@ TEST_F(MoveIntoPlaceTest, AReplacedArchiveKeepsItsAclAndExtendedAttributes) {
     }
     if (checked == 0)
         GTEST_SKIP() << "no file system here keeps ACLs and user attributes";
+}
+
+// An archive root:4242 0660 whose ACL lets user 4243 read and write it and its group nothing: at no step
+// of the save (each attribute the new file takes, its flush) may a member of group 4242 read the new
+// file, while the saved archive lets user 4243 read it as before.
+TEST_F(MoveIntoPlaceTest, TheNewFileIsNeverReadableByAGroupTheAclShutOut) {
+    if (!isRoot())
+        GTEST_SKIP() << "needs root to give the archive a group and to read as other users";
+    if (!hasTool("setfacl") || !hasTool("getfacl"))
+        GTEST_SKIP() << "setfacl or getfacl missing (Debian package acl)";
+    constexpr gid_t shutOut = 4242;
+    constexpr uid_t named = 4243;
+    const auto readsAs = [](uid_t uid, gid_t gid, const fs::path& path) {
+        return asUser(uid, gid, [&] {
+                   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+                   if (fd >= 0)
+                       throw std::runtime_error("read");
+               }) == "read";
+    };
+    openPathTo(temp / "output");
+    int checked = 0;
+    for (const auto& [name, folder] : places()) {
+        SCOPED_TRACE(name);
+        const fs::path archive = folder / "group.zip";
+        openPathTo(archive);
+        writeArchive(archive, {Entry::file("a.txt", "alpha")});
+        ASSERT_EQ(::chown(archive.c_str(), 0, shutOut), 0);
+        ASSERT_EQ(::chmod(archive.c_str(), 0660), 0);
+        if (run("setfacl -m u:4243:rw,g::---,m::rw " + shellQuoted(archive)).exitCode != 0)
+            continue; // this file system keeps no ACL
+        ++checked;
+        const std::string acl = aclOf(archive);
+        ASSERT_FALSE(readsAs(named + 1, shutOut, archive));
+        std::vector<ArchiveEngine::SaveStep> readableAt;
+        int steps = 0;
+        {
+            const SaveStepHook watch([&](ArchiveEngine::SaveStep step, int fd) {
+                if (step == ArchiveEngine::SaveStep::folderFlushed || fd < 0)
+                    return;
+                ++steps;
+                if (readsAs(named + 1, shutOut, fs::read_symlink("/proc/self/fd/" + std::to_string(fd))))
+                    readableAt.push_back(step);
+            });
+            edit(archive);
+        }
+        EXPECT_GT(steps, 3);
+        EXPECT_TRUE(readableAt.empty()) << readableAt.size() << " steps, the first "
+                                        << static_cast<int>(readableAt.front());
+        EXPECT_EQ(aclOf(archive), acl);
+        EXPECT_FALSE(readsAs(named + 1, shutOut, archive));
+        EXPECT_TRUE(readsAs(named, named, archive));
+        EXPECT_EQ(readArchive(archive).size(), 2u);
+    }
+    if (checked == 0)
+        GTEST_SKIP() << "no file system here keeps ACLs";
 }
 
 // A user who may not give the new file the old one's group or ACL: the new file is theirs, and its
