@@ -16,6 +16,8 @@ namespace ArchiveEngine {
 namespace {
 
 constexpr std::string_view accessAcl = "system.posix_acl_access";
+// What the kernel removes from a file whose content is written: it vouches for the old content only.
+constexpr std::string_view capabilities = "security.capability";
 constexpr mode_t groupBits = 070;
 constexpr mode_t privateMode = 0600;
 
@@ -71,11 +73,15 @@ void setMode(int fd, mode_t mode, const fs::path& shown) {
     reportSaveStep(SaveStep::attributeSet, fd);
 }
 
-// The permission bits the new file ends with: the old ones; with a group that could not be kept, no
-// more for it than the old file gave to others; with an old ACL that could not be kept, nothing for the
-// group (the old group bits were the ACL's mask, an upper bound that its group and named entries may
-// have narrowed).
+// The permission bits the new file ends with: the old ones, less the set-user-ID bit and the
+// set-group-ID bit of an executable group, which the kernel takes from a file whose content is written;
+// with a group that could not be kept, no more for it than the old file gave to others; with an old ACL
+// that could not be kept, nothing for the group (the old group bits were the ACL's mask, an upper bound
+// that its group and named entries may have narrowed).
 mode_t finalMode(mode_t mode, bool groupKept, bool aclKept) {
+    mode &= ~S_ISUID;
+    if (mode & S_IXGRP)
+        mode &= ~S_ISGID;
     if (!groupKept)
         mode &= ~groupBits | ((mode & 07) << 3);
     if (!aclKept)
@@ -106,7 +112,7 @@ void applyReplacedAttributes(int fd, const ReplacedAttributes& attributes, const
         reportSaveStep(SaveStep::attributeSet, fd);
     bool aclKept = !attributes.hasAcl();
     for (const auto& [name, value] : attributes.extended) {
-        if (name == accessAcl && !groupKept)
+        if ((name == accessAcl && !groupKept) || name == capabilities)
             continue;
         const bool set = ::fsetxattr(fd, name.c_str(), value.data(), value.size(), 0) == 0;
         if (set)

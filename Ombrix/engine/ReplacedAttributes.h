@@ -38,7 +38,10 @@ struct ReplacedAttributes {
 //   grant the new group), the new file gets no group permission at all: the old group bits were the
 //   ACL's mask, an upper bound that its group and named entries may have narrowed;
 // - other extended attributes are copied where the process may set them, and passed over otherwise;
-//   they grant nobody access.
+//   they grant nobody access;
+// - what the kernel takes from a file whose content is written is not carried to the new content:
+//   file capabilities (security.capability), the set-user-ID bit, and the set-group-ID bit of a file
+//   its group may execute.
 // Throws std::filesystem::filesystem_error (naming `shown`) when the permission bits cannot be set.
 void applyReplacedAttributes(int fd, const ReplacedAttributes& attributes, const std::filesystem::path& shown);
 

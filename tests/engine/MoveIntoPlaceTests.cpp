@@ -15,7 +15,9 @@
 #include <stdexcept>
 #include <fcntl.h>
 #include <grp.h>
+#include <linux/capability.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -338,6 +340,33 @@ TEST_F(MoveIntoPlaceTest, TheNewFileIsNeverReadableByAGroupTheAclShutOut) {
     }
     if (checked == 0)
         GTEST_SKIP() << "no file system here keeps ACLs";
+}
+
+// An archive that carries file capabilities, set-user-ID: its new content carries neither (nor any
+// other attribute the kernel takes from a file whose content is written).
+TEST_F(MoveIntoPlaceTest, FileCapabilitiesAndSetUserIdAreNotPutBackOnNewContent) {
+    if (!isRoot())
+        GTEST_SKIP() << "only root can give a file capabilities";
+    vfs_cap_data capabilities{};
+    capabilities.magic_etc = VFS_CAP_REVISION_2 | VFS_CAP_FLAGS_EFFECTIVE;
+    capabilities.data[0].permitted = 1u << CAP_NET_RAW;
+    int checked = 0;
+    for (const auto& [name, folder] : places()) {
+        SCOPED_TRACE(name);
+        const fs::path archive = folder / "privileged.zip";
+        writeArchive(archive, {Entry::file("a.txt", "alpha")});
+        ASSERT_EQ(::chmod(archive.c_str(), 04755), 0);
+        if (::setxattr(archive.c_str(), "security.capability", &capabilities, XATTR_CAPS_SZ_2, 0) != 0)
+            continue; // this file system, or this process, sets no capabilities
+        ++checked;
+        edit(archive);
+        EXPECT_EQ(::getxattr(archive.c_str(), "security.capability", nullptr, 0), -1);
+        EXPECT_EQ(errno, ENODATA);
+        EXPECT_EQ(statOf(archive).st_mode & 07777, 0755u);
+        EXPECT_EQ(readArchive(archive).size(), 2u);
+    }
+    if (checked == 0)
+        GTEST_SKIP() << "no file system here keeps file capabilities";
 }
 
 // A user who may not give the new file the old one's group or ACL: the new file is theirs, and its
