@@ -7,6 +7,9 @@
 
 namespace ArchiveEngine {
 
+// The problem of an entry whose data is not what its header says (it ends before its declared size).
+inline constexpr std::string_view damagedData = "the data is damaged.";
+
 // A problem found in one entry, worded alike wherever it is told: the integrity test's line and the
 // error of an operation that stops on it. "<entry path as shown>: <text>".
 inline std::string entryProblem(std::string_view shownPath, std::string_view text) {

@@ -423,9 +423,11 @@ void Rewriter::fillLinks() {
 
 // Reads the current entry's data from `reader` through the buffer, handing every chunk to `step`. Damage
 // in the data names the entry by its source `path`, as the integrity test does; what `step` throws (a
-// failed write) passes unchanged.
+// failed write) passes unchanged. Data that ends before the size the entry declares is damage too: the
+// reader hands over what there is and stops, and the writer would make up the rest as zeros.
 void Rewriter::readEntryData(Reader& reader, const std::string& path, const Reader::ChunkStep& step) {
     bool inStep = false;
+    int64_t delivered = 0;
     try {
         reader.readData(
             buffer(),
@@ -433,6 +435,7 @@ void Rewriter::readEntryData(Reader& reader, const std::string& path, const Read
                 inStep = true;
                 step(data, size);
                 inStep = false;
+                delivered += static_cast<int64_t>(size);
             },
             stop_);
     } catch (const ArchiveError& error) {
@@ -440,6 +443,9 @@ void Rewriter::readEntryData(Reader& reader, const std::string& path, const Read
             throw;
         throw namingEntry(error, displayName(path));
     }
+    if (archive_entry* entry = reader.entry();
+        archive_entry_size_is_set(entry) && delivered < archive_entry_size(entry))
+        throw ArchiveError::failed(entryProblem(displayName(path), damagedData));
 }
 
 void Rewriter::spoolData(Reader& reader, const std::string& path, const fs::path& file) {

@@ -179,16 +179,34 @@ void Writer::release() {
     if (entry_)
         archive_entry_free(entry_);
     for (const auto& stream : streams_)
-        archive_write_free(stream->a);
+        abandon(stream->a);
     streams_.clear();
     entry_ = nullptr;
     a_ = nullptr;
     out_.closeQuietly();
 }
 
+// Frees a handle without completing its archive. Closing would first finish the current entry, and every
+// format but ZIP pads an entry to the size its header declared: for an entry that claims far more data than
+// it held (a hostile size, or a copy cancelled early) that is up to exabytes of zeros pushed through the
+// compressor into a sink that drops them, with no way to stop. So such a handle is put in libarchive's
+// fatal state first, in which closing leaves the entry as it is and still ends the compressors (freeing
+// alone would leak them), and the sink refuses the rest the close writes (a 7Z copies all its data
+// out there). ZIP pads nothing and releases an entry's compressor only in finishing it: it closes as it is.
+void Writer::abandon(archive* a) {
+    if (spec_.format != OutFormat::zip) {
+        refuseOutput_ = true;
+        archive_write_fail(a);
+        archive_write_close(a);
+    }
+    archive_write_free(a);
+}
+
 ssize_t Writer::sink(archive*, void* client, const void* data, size_t size) {
     auto* stream = static_cast<Stream*>(client);
     Writer* writer = stream->writer;
+    if (writer->refuseOutput_)
+        return -1;
     if (writer->discard_ || writer->sinkError_ != 0)
         return static_cast<la_ssize_t>(size);
     if (stream->closing) {

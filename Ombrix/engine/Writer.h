@@ -25,8 +25,9 @@ namespace ArchiveEngine {
 // One libarchive write handle that writes one archive file in the format a WriterSpec asks for; the
 // only place where libarchive is configured for writing. Lives for one operation. Calling order:
 // construction, any number of add… calls in entry order, finish(). A writer whose operation fails is
-// simply dropped: destruction frees the handle without finishing the archive. The handle and the entry
-// are freed exactly once (by a failed construction, finish() or destruction).
+// simply dropped: destruction frees the handle at once without finishing the archive or its current
+// entry, whatever size that entry's header declared. The handle and the entry are freed exactly once (by
+// a failed construction, finish() or destruction).
 class Writer {
 public:
     // The failure of an entry whose name is empty.
@@ -150,6 +151,7 @@ private:
     void copyData(FileHandle& source, std::span<char> buffer, const ChunkHandler& onChunk,
                   std::stop_token stop);
     void release();
+    void abandon(archive* a);
     // libarchive's output callback: writes to `out_`, keeping the first error for throwIfOutputFailed.
     static ssize_t sink(archive* a, void* self, const void* data, size_t size);
     // Throws ArchiveError::failed(prefix + the system's text) once writing the output has failed.
@@ -168,6 +170,8 @@ private:
     int sinkError_ = 0;       // errno of the first failed write; later output is dropped
     bool discard_ = false;    // set when the archive is abandoned
     bool holdsEntry_ = false; // a header has been written
+    // Set while a handle is abandoned that must not finish its entry: the sink then refuses all output.
+    bool refuseOutput_ = false;
     ZipMethod zipMethod_ = ZipMethod::asSpec;
 };
 

@@ -89,13 +89,15 @@ void AppModel::showOpenPanel() {
 
 void AppModel::showExtractPanel() {
     const auto chosen = pickFiles(QStringLiteral("Choose an archive to extract"), true, false);
-    if (!chosen.empty())
-        setPendingExtract(chosen.front());
+    if (chosen.empty())
+        return;
+    if (auto archive = archiveToExtract(chosen.front(), chosen))
+        setPendingExtract(std::move(*archive));
 }
 
 QCoro::Task<void> AppModel::extract(fs::path url, ExtractRequest request) {
     const QPointer<AppModel> self(this);
-    if (!ensureWriteAccessOrAlert(bus_, request.dest, request.dest))
+    if (!archiveToExtract(url, {url}) || !ensureWriteAccessOrAlert(bus_, request.dest, request.dest))
         co_return;
     const auto session = ArchiveSession::create(url, std::nullopt, bus_);
     auto extracting = session->extract(request.dest, std::nullopt, "", request.overwrite);

@@ -76,13 +76,15 @@ public:
     QCoro::Task<void> create(std::vector<std::filesystem::path> sources, CreateRequest request);
 
     // Extracts the whole archive `url` to the request's destination through a session of its own (not
-    // shown, not in the recents), then the toast "Extracted N files to <folder>", or the alert
-    // "Extracted with warnings" when entries were refused; reveals the destination when asked.
+    // shown, not in the recents), once archiveToExtract finds its parts all there, then the toast
+    // "Extracted N files to <folder>", or the alert "Extracted with warnings" when entries were refused;
+    // reveals the destination when asked.
     QCoro::Task<void> extract(std::filesystem::path url, ExtractRequest request);
 
     // "Open Archive…": an open panel for one file; the chosen file is opened.
     void showOpenPanel();
-    // "Extract Archive…": an open panel for one file; the chosen file becomes pendingExtract.
+    // "Extract Archive…": an open panel for one file; the chosen file (the first part of its set, see
+    // archiveToExtract) becomes pendingExtract.
     void showExtractPanel();
 
     // Open routing (OpenRouting.cpp) and the file manager's Extract Here (ExtractHere.cpp).
@@ -96,9 +98,17 @@ public:
     // The first part of the set of `part` to open, or none after the alert "First Part Missing" (the
     // set on disk does not begin with a first part) or "Missing Parts" (one file selected, no siblings;
     // it names the part that is missing first, "x.zip.002 wasn’t found. Put all parts …").
+    // A selection of several parts with a gap between them also gets "Missing Parts".
     std::optional<std::filesystem::path> resolveMultiPart(const std::filesystem::path& part, size_t selectedCount);
-    // Extracts each archive (a set once) next to itself: a single top item is moved beside it, several
-    // go into a folder named after the archive, both under a free name. Then the toast "Extracted …"
+    // The archive to extract for `archive`, one of the `selected` files: itself when its name is no part
+    // name, else the first part of its set as resolveMultiPart finds it (the selected files of the same
+    // set counted), or none after resolveMultiPart's alert. Extraction then never reads a set with parts
+    // missing as if it were damaged.
+    std::optional<std::filesystem::path> archiveToExtract(const std::filesystem::path& archive,
+                                                          const std::vector<std::filesystem::path>& selected);
+    // Extracts each archive (a set once, from its first part, once archiveToExtract finds its parts all
+    // there) next to itself: a single top item is moved beside it, several go into a folder named after
+    // the archive, both under a free name. Then the toast "Extracted …"
     // and the results shown in the file manager. Stops before the next archive once the application
     // quits.
     QCoro::Task<void> extractHere(std::vector<std::filesystem::path> urls);

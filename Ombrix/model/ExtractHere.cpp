@@ -7,7 +7,6 @@
 #include "AppLifetime.h"
 #include "ArchiveNaming.h"
 #include "ExtractReport.h"
-#include "MultiPart.h"
 #include "PathText.h"
 #include "PlaceWithoutReplacing.h"
 #include "RevealInFileManager.h"
@@ -90,9 +89,10 @@ QCoro::Task<void> AppModel::extractHere(std::vector<fs::path> urls) {
             break;
         if (!isSupportedArchive(url))
             continue;
-        const fs::path firstPart = MultiPart::parts(url).front();
-        if (!handled.insert(firstPart).second)
+        const std::optional<fs::path> archive = archiveToExtract(url, urls);
+        if (!archive || !handled.insert(*archive).second)
             continue;
+        const fs::path& firstPart = *archive;
         const fs::path parent = firstPart.parent_path();
         if (!ensureWriteAccessOrAlert(bus_, parent, parent))
             continue;

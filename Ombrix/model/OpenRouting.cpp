@@ -1,6 +1,6 @@
 // What files opened from outside or dropped on the home window mean: a multi-part set opens as its
 // first part, one archive opens, anything else is offered to the New Archive sheet; pipes, sockets and
-// devices are refused.
+// devices are refused. An archive to extract is checked for its parts the same way.
 
 #include "AppModel.h"
 
@@ -80,16 +80,32 @@ std::optional<fs::path> AppModel::resolveMultiPart(const fs::path& part, size_t 
     const std::vector<fs::path> parts = MultiPart::parts(part);
     const QString base = setBase(part);
     if (parts.size() > 1 || selectedCount > 1) {
-        if (startsWithFirstPart(parts))
+        const bool firstThere = startsWithFirstPart(parts);
+        // More parts selected than the set on disk holds from its first part on: one is missing between.
+        if (firstThere && selectedCount <= parts.size())
             return parts.front();
-        bus_.setAlert(UIBus::AlertInfo{QUuid::createUuid(), QStringLiteral("First Part Missing"),
-                                       "The first part of " + base +
-                                           " wasn’t found. Make sure .001 or .part1 is with the others."});
-        return std::nullopt;
+        if (!firstThere) {
+            bus_.setAlert(UIBus::AlertInfo{
+                QUuid::createUuid(), QStringLiteral("First Part Missing"),
+                "The first part of " + base + " wasn’t found. Make sure .001 or .part1 is with the others."});
+            return std::nullopt;
+        }
     }
     QString message = "Put all parts of " + base + " in the same folder, then open the first one.";
     if (const auto missing = MultiPart::firstMissingPart(part))
         message.prepend(Platform::fileNameText(*missing) + " wasn’t found. ");
     bus_.setAlert(UIBus::AlertInfo{QUuid::createUuid(), QStringLiteral("Missing Parts"), std::move(message)});
     return std::nullopt;
+}
+
+std::optional<fs::path> AppModel::archiveToExtract(const fs::path& archive,
+                                                   const std::vector<fs::path>& selected) {
+    if (!MultiPart::isPartName(archive))
+        return archive;
+    const QString key = setBase(archive).toLower();
+    const auto sameSet = std::count_if(selected.begin(), selected.end(), [&](const fs::path& url) {
+        return url.parent_path() == archive.parent_path() && MultiPart::isPartName(url) &&
+               setBase(url).toLower() == key;
+    });
+    return resolveMultiPart(archive, static_cast<size_t>(sameSet));
 }

@@ -1,5 +1,6 @@
 #include "ArchiveError.h"
 #include "EngineSetup.h"
+#include "EngineTestSupport.h"
 #include "TestSupport.h"
 #include "Writer.h"
 
@@ -281,6 +282,22 @@ TEST_F(WriterTest, ASourceThatIsNoLongerARegularFileIsRefused) {
         }
     }
     EXPECT_THROW(writer.addFile("x", missing, buffer.span()), fs::filesystem_error);
+}
+
+// A writer dropped in the middle of an entry whose header declares far more than was written (a copy
+// that failed or was cancelled) is freed at once: libarchive would pad such an entry to its size on
+// closing, 2^62 bytes here, compressed for nothing into the dropped output.
+TEST_F(WriterTest, DroppingAWriterInsideAHugeEntryEndsAtOnce) {
+    for (const OutFormat format : {OutFormat::tar, OutFormat::tarGz, OutFormat::tarBz2, OutFormat::tarXz,
+                                   OutFormat::sevenZip, OutFormat::zip, OutFormat::gz}) {
+        SCOPED_TRACE(std::string(rawValue(format)));
+        endsWithin(std::chrono::seconds(30), [&] {
+            Writer writer(dir / ("out." + std::string(fileExtension(format))),
+                          {format, 5, {}, ZipEncryption::aes256});
+            writer.writeFileHeader("a.txt", 0644, int64_t{1} << 62, std::nullopt);
+            writer.writeData("hello", 5);
+        });
+    }
 }
 
 } // namespace

@@ -218,6 +218,37 @@ TEST_F(AppModelTest, ExtractWithRefusedEntriesShowsTheWarnings) {
     EXPECT_FALSE(fs::exists(dir / "escape.txt"));
 }
 
+// Extract Archive… checks a multi-part set as opening does, before the Extract sheet: a later part
+// stands for its set's first part, and a set with a part missing gets the alert of opening. So does an
+// extraction asked for otherwise (from the recents), before anything is extracted.
+TEST_F(AppModelTest, ExtractingASetChecksItsPartsFirst) {
+    writeArchive(dir / "multi.zip", {Entry::file("multi.bin", randomBytes(3000)), Entry::file("b.txt", "b")});
+    splitByHand(dir / "multi.zip", 1500);
+    fs::remove(dir / "multi.zip");
+    ASSERT_TRUE(fs::exists(dir / "multi.zip.003"));
+    panel.answer(std::vector<fs::path>{dir / "multi.zip.003"});
+    model.showExtractPanel();
+    EXPECT_EQ(model.pendingExtract(), dir / "multi.zip.001");
+    model.setPendingExtract(std::nullopt);
+
+    fs::remove(dir / "multi.zip.002");
+    const QString missing =
+        "multi.zip.002 wasn’t found. Put all parts of multi.zip in the same folder, then open the first one.";
+    panel.answer(std::vector<fs::path>{dir / "multi.zip.001"});
+    model.showExtractPanel();
+    EXPECT_FALSE(model.pendingExtract());
+    ASSERT_EQ(user.alerts.size(), 1u);
+    EXPECT_EQ(user.alerts[0].title, "Missing Parts");
+    EXPECT_EQ(user.alerts[0].message, missing);
+    ASSERT_TRUE(runUntil([&] { return !model.bus().alert(); }).satisfied); // dismissed
+
+    await(model.extract(dir / "multi.zip.001", ExtractRequest{dir / "out", OverwriteMode::keepBoth, false}));
+    ASSERT_EQ(user.alerts.size(), 2u);
+    EXPECT_EQ(user.alerts[1].message, missing);
+    EXPECT_TRUE(user.operations.empty());
+    EXPECT_FALSE(fs::exists(dir / "out"));
+}
+
 TEST_F(AppModelTest, TheFilePanelsOpenOrAskForTheExtractSheet) {
     writeArchive(dir / "a.zip", {Entry::file("a.txt", "alpha")});
     model.showOpenPanel();    // cancelled

@@ -124,6 +124,44 @@ TEST_F(ExtractHereTest, ThreeArchivesGiveOneToastAndASetIsExtractedOnce) {
               (std::vector<std::vector<fs::path>>{{dir / "one", dir / "big", dir / "two"}}));
 }
 
+// A set with a part missing is checked as opening checks it, before anything is extracted: the alert
+// names the part to look for (instead of calling the data damaged), and nothing appears beside it.
+TEST_F(ExtractHereTest, ASetWithAPartMissingGetsTheAlertOfOpeningAndNothingIsExtracted) {
+    testsupport::writeArchive(dir / "multi.zip", {Entry::file("multi.bin", testsupport::randomBytes(3000)),
+                                                  Entry::file("b.txt", "b")});
+    testsupport::splitByHand(dir / "multi.zip", 1500);
+    fs::remove(dir / "multi.zip");
+    ASSERT_TRUE(fs::exists(dir / "multi.zip.003"));
+    fs::remove(dir / "multi.zip.002");
+    testsupport::writeFile(dir / "data.zip.002", "the second part of a set");
+    const auto missing = [](const std::string& part, const std::string& base) {
+        return part + " wasn’t found. Put all parts of " + base +
+               " in the same folder, then open the first one.";
+    };
+    const std::pair<std::vector<std::string>, std::string> selections[] = {
+        {{"multi.zip.001"}, missing("multi.zip.002", "multi.zip")},
+        {{"multi.zip.003"}, missing("multi.zip.002", "multi.zip")},
+        {{"multi.zip.001", "multi.zip.003"}, missing("multi.zip.002", "multi.zip")},
+        {{"data.zip.002"}, missing("data.zip.001", "data.zip")},
+    };
+    const std::vector<std::string> before = testsupport::sortedNamesIn(dir.path());
+    for (const auto& [selected, message] : selections) {
+        SCOPED_TRACE(selected.front());
+        user.alerts.clear();
+        std::vector<fs::path> urls;
+        for (const std::string& name : selected)
+            urls.push_back(dir / name);
+        extractHere(urls);
+        ASSERT_EQ(user.alerts.size(), 1u);
+        EXPECT_EQ(user.alerts[0].title.toStdString(), "Missing Parts");
+        EXPECT_EQ(user.alerts[0].message.toStdString(), message);
+        EXPECT_TRUE(user.operations.empty());
+        EXPECT_EQ(testsupport::sortedNamesIn(dir.path()), before);
+        ASSERT_TRUE(testloop::runUntil([&] { return !model.bus().alert(); }).satisfied); // dismissed
+    }
+    EXPECT_TRUE(user.toasts.empty());
+}
+
 TEST_F(ExtractHereTest, AFailingArchiveLeavesNoHiddenFolderAndTheOthersGoOn) {
     testsupport::writeFile(dir / "broken.zip", "PK\x03\x04 this is not really a zip file");
     testsupport::writeArchive(dir / "good.zip", {Entry::file("g.txt", "g")});
