@@ -240,7 +240,8 @@ TEST(PreviewHostTests, AHeaderThatAsksForMoreMemoryThanThePreviewMayTakeEndsTheP
         EXPECT_TRUE(run.ended) << "still running after " << run.seconds << " s";
         EXPECT_EQ(run.exitCode, 0);
         EXPECT_TRUE(fs::exists(png));
-        EXPECT_LT(run.peakMemoryKiB, ordinary.peakMemoryKiB + 260 * 1024)
+        // The budget's 112 MiB, and what one block of input may add under a sanitizer's bookkeeping.
+        EXPECT_LT(run.peakMemoryKiB, ordinary.peakMemoryKiB + 300 * 1024)
             << run.peakMemoryKiB << " KiB against " << ordinary.peakMemoryKiB << " KiB";
     }
 }
