@@ -17,6 +17,13 @@ constexpr LabelRow labelRows[] = {
     {QLatin1String("iso"), QLatin1String("ISO")},
 };
 
+// libarchive names its ar reader "ar", "ar (GNU/SVR4)" or "ar (BSD)"; the application shows these names
+// upper-cased, and the badge keeps their first word. Tested before the table, whose "gnu" row would
+// take the GNU variant for a TAR.
+bool isArFormatName(const QString& lowerCasedName) {
+    return lowerCasedName == QLatin1String("ar") || lowerCasedName.startsWith(QLatin1String("ar ("));
+}
+
 } // namespace
 
 bool isRawFormatName(const QString& libarchiveFormatName) {
@@ -25,6 +32,8 @@ bool isRawFormatName(const QString& libarchiveFormatName) {
 
 QString peekFormatLabel(const QString& libarchiveFormatName, const QString& fileName) {
     const QString name = libarchiveFormatName.toLower();
+    if (isArFormatName(name))
+        return QStringLiteral("AR");
     for (const LabelRow& row : labelRows) {
         if (name.contains(row.needle))
             return row.label;

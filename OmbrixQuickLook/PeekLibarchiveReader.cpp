@@ -1,18 +1,22 @@
 #include "PeekLibarchiveReader.h"
 
+#include "PeekAddressSpaceCap.h"
+#include "PeekArchiveInput.h"
+#include "PeekBudgetMeter.h"
 #include "PeekEntryCollector.h"
 #include "PeekEntryPath.h"
 #include "PeekFormatLabel.h"
 #include "PeekListing.h"
 #include "PeekReadError.h"
 
-#include <QDeadlineTimer>
 #include <QFile>
 
 #include <archive.h>
 #include <archive_entry.h>
 
+#include <cerrno>
 #include <memory>
+#include <new>
 
 namespace {
 
@@ -63,32 +67,46 @@ bool isUndecodedStream(archive* reader) {
     return archive_filter_count(reader) <= 1;
 }
 
-// What stepping over entries' data has spent of the budget.
-class BudgetMeter {
-public:
-    explicit BudgetMeter(const PeekReadBudget& budget)
-        : bytesLeft_(budget.decompressedBytes), deadline_(budget.time) {}
-
-    // Counts `bytes` decompressed; false once the budget is spent.
-    bool spend(qint64 bytes) {
-        bytesLeft_ -= bytes;
-        return !isSpent();
+// Whether libarchive passes over the data of the entry just read without decoding any of it: with no
+// outer filter, stored data is sought past (TAR, cpio, ar, ISO 9660), XAR, LHa, RAR and WARC step over
+// the length the header gives, and 7-Zip decodes a folder only once data is asked of it. Encrypted data
+// cannot be decoded at all. Everything else must be decoded to be passed: a ZIP entry written as a
+// stream is inflated to find its end, a solid RAR 5 or a CAB folder is decompressed up to the next
+// entry, and an outer filter decompresses whatever is skipped.
+bool passesWithoutDecoding(archive* reader, archive_entry* header) {
+    if (archive_entry_is_data_encrypted(header))
+        return true;
+    if (!isUndecodedStream(reader))
+        return false;
+    switch (archive_format(reader) & ARCHIVE_FORMAT_BASE_MASK) {
+    case ARCHIVE_FORMAT_TAR:
+    case ARCHIVE_FORMAT_CPIO:
+    case ARCHIVE_FORMAT_AR:
+    case ARCHIVE_FORMAT_ISO9660:
+    case ARCHIVE_FORMAT_XAR:
+    case ARCHIVE_FORMAT_LHA:
+    case ARCHIVE_FORMAT_RAR:
+    case ARCHIVE_FORMAT_WARC:
+    case ARCHIVE_FORMAT_7ZIP:
+        return true;
+    default:
+        return false;
     }
-    bool isSpent() const { return bytesLeft_ < 0 || deadline_.hasExpired(); }
+}
 
-private:
-    qint64 bytesLeft_;
-    QDeadlineTimer deadline_;
-};
+// A fatal error that the budget caused: the meter refused the next block, or an allocation failed
+// (the address space is capped while the read lasts).
+bool stoppedByBudget(archive* reader, const PeekBudgetMeter& meter) {
+    return meter.wasSpent() || archive_errno(reader) == ENOMEM;
+}
 
-enum class DataStep { passed, damaged, overBudget };
+enum class DataStep { passed, failed, overBudget };
 
-// Passes over the data of the entry just read. Where a filter decompresses the stream, libarchive's
-// skip would decompress all of it in one call, however much the header declares: the data is read here
-// block by block instead, each block counted. Elsewhere the skip seeks or reads stored bytes.
-DataStep passData(archive* reader, archive_entry* header, BudgetMeter& meter) {
-    if (isUndecodedStream(reader) || archive_entry_is_data_encrypted(header))
-        return archive_read_data_skip(reader) == ARCHIVE_FATAL ? DataStep::damaged : DataStep::passed;
+// Passes over the data of the entry just read: skipped where that decodes nothing, else read block by
+// block, each block counted, so that the budget ends it however much the header declares.
+DataStep passData(archive* reader, archive_entry* header, PeekBudgetMeter& meter) {
+    if (passesWithoutDecoding(reader, header))
+        return archive_read_data_skip(reader) == ARCHIVE_FATAL ? DataStep::failed : DataStep::passed;
     for (;;) {
         const void* block = nullptr;
         size_t size = 0;
@@ -97,49 +115,62 @@ DataStep passData(archive* reader, archive_entry* header, BudgetMeter& meter) {
         if (result == ARCHIVE_EOF)
             return DataStep::passed;
         if (result == ARCHIVE_FATAL)
-            return DataStep::damaged;
+            return DataStep::failed;
         if (result < ARCHIVE_WARN) // this entry's data cannot be decoded: the next header passes it
             return DataStep::passed;
-        if (!meter.spend(static_cast<qint64>(size)))
+        meter.countData(static_cast<qint64>(size));
+        if (meter.isSpent(reader))
             return DataStep::overBudget;
     }
 }
 
 // The header loop: lists entries until the end, the limit, the budget or a fatal error. A fatal error
-// after entries were listed, and a header that libarchive found damaged, mark the listing as damaged.
-// A single compressed stream is one entry: its data is never read.
-void readHeaders(archive* reader, const PeekReadBudget& budget, PeekListing& listing) {
-    PeekEntryCollector collector;
-    BudgetMeter meter(budget);
+// that the budget caused leaves a partial list; one after entries were listed, and a header that
+// libarchive found damaged, mark the listing as damaged. A single compressed stream is one entry: its
+// data is never read.
+void listHeaders(archive* reader, PeekBudgetMeter& meter, PeekEntryCollector& collector, PeekListing& listing) {
     for (;;) {
         archive_entry* header = nullptr;
         const int result = archive_read_next_header(reader, &header);
         if (result == ARCHIVE_FATAL) {
-            if (collector.entries().isEmpty())
+            if (stoppedByBudget(reader, meter))
+                listing.truncated = true;
+            else if (collector.entries().isEmpty())
                 listing.error = PeekReadError::forFatalHeader(archive_error_string(reader));
             else
                 listing.damaged = true;
-            break;
+            return;
         }
         if (result == ARCHIVE_EOF || !header)
-            break;
+            return;
         if (result == ARCHIVE_RETRY)
             listing.damaged = true;
         if (collector.addAndCheckLimit(peekHeader(header), PeekListing::entryLimit)) {
             listing.truncated = true;
-            break;
+            return;
         }
         if (archive_format(reader) == ARCHIVE_FORMAT_RAW)
-            break;
+            return;
         const DataStep step = passData(reader, header, meter);
-        if (step == DataStep::damaged) {
+        if (step == DataStep::failed && !stoppedByBudget(reader, meter)) {
             listing.damaged = true;
-            break;
+            return;
         }
-        if (step == DataStep::overBudget || meter.isSpent()) {
+        if (step != DataStep::passed || meter.isSpent(reader)) {
             listing.truncated = true;
-            break;
+            return;
         }
+    }
+}
+
+// Lists what the headers hold, in memory capped by the budget: a header that asks for more ends the
+// list there, also when the allocation that fails is the list's own.
+void readHeaders(archive* reader, PeekBudgetMeter& meter, PeekListing& listing) {
+    PeekEntryCollector collector;
+    try {
+        listHeaders(reader, meter, collector, listing);
+    } catch (const std::bad_alloc&) {
+        listing.truncated = true;
     }
     listing.truncated = listing.truncated || collector.cutAName();
     listing.entries = collector.takeEntries();
@@ -149,6 +180,8 @@ void readHeaders(archive* reader, const PeekReadBudget& budget, PeekListing& lis
 
 void readWithLibarchive(const QString& path, const QString& fileName, const PeekReadBudget& budget,
                         PeekListing& listing) {
+    PeekBudgetMeter meter(budget);
+    PeekArchiveInput input(meter);
     const ArchiveReadHandle reader(archive_read_new());
     if (!reader) {
         listing.error = PeekReadError::unreadable();
@@ -157,13 +190,17 @@ void readWithLibarchive(const QString& path, const QString& fileName, const Peek
     archive_read_support_filter_all(reader.get());
     supportArchiveFormats(reader.get());
     archive_read_support_format_raw(reader.get());
-    if (archive_read_open_filename(reader.get(), QFile::encodeName(path).constData(),
-                                   PeekListing::readBlockSize) != ARCHIVE_OK) {
-        listing.error = PeekReadError::unreadable();
-        return;
+    {
+        // Twice the memory budget: memory taken a little at a time meets the meter first, which ends the
+        // read cleanly (libarchive ends the process when some of its small allocations fail); a header
+        // that asks for hundreds of megabytes at once meets the cap, and libarchive reports it.
+        const PeekAddressSpaceCap cap(2 * budget.memoryBytes);
+        if (input.open(reader.get(), QFile::encodeName(path)) != ARCHIVE_OK) {
+            listing.error = PeekReadError::unreadable();
+            return;
+        }
+        readHeaders(reader.get(), meter, listing);
     }
-
-    readHeaders(reader.get(), budget, listing);
 
     const char* formatName = archive_format_name(reader.get());
     const QString libarchiveName = formatName ? QString::fromUtf8(formatName) : QString();

@@ -14,7 +14,6 @@ class QUrl;
 // headers, a short format label, its size on disk and whether the read stopped early.
 struct PeekListing {
     static constexpr qsizetype entryLimit = 2000;
-    static constexpr size_t readBlockSize = 65536;
 
     QList<PeekEntry> entries;     // sorted by path (sortEntries)
     QString format;               // display label such as "ZIP"; "" when unknown or the open failed
@@ -27,7 +26,8 @@ struct PeekListing {
     // Reads the headers of the local file `url` (never its data, never asking for a password). Never
     // throws: every failure ends in `error`, with whatever was gathered before it; damage met after
     // entries were listed sets `damaged` instead. Stops once the list holds entryLimit entries, never
-    // more, or once `budget` is spent. A ZIP file's directory is read record by record, so the time and
+    // more, or once `budget` is spent (a header that asks for more memory than the budget leaves is
+    // where the list ends), with `truncated` set. A ZIP file's directory is read record by record, so the time and
     // memory spent do not grow with the archive; no name costs more than what the preview shows of it.
     // A file that is no archive (plain text included; a compressed text is one file) is unreadable.
     static PeekListing read(const QUrl& url, const PeekReadBudget& budget = {});

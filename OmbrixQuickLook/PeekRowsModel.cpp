@@ -23,6 +23,8 @@ PeekRowsModel::PeekRowsModel(const PeekListing& listing, const ByteCountFormatte
 }
 
 QString PeekRowsModel::truncationNote(qsizetype listed) {
+    if (listed == 0) // the read stopped within the first header, one too large to preview
+        return tr("The preview stopped before the first item. Open in Ombrix to see everything.");
     if (listed == 1)
         return tr("Showing the first item. Open in Ombrix to see everything.");
     return tr("Showing the first %1 items. Open in Ombrix to see everything.").arg(listed);

@@ -24,7 +24,8 @@ public:
     PeekRowsModel(const PeekListing& listing, const ByteCountFormatter& sizeFormatter, QObject* parent);
 
     // "Showing the first 2000 items. Open in Ombrix to see everything.", with the number of entries
-    // listed, which is the entry limit unless the list ended early for another reason.
+    // listed, which is the entry limit unless the list ended early for another reason; its own text
+    // when nothing was listed.
     static QString truncationNote(qsizetype listed);
     // "The archive is damaged or incomplete: the list stops here."
     static QString damageNote();

@@ -40,17 +40,14 @@ void installAsOnlyChild(QWidget* parent, QWidget* child) {
 
 // Refuses a file the preview cannot read before the reader sees it. Pipes, sockets and devices by
 // their kind, before anything opens them: opening a pipe that nobody writes to blocks for good, and a
-// device may never come to an end. A folder, or a file the system does not let this process read,
-// with the system's reason ("Is a directory", "Permission denied"), found by reading one byte. A file
-// that is not there is left to the reader, which shows it as unreadable.
+// device may never come to an end. A path that leads to no file, a folder, or a file the system does
+// not let this process read, with the system's reason ("No such file or directory", "Is a directory",
+// "Permission denied"), the last found by reading one byte.
 void refuseUnreadableFile(const QUrl& url) {
     const QByteArray path = QFile::encodeName(url.toLocalFile());
     struct stat st {};
-    if (::stat(path.constData(), &st) != 0) {
-        if (errno == ENOENT || errno == ENOTDIR)
-            return;
+    if (::stat(path.constData(), &st) != 0)
         throwCannotOpen(errno);
-    }
     if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode))
         throw std::runtime_error(
             QStringLiteral("“%1” is not a regular file.").arg(url.fileName()).toStdString());

@@ -29,8 +29,9 @@ public:
     // Reads the archive, logs one line and installs a new PeekView in the view, replacing what it held.
     // An archive that cannot be read is shown in the view, never reported as an error; a file that
     // cannot be read at all is: a pipe, socket or device, not even opened, with
-    // std::runtime_error("“name” is not a regular file."), and a folder or a file the system does not
-    // let this process read with the system's reason ("Cannot open archive: Permission denied").
+    // std::runtime_error("“name” is not a regular file."), and a path that leads to no file, a folder or
+    // a file the system does not let this process read with the system's reason ("Cannot open archive:
+    // No such file or directory", "Cannot open archive: Permission denied").
     void preparePreview(const QUrl& url);
 
 private:

@@ -45,7 +45,11 @@ for target in build-fuzz/fuzz/fuzz_*; do
   rm -rf "$work" && mkdir -p "$work/corpus" "$work/artifacts"
   [ -d "$corpus" ] && cp -r "$corpus"/. "$work/corpus/"
   echo "-- $name"
-  "$target" -max_total_time="$fuzz_seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
+  memory_limits="-rss_limit_mb=2048"
+  # The preview's reader bounds the memory of any one header read (224 MiB in one allocation, its
+  # budget's 112 MiB of growth between blocks): a read past that bound trips these.
+  if [ "$name" = fuzz_preview_listing ]; then memory_limits="-rss_limit_mb=1024 -malloc_limit_mb=256"; fi
+  "$target" -max_total_time="$fuzz_seconds" -timeout=10 $memory_limits -print_final_stats=1 \
     -artifact_prefix="$work/artifacts/" "$work/corpus" 2>"$work/log" || { tail -50 "$work/log"; exit 1; }
   grep -E '^stat::number_of_executed_units' "$work/log" || true
 done

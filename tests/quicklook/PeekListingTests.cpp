@@ -18,6 +18,7 @@ using quicklooktest::archiveSpec;
 using quicklooktest::entryPaths;
 using quicklooktest::fileUrl;
 using quicklooktest::writeDeepNameArchives;
+using quicklooktest::writeHeaderBombs;
 
 namespace {
 
@@ -143,6 +144,53 @@ TEST(PeekListingTests, ABudgetEndsTheReadOfDataThatMustBeDecompressedToBePassed)
     EXPECT_FALSE(stored.truncated);
 }
 
+// A ZIP written as a stream, without a directory, must be inflated to find where an entry ends: what
+// its entries inflate to is counted like any decompressed data.
+TEST(PeekListingTests, ABudgetEndsTheReadOfAZipWithoutADirectory) {
+    TempDir dir;
+    const std::string script = R"(
+import struct, sys, zlib
+def entry(out, name, data, count):
+    out.write(struct.pack('<IHHHHHIIIHH', 0x04034b50, 20, 8, 8, 0, 0, 0, 0, 0, len(name), 0) + name)
+    c = zlib.compressobj(9, zlib.DEFLATED, -15)
+    crc, packed = 0, 0
+    for _ in range(count):
+        crc = zlib.crc32(data, crc)
+        piece = c.compress(data)
+        packed += len(piece)
+        out.write(piece)
+    piece = c.flush()
+    out.write(piece)
+    out.write(struct.pack('<IIII', 0x08074b50, crc, packed + len(piece), len(data) * count))
+with open(sys.argv[1], 'wb') as out:
+    entry(out, b'zeros.bin', bytes(1 << 20), 64)
+    entry(out, b'small.txt', b'hello', 1)
+)";
+    ASSERT_EQ(run("python3 -c " + shellQuoted(script) + " " + shellQuoted(dir / "stream.zip")).exitCode, 0);
+    const PeekListing whole = PeekListing::read(fileUrl(dir / "stream.zip"));
+    EXPECT_EQ(entryPaths(whole), QStringList({"small.txt", "zeros.bin"}));
+    EXPECT_FALSE(whole.truncated);
+
+    const PeekListing cut = PeekListing::read(fileUrl(dir / "stream.zip"), {.decompressedBytes = 16 << 20});
+    EXPECT_FALSE(cut.error);
+    EXPECT_FALSE(cut.damaged);
+    EXPECT_TRUE(cut.truncated);
+    EXPECT_EQ(entryPaths(cut), QStringList({"zeros.bin"}));
+}
+
+// A header that asks for more memory than the budget leaves ends the list there, partial, whatever
+// the format; what was read before it stays.
+TEST(PeekListingTests, AHeaderThatAsksForMoreMemoryThanTheBudgetEndsTheList) {
+    TempDir dir;
+    for (const std::string& name : writeHeaderBombs(dir.path())) {
+        SCOPED_TRACE(name);
+        const PeekListing listing = PeekListing::read(fileUrl(dir / name));
+        EXPECT_FALSE(listing.error);
+        EXPECT_TRUE(listing.truncated);
+        EXPECT_TRUE(listing.entries.isEmpty());
+    }
+}
+
 TEST(PeekListingTests, AddsMissingParentsAndTheFirstEntryOfAPathWins) {
     TempDir dir;
     const PeekListing listing =
@@ -203,6 +251,10 @@ TEST(PeekListingTests, LabelsFormatNames) {
         {"POSIX ustar format", "a.tar", "TAR"},
         {"gnutar", "a", "TAR"},
         {"ISO9660", "a.iso", "ISO"},
+        {"ar (GNU/SVR4)", "gnu.a", "AR"}, // not the "gnu" of TAR
+        {"ar (BSD)", "bsd.a", "AR"},
+        {"ar", "a.a", "AR"},
+        {"warc", "a.warc", "WARC"},
         {"raw", "notes.txt.gz", "GZ"},
         {"raw", "stream", ""},
         {"SVR4 cpio newc", "a.cpio", "SVR4 CPIO NEWC"},
@@ -232,6 +284,13 @@ TEST(PeekListingTests, ReadsFormatSizeAndEncryptionOfRealArchives) {
     const PeekListing gzippedTar =
         listArchive(dir, "a.tar.gz", {Entry::file("a", "a")}, archiveSpec("pax", "gzip"));
     EXPECT_EQ(gzippedTar.format, "TAR");
+
+    writeGnuAr(dir / "gnu.a", {{"a.txt", "a"}, {"a-name-longer-than-sixteen.txt", "c"}});
+    const PeekListing gnuAr = PeekListing::read(fileUrl(dir / "gnu.a"));
+    EXPECT_EQ(gnuAr.format, "AR");
+    EXPECT_EQ(entryPaths(gnuAr), QStringList({"a-name-longer-than-sixteen.txt", "a.txt"}));
+    const PeekListing bsdAr = listArchive(dir, "bsd.a", {Entry::file("b.txt", "b")}, archiveSpec("arbsd"));
+    EXPECT_EQ(bsdAr.format, "AR");
 }
 
 TEST(PeekListingTests, NamesASingleRawStreamAfterTheFile) {

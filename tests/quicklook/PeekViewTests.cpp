@@ -132,6 +132,14 @@ TEST(PeekViewTests, TruncatedListingEndsWithTheNoteOfTheLimit) {
     EXPECT_EQ(note.data(Qt::DisplayRole).toString(),
               "Showing the first 2000 items. Open in Ombrix to see everything.");
 
+    // A read that stopped within its first header has nothing to show the first of.
+    PeekListing empty = listingOf({});
+    empty.truncated = true;
+    ShownView nothing(empty);
+    ASSERT_EQ(nothing.rows()->rowCount(), 1);
+    EXPECT_EQ(nothing.rows()->index(0, 0).data(Qt::DisplayRole).toString(),
+              "The preview stopped before the first item. Open in Ombrix to see everything.");
+
     ShownView complete(listingOf(entries));
     EXPECT_EQ(complete.rows()->rowCount(), 2002);
     EXPECT_FALSE(complete.rows()->index(2001, 0).data(PeekRowsModel::NoteRole).toBool());

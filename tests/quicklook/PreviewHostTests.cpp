@@ -31,6 +31,7 @@ extern char** environ;
 using namespace testsupport;
 using quicklooktest::fileUrl;
 using quicklooktest::writeDeepNameArchives;
+using quicklooktest::writeHeaderBombs;
 using testloop::runUntil;
 
 namespace {
@@ -165,14 +166,15 @@ TEST(PreviewHostTests, TheHostEndsAtOnceWithAnErrorForAPipe) {
     EXPECT_FALSE(fs::exists(png));
 }
 
-// A folder, and a file the host may not read, end the host at once with the system's reason, as a
-// pipe does.
+// A path that leads to no file, a folder, and a file the host may not read end the host at once with
+// the system's reason, as a pipe does.
 TEST(PreviewHostTests, TheHostEndsWithTheSystemReasonForWhatItCannotRead) {
     TempDir dir;
     fs::create_directory(dir / "folder.zip");
     writeArchive(dir / "locked.zip", {Entry::file("x", "y")});
     fs::permissions(dir / "locked.zip", fs::perms::none);
-    const std::pair<std::string, QString> cases[] = {{"folder.zip", "Is a directory"},
+    const std::pair<std::string, QString> cases[] = {{"missing.zip", "No such file or directory"},
+                                                     {"folder.zip", "Is a directory"},
                                                      {"locked.zip", "Permission denied"}};
     for (const auto& [name, reason] : cases) {
         SCOPED_TRACE(name);
@@ -217,6 +219,29 @@ TEST(PreviewHostTests, FilesMadeToExhaustThePreviewEndSoonInLittleMemory) {
         EXPECT_EQ(run.exitCode, 0);
         EXPECT_TRUE(fs::exists(png));
         EXPECT_LT(run.peakMemoryKiB, ordinary.peakMemoryKiB + 100 * 1024)
+            << run.peakMemoryKiB << " KiB against " << ordinary.peakMemoryKiB << " KiB";
+    }
+}
+
+// A header that declares hundreds of megabytes is read whole before libarchive returns it, in any
+// format: the preview stops where the memory it may take runs out, within its time, and shows what it
+// read as a partial list (before, each took gigabytes and many seconds).
+TEST(PreviewHostTests, AHeaderThatAsksForMoreMemoryThanThePreviewMayTakeEndsThePreview) {
+    TempDir dir;
+    writeArchive(dir / "sample.zip", {Entry::file("docs/readme.txt", randomBytes(2500))});
+    const HostRun ordinary = runHost(dir / "sample.zip", dir / "sample.png", std::chrono::seconds(60));
+    ASSERT_TRUE(ordinary.ended);
+    ASSERT_EQ(ordinary.exitCode, 0);
+
+    for (const std::string& name : writeHeaderBombs(dir.path())) {
+        SCOPED_TRACE(name);
+        const fs::path png = dir / (name + ".png");
+        const HostRun run = runHost(dir / name, png, std::chrono::seconds(30));
+        EXPECT_TRUE(run.ended) << "still running after " << run.seconds << " s";
+        EXPECT_EQ(run.exitCode, 0);
+        EXPECT_TRUE(fs::exists(png));
+        // The budget's 112 MiB, and what one block of input may add under a sanitizer's bookkeeping.
+        EXPECT_LT(run.peakMemoryKiB, ordinary.peakMemoryKiB + 300 * 1024)
             << run.peakMemoryKiB << " KiB against " << ordinary.peakMemoryKiB << " KiB";
     }
 }

@@ -100,8 +100,9 @@ TEST(PreviewViewControllerTests, LogsOneLineWithoutTheFileName) {
     writeArchive(dir / "secret-name.zip", {Entry::file("a.txt", "a"), Entry::file("b/c.txt", "c")});
     PreviewViewController controller;
     LogCapture log;
+    writeFile(dir / "notes", "not an archive");
     prepare(controller, fileUrl(dir / "secret-name.zip"));
-    prepare(controller, fileUrl(dir / "missing.zip"));
+    prepare(controller, fileUrl(dir / "notes"));
     EXPECT_EQ(LogCapture::messages(),
               QStringList({"info preview <private>: 2 files, format ZIP, error none",
                            "info preview <private>: 0 files, format , error Couldn't read this archive."}));
@@ -118,15 +119,22 @@ TEST(PreviewViewControllerTests, APipeIsRefusedWithAnErrorUnopened) {
     EXPECT_EQ(record.error, QStringLiteral("“fifo.zip” is not a regular file."));
 }
 
-// A folder is no file to read: it is refused with the system's reason, as the application says it,
-// and nothing new is shown.
-TEST(PreviewViewControllerTests, AFolderIsRefusedWithTheSystemReason) {
+// A folder, or a path that leads to no file, is no file to read: it is refused with the system's
+// reason, as the application says it, and nothing new is shown.
+TEST(PreviewViewControllerTests, AFolderOrAMissingFileIsRefusedWithTheSystemReason) {
     TempDir dir;
     fs::create_directory(dir / "folder.zip");
-    PreviewViewController controller;
-    const CompletionRecord record = prepare(controller, fileUrl(dir / "folder.zip"));
-    EXPECT_EQ(record.error, QStringLiteral("Cannot open archive: Is a directory"));
-    EXPECT_TRUE(peekViews(controller).isEmpty());
+    const std::pair<std::string, QString> cases[] = {
+        {"folder.zip", "Cannot open archive: Is a directory"},
+        {"missing.zip", "Cannot open archive: No such file or directory"},
+        {"folder.zip/inside.zip", "Cannot open archive: No such file or directory"},
+    };
+    for (const auto& [name, reason] : cases) {
+        PreviewViewController controller;
+        const CompletionRecord record = prepare(controller, fileUrl(dir / name));
+        EXPECT_EQ(record.error, reason) << name;
+        EXPECT_TRUE(peekViews(controller).isEmpty()) << name;
+    }
 }
 
 TEST(PreviewViewControllerTests, EveryFileEndsInAViewWithoutAnError) {
@@ -141,8 +149,7 @@ TEST(PreviewViewControllerTests, EveryFileEndsInAViewWithoutAnError) {
     writeFile(dir / "cut.tar.gz", readFile(dir / "whole.tar.gz").substr(0, 10000));
     writeArchive(dir / "locked.zip", {Entry::file("s.txt", "secret")},
                  archiveSpec("zip", "", "zip:encryption=zipcrypt", "pw"));
-    std::vector<std::string> names = {"empty",      "random.bin", "cut.zip",
-                                      "cut.tar.gz", "locked.zip", "missing.zip"};
+    std::vector<std::string> names = {"empty", "random.bin", "cut.zip", "cut.tar.gz", "locked.zip"};
     if (hasTool("7zz")) {
         writeFile(dir / "src/secret.txt", "secret");
         ASSERT_EQ(run("cd " + shellQuoted(dir.path()) + " && 7zz a -pX -mhe=on names.7z src").exitCode, 0);

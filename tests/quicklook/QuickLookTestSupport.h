@@ -27,6 +27,11 @@ QStringList entryPaths(const PeekListing& listing);
 // ('a/' 8000 times, then 'a'); a few hundred bytes each but for the ZIP. Returns their names. Fails
 // the calling test when they cannot be made.
 std::vector<std::string> writeDeepNameArchives(const std::filesystem::path& folder);
+// Writes with Python, in `folder`, small files whose single header asks for far more memory than a
+// preview may take: "name.cpio.gz" (newc, one name of 512 MiB), "table.a.gz" (GNU ar whose name table
+// declares 512 MiB, then "small.txt") and "toc.xar" (a table of contents of 2,000,000 files); a few
+// hundred kilobytes each. Returns their names. Fails the calling test when they cannot be made.
+std::vector<std::string> writeHeaderBombs(const std::filesystem::path& folder);
 
 } // namespace quicklooktest
 
