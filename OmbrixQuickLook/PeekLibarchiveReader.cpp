@@ -67,12 +67,14 @@ bool isUndecodedStream(archive* reader) {
     return archive_filter_count(reader) <= 1;
 }
 
-// Whether libarchive passes over the data of the entry just read without decoding any of it: with no
-// outer filter, stored data is sought past (TAR, cpio, ar, ISO 9660), XAR, LHa, RAR and WARC step over
-// the length the header gives, and 7-Zip decodes a folder only once data is asked of it. Encrypted data
-// cannot be decoded at all. Everything else must be decoded to be passed: a ZIP entry written as a
-// stream is inflated to find its end, a solid RAR 5 or a CAB folder is decompressed up to the next
-// entry, and an outer filter decompresses whatever is skipped.
+// Whether the data of the entry just read is left to libarchive to pass over: with no outer filter,
+// stored data is sought past (TAR, cpio, ar, ISO 9660), XAR, LHa, RAR and WARC step over the length the
+// header gives, and 7-Zip decodes a folder only once data is asked of it. A RAR 5 or a CAB seeks past a
+// plain entry too; only a solid one is decompressed up to the next entry, and that decoding draws its
+// input through the meter, so the clock still ends it (reading it ourselves would also decode the big
+// files of every plain one). Encrypted data cannot be decoded at all. Everything else is read block by
+// block: a ZIP entry written as a stream is inflated to find its end, and an outer filter decompresses
+// whatever is skipped.
 bool passesWithoutDecoding(archive* reader, archive_entry* header) {
     if (archive_entry_is_data_encrypted(header))
         return true;
@@ -86,6 +88,8 @@ bool passesWithoutDecoding(archive* reader, archive_entry* header) {
     case ARCHIVE_FORMAT_XAR:
     case ARCHIVE_FORMAT_LHA:
     case ARCHIVE_FORMAT_RAR:
+    case ARCHIVE_FORMAT_RAR_V5:
+    case ARCHIVE_FORMAT_CAB:
     case ARCHIVE_FORMAT_WARC:
     case ARCHIVE_FORMAT_7ZIP:
         return true;
