@@ -9,7 +9,9 @@
 #include "DesktopWorkspace.h"
 #include "DisplayText.h"
 #include "EngineSetup.h"
+#include "LeftBehindFiles.h"
 #include "OmbrixApp.h"
+#include "PrivateTemp.h"
 #include "QtOpenPanel.h"
 #include "QuitRequests.h"
 #include "RequestRouting.h"
@@ -79,6 +81,7 @@ void reportMissingFiles(const ExternalRequest& request) {
 [[noreturn]] void endLeavingStuckWork(SingleInstance& instance, int result) {
     std::fputs("Ombrix: background work did not stop in time; quitting without it.\n", stderr);
     removeWorkFolders();
+    removeEmptyTempRoot();
     instance.release();
     std::fflush(nullptr);
     std::_Exit(result);
@@ -88,6 +91,10 @@ void reportMissingFiles(const ExternalRequest& request) {
 // of whatever still runs when the application quits.
 int serve(QApplication& application, SingleInstance& instance, const ExternalRequest& ownRequest) {
     tempRoot(); // wipes what an earlier run left there, before any model or window exists
+    // Copies of archives that writes killed in earlier runs left in the temporary folder (gigabytes
+    // perhaps) go too, off the GUI thread; those that other running processes write stay.
+    QThreadPool::globalInstance()->start(
+        [] { ArchiveEngine::removeLeftTempOutputs(ArchiveEngine::systemTempFolder()); });
 
     Platform::QtOpenPanel openPanel;
     Platform::ShareMenu shareMenu;
@@ -129,6 +136,7 @@ int serve(QApplication& application, SingleInstance& instance, const ExternalReq
     // However the program was asked to end, its copies go with it: previews of encrypted entries hold
     // their plain text.
     removeWorkFolders();
+    removeEmptyTempRoot();
     return result;
 }
 

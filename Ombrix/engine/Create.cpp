@@ -3,6 +3,7 @@
 #include "ArchiveError.h"
 #include "DiskItems.h"
 #include "EngineSetup.h"
+#include "HeldFile.h"
 #include "TempOutput.h"
 #include "Throttle.h"
 #include "Utf8.h"
@@ -62,6 +63,7 @@ WriteResult create(const std::vector<fs::path>& sources, const fs::path& destina
     };
     std::optional<Writer> writer;
     try {
+        const HeldFile held(temporary, 0666); // known to be written until it has been moved into place
         writer.emplace(temporary, spec);
         writer->write(items, {buffer.get(), dataBufferSize}, onBytes, stop);
         writer->finish();

@@ -4,9 +4,10 @@
 #include "ArchiveNaming.h"
 #include "DestinationFolder.h"
 #include "EngineSetup.h"
-#include "EntryProblem.h"
 #include "EntryFields.h"
+#include "EntryProblem.h"
 #include "FileHandle.h"
+#include "HeldFile.h"
 #include "LinkResolution.h"
 #include "MultiPart.h"
 #include "PathRules.h"
@@ -491,13 +492,18 @@ void Extraction::countChunk(size_t size) {
 void Extraction::writeFile(int folderFd, const Place& place, const std::string& madeAs, mode_t mode,
                            const std::optional<Date>& date, const Fill& fill) {
     const fs::path target = destination_.root() / place.relative();
-    const int fd =
-        ::openat(folderFd, madeAs.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    // A file made under a hidden name is held (HeldFile.h) until it has its own name, by a duplicate that
+    // outlives the closing of the written one.
+    const bool staged = madeAs != place.name;
+    const int fd = staged ? createHeld(folderFd, madeAs.c_str(), 0600)
+                          : ::openat(folderFd, madeAs.c_str(),
+                                     O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0 && isEntryOwnFault(std::error_code(errno, std::generic_category())))
         throwFileError("Cannot write", target, errno);
     if (fd < 0)
         throw ArchiveError::failed("Cannot write " + target.string());
     FileHandle file(fd, target);
+    const FileHandle held(staged ? ::dup(fd) : -1, target);
     try {
         fill(file);
         // Permissions and date are best effort: a file system without them still gets the data.

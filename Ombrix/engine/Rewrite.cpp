@@ -11,6 +11,7 @@
 #include "FieldLimits.h"
 #include "FileHandle.h"
 #include "FileIdentity.h"
+#include "HeldFile.h"
 #include "PathRules.h"
 #include "Reader.h"
 #include "StoredNames.h"
@@ -645,6 +646,7 @@ WriteResult rewrite(const fs::path& source, const fs::path& destination, const W
     int files = 0;
     std::optional<Rewriter> rewriter;
     try {
+        const HeldFile held(temporary, 0666); // known to be written until it has been moved into place
         rewriter.emplace(source, temporary, spec, password, rules, total, progress, stop);
         rewriter->copyEntries();
         rewriter->fillLinks();

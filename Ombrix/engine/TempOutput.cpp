@@ -2,6 +2,7 @@
 
 #include "ArchiveError.h"
 #include "FileHandle.h"
+#include "HeldFile.h"
 #include "ReplacedAttributes.h"
 #include "SaveSteps.h"
 #include "Utf8.h"
@@ -39,10 +40,12 @@ off_t copyContents(const fs::path& from, FileHandle& out) {
 
 // Copies `from` into the new file `to` and flushes it to disk. The copy is private to this process's
 // user until it is whole; then it takes the attributes of the file it replaces (`replaced`), or else
-// `mode`. Errors name `shown`.
-void copyFlushed(const fs::path& from, const fs::path& to, const std::optional<ReplacedAttributes>& replaced,
-                 mode_t mode, const fs::path& shown) {
-    FileHandle out(::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600), shown);
+// `mode`. Returns it still open, so that it stays held (HeldFile.h) until it has taken its final name.
+// Errors name `shown`.
+FileHandle copyFlushed(const fs::path& from, const fs::path& to,
+                       const std::optional<ReplacedAttributes>& replaced, mode_t mode,
+                       const fs::path& shown) {
+    FileHandle out(createHeld(AT_FDCWD, to.c_str(), 0600), shown);
     if (!out.isOpen())
         throwFileError("Cannot create", shown, errno);
     copyContents(from, out);
@@ -51,7 +54,7 @@ void copyFlushed(const fs::path& from, const fs::path& to, const std::optional<R
     else if (::fchmod(out.fd(), mode) != 0)
         throwFileError("Cannot write", shown, errno);
     out.sync();
-    out.close();
+    return out;
 }
 
 bool isNoSpace(int error) {
@@ -131,7 +134,7 @@ void replaceThroughSibling(const fs::path& temporary, const fs::path& destinatio
     const fs::path folder = destination.parent_path();
     const fs::path sibling = hiddenSiblingURL(destination);
     try {
-        copyFlushed(temporary, sibling, replaced, mode, shown);
+        const FileHandle held = copyFlushed(temporary, sibling, replaced, mode, shown);
         if (::rename(sibling.c_str(), destination.c_str()) != 0)
             throwFileError("Cannot replace", shown, errno);
     } catch (...) {

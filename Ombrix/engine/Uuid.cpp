@@ -1,5 +1,7 @@
 #include "Uuid.h"
 
+#include "AsciiText.h"
+
 #include <array>
 #include <cstdint>
 #include <random>
@@ -27,6 +29,25 @@ std::string newUuid() {
         text.push_back(digits[bytes[i] & 0x0F]);
     }
     return text;
+}
+
+namespace {
+
+bool isHexDigit(char c) {
+    return isAsciiDigit(c) || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
+}
+
+} // namespace
+
+bool isUuidText(std::string_view text) {
+    if (text.size() != 36)
+        return false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const bool hyphenPlace = i == 8 || i == 13 || i == 18 || i == 23;
+        if (hyphenPlace ? text[i] != '-' : !isHexDigit(text[i]))
+            return false;
+    }
+    return true;
 }
 
 } // namespace ArchiveEngine

@@ -5,6 +5,7 @@
 #include "DisplayText.h"
 #include "ErrorText.h"
 #include "FormatProbe.h"
+#include "LeftBehindFiles.h"
 #include "Listing.h"
 #include "MultiPart.h"
 #include "PathText.h"
@@ -111,6 +112,8 @@ QCoro::Task<void> ArchiveSession::load() {
         setNeedsPassword(false);
         std::function<LoadedArchive()> work = [url = url_, password = password_,
                                                stop = closing_.get_token()] {
+            // Copies that an edit of this archive left beside it when its process was killed go now.
+            ArchiveEngine::removeLeftStagingCopies(realArchivePath(url));
             ArchiveEngine::ListedTree listed = ArchiveEngine::listTree(url, password, {}, stop);
             return LoadedArchive{std::make_shared<const ArchiveListing>(std::move(listed.listing)),
                                  std::move(listed.root), MultiPart::parts(url).size() > 1,

@@ -8,6 +8,7 @@
 
 #include <mutex>
 #include <set>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -91,6 +92,10 @@ void discardWorkFolder(fs::path folder) {
 void removeWorkFolders() {
     for (const fs::path& folder : madeFolders().takeAll())
         removeTree(folder);
+}
+
+void removeEmptyTempRoot() {
+    ::rmdir(tempRoot().c_str()); // refused while anything is inside
 }
 
 bool isInsideTempRoot(const fs::path& url) {

@@ -30,6 +30,11 @@ void discardWorkFolder(std::filesystem::path folder);
 // work has ended.
 void removeWorkFolders();
 
+// Removes tempRoot itself when nothing is left in it, so that a program that has ended leaves no empty
+// folder behind; the next use of makeWorkFolder makes it again. Called at the end, after
+// removeWorkFolders. Errors are ignored.
+void removeEmptyTempRoot();
+
 // Whether `url` lies inside tempRoot (an archive extracted for viewing): a plain text prefix test of
 // the paths, as every caller that treats such archives apart uses.
 bool isInsideTempRoot(const std::filesystem::path& url);

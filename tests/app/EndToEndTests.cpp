@@ -186,8 +186,9 @@ TEST_F(EndToEnd, NoPlainTextOfAPreviewedEntryOutlivesTheProgram) {
     ASSERT_TRUE(app.waitForFinished(20000));
     EXPECT_EQ(app.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(app.exitCode(), 0);
-    EXPECT_TRUE(fs::is_directory(tempRoot));
-    EXPECT_FALSE(anyFileHolds(tempRoot, text));
+    // The temporary root goes too, once nothing is left in it; no copy is anywhere in the temporary folder.
+    EXPECT_FALSE(fs::exists(tempRoot));
+    EXPECT_FALSE(anyFileHolds(dir / "tmp", text));
 }
 
 namespace {

@@ -56,6 +56,20 @@ TEST(QuitTest, QuittingDuringExtractHereCancelsItAndRemovesTheHiddenFolder) {
     EXPECT_EQ(testsupport::sortedNamesIn(files.path()), std::vector<std::string>{"big.bz2"});
 }
 
+TEST(QuitTest, AQuitLeavesNoTemporaryRootBehind) {
+    TempDir files;
+    testsupport::writeArchive(files / "pack.zip", {testsupport::Entry::file("a.txt", "alpha")});
+    OmbrixEnvironment environment;
+    // Once it has served a request, the program is up, its temporary root made.
+    const auto instance = environment.start(
+        {"--service", "extractHere", QString::fromStdString((files / "pack.zip").string())});
+    ASSERT_TRUE(testloop::runUntil([&] { return fs::exists(files / "a.txt"); }, 20s).satisfied);
+    ASSERT_TRUE(fs::is_directory(environment.tempRoot()));
+
+    EXPECT_EQ(apptest::terminate(*instance), 0);
+    EXPECT_FALSE(fs::exists(environment.tempRoot()));
+}
+
 TEST(QuitTest, QuittingWhileAPasswordIsAskedForCancelsThePromptAndEnds) {
     TempDir files;
     testsupport::writeArchive(files / "locked.zip", {testsupport::Entry::file("secret.txt", "hidden")},

@@ -3,6 +3,8 @@
 #include "TestLoop.h"
 #include "TestSupport.h"
 #include "UnwrittenPipe.h"
+#include "Uuid.h"
+#include "WriterInChild.h"
 
 #include <gtest/gtest.h>
 
@@ -59,6 +61,24 @@ TEST_F(ArchiveSessionLoad, PublishesListingThenRootThenRevision) {
     EXPECT_NE(session->root()->find("docs/a.txt"), nullptr);
     EXPECT_TRUE(session->canEdit());
     EXPECT_TRUE(user.operations.empty()) << "a load shows no overlay";
+}
+
+// An edit killed while its new archive waited beside the old one under a hidden name left that copy;
+// opening the archive removes it, while the copy of an edit that still runs stays.
+TEST_F(ArchiveSessionLoad, OpeningRemovesTheCopyAKilledEditLeftBesideTheArchive) {
+    writeArchive(dir / "a.zip", {Entry::file("a.txt", "alpha")});
+    const std::string killed = ".ombrix-" + ArchiveEngine::newUuid() + "-a.zip";
+    const std::string running = ".ombrix-" + ArchiveEngine::newUuid() + "-a.zip";
+    const auto killedEdit = writerInChild(dir / killed);
+    const auto runningEdit = writerInChild(dir / running);
+    ASSERT_TRUE(killedEdit->paused() && runningEdit->paused());
+    killedEdit->kill();
+
+    const auto session = ArchiveSession::create(dir / "a.zip", std::nullopt, bus);
+    await(session->load());
+
+    ASSERT_TRUE(session->listing());
+    EXPECT_EQ(sortedNamesIn(dir.path()), (std::vector<std::string>{running, "a.zip"}));
 }
 
 // The first prompt is not marked wrong; a wrong answer is kept at once and tried; the next prompt is
