@@ -6,6 +6,7 @@
 #include "HeldFile.h"
 #include "LeftBehindFiles.h"
 #include "PausedChild.h"
+#include "SaveStepObservers.h"
 #include "Rewrite.h"
 #include "TempOutput.h"
 #include "TestSupport.h"
@@ -16,7 +17,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <fstream>
 #include <functional>
 #include <string>
 #include <sys/stat.h>
@@ -186,8 +186,8 @@ bool holdsHiddenCopy(const fs::path& folder) {
 }
 
 // A new archive copied in from another disk waits complete under a hidden name beside the old one; a
-// look for left copies meanwhile (the archive opened in another window) leaves it alone. The copy is
-// held up by its source, a pipe that gets its data only after that look.
+// look for left copies meanwhile (the archive opened in another window) leaves it alone. The look runs
+// when the hidden copy has reached the disk, just before it takes the archive's name.
 TEST(RunningWriteTest, TheHiddenCopyOfASaveFromAnotherDiskStays) {
     SmallFileSystem otherDisk("1m");
     if (!otherDisk.mounted())
@@ -195,25 +195,21 @@ TEST(RunningWriteTest, TheHiddenCopyOfASaveFromAnotherDiskStays) {
     TempDir temp;
     const fs::path output = temp / "output.zip";
     const fs::path archive = otherDisk.path() / "a.zip";
-    ASSERT_EQ(::mkfifo(output.c_str(), 0600), 0);
-    std::exception_ptr failure;
-    std::jthread save([&] {
-        try {
-            ArchiveEngine::moveIntoPlace(output, archive);
-        } catch (...) {
-            failure = std::current_exception();
-        }
+    writeFile(output, "new archive");
+    bool looked = false;
+    bool keptWhileWritten = false;
+    const testsupport::SaveStepHook hook([&](ArchiveEngine::SaveStep step, int) {
+        if (looked || step != ArchiveEngine::SaveStep::fileFlushed || !holdsHiddenCopy(otherDisk.path()))
+            return;
+        looked = true;
+        ArchiveEngine::removeLeftStagingCopies(archive);
+        keptWhileWritten = holdsHiddenCopy(otherDisk.path());
     });
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!holdsHiddenCopy(otherDisk.path()) && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::yield();
-    ASSERT_TRUE(holdsHiddenCopy(otherDisk.path()));
 
-    ArchiveEngine::removeLeftStagingCopies(archive);
-    std::ofstream(output) << "new archive";
-    save.join();
+    ArchiveEngine::moveIntoPlace(output, archive);
 
-    EXPECT_FALSE(failure);
+    EXPECT_TRUE(looked);
+    EXPECT_TRUE(keptWhileWritten);
     EXPECT_EQ(readFile(archive), "new archive");
     EXPECT_EQ(sortedNamesIn(otherDisk.path()), std::vector<std::string>{"a.zip"});
 }
