@@ -94,11 +94,12 @@ bool reserveSpace(int fd, off_t size) {
 FileHandle openToWriteOver(const fs::path& to, const std::optional<FileIdentity>& checked, const fs::path& shown) {
     reportSaveStep(SaveStep::inPlaceOpening, -1);
     // Not blocking: a pipe put at the name fails the open instead of hanging it.
-    FileHandle out(::open(to.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC), shown);
-    if (!out.isOpen() && checked && errno == ELOOP)
+    const int fd = ::open(to.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0 && checked && errno == ELOOP)
         throw ArchiveChangedError(shown);
-    if (!out.isOpen())
+    if (fd < 0)
         throwFileError("Cannot write", shown, errno);
+    FileHandle out(fd, shown);
     if (checked && FileIdentity::ofOpen(out.fd()) != checked)
         throw ArchiveChangedError(shown);
     return out;
