@@ -103,9 +103,9 @@ std::optional<CopyPlan> planCopy(const fs::path& source, const std::optional<std
         else
             reader.skip(stop);
     }
-    reader.close();
-    if (index != layout->entries.size())
+    if (index != layout->entries.size() || !reader.isZip())
         return std::nullopt;
+    reader.close();
     plan.layout = std::move(*layout);
     return plan;
 }

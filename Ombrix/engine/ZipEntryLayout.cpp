@@ -25,7 +25,6 @@ constexpr uint64_t largestDirectory = 0x1FFFFFFF;
 constexpr size_t localHeaderSize = 30;
 constexpr uint32_t localSignature = 0x04034B50;
 constexpr uint32_t descriptorSignature = 0x08074B50;
-constexpr uint16_t encryptionFlags = 0x0041; // traditional or strong encryption
 constexpr uint16_t sizesFollowFlag = 0x0008;
 constexpr uint64_t largestOffset = std::numeric_limits<int64_t>::max();
 
@@ -173,15 +172,19 @@ std::optional<std::vector<ZipStoredEntry>> readRecords(const std::string& direct
         ZipStoredEntry entry;
         entry.record = directory.substr(at, length);
         entry.flags = le16(fixed + 8);
-        entry.recordedOffset = le32(fixed + 42);
-        const int64_t shifted = static_cast<int64_t>(entry.recordedOffset) + correction;
-        WideFields wide{le32(fixed + 24), le32(fixed + 20), static_cast<uint64_t>(std::max<int64_t>(shifted, 0))};
-        if (shifted < 0 ||
-            !widen(std::string_view(entry.record).substr(headerSize + nameLength, extraLength), wide))
+        const uint32_t recorded = le32(fixed + 42);
+        const int64_t shifted = static_cast<int64_t>(recorded) + correction;
+        // libarchive takes the ZIP64 offset where the shifted one is escaped; only an unshifted archive
+        // means the same offset by both.
+        if (shifted < 0 || (recorded == escape32) != (shifted == escape32))
+            return std::nullopt;
+        WideFields wide{le32(fixed + 24), le32(fixed + 20), static_cast<uint64_t>(shifted)};
+        if (!widen(std::string_view(entry.record).substr(headerSize + nameLength, extraLength), wide))
             return std::nullopt;
         entry.uncompressedSize = wide.uncompressed;
         entry.compressedSize = wide.compressed;
         entry.headerOffset = wide.offset;
+        entry.recordedOffset = recorded == escape32 ? wide.offset : recorded;
         entries.push_back(std::move(entry));
         at += length;
     }
@@ -200,8 +203,8 @@ std::optional<size_t> descriptorLength(std::string_view bytes, uint32_t crc, con
         return wide ? le64(sizes) == entry.compressedSize && le64(sizes + 8) == entry.uncompressedSize
                     : le32(sizes) == entry.compressedSize && le32(sizes + 4) == entry.uncompressedSize;
     };
-    const bool signed_ = hasSignature(bytes, 0, descriptorSignature);
-    for (const size_t at : {size_t{signed_ ? 4u : 0u}, size_t{0}})
+    const bool withSignature = hasSignature(bytes, 0, descriptorSignature);
+    for (const size_t at : {size_t{withSignature ? 4u : 0u}, size_t{0}})
         for (const bool wide : {wideFirst, !wideFirst})
             if (holds(at, wide))
                 return at + (wide ? 20 : 12);

@@ -14,14 +14,15 @@ struct ZipStoredEntry {
     uint64_t headerOffset = 0;  // its local header, in the file
     uint64_t dataOffset = 0;    // its data, just after the local header
     uint64_t end = 0;           // just after its data and its data descriptor, if any
-    uint64_t recordedOffset = 0; // the local header offset its record holds (before any correction)
+    uint64_t recordedOffset = 0; // the local header offset its record holds (not moved by a prefix)
     uint64_t compressedSize = 0;
     uint64_t uncompressedSize = 0;
     uint16_t flags = 0;           // general purpose flags, equal in record and local header
     std::string record;           // the whole central directory record (fixed part, name, extra, comment)
 
     std::string_view name() const;
-    bool isEncrypted() const { return (flags & 1) != 0; }
+    // Encrypted traditionally, with AES or with strong encryption, as libarchive tells it.
+    bool isEncrypted() const { return (flags & 0x0041) != 0; }
 };
 
 // A ZIP file as the entries' bytes lie in it.
