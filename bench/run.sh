@@ -215,8 +215,9 @@ bench_delete() {
   start_table
   measure "ombrix delete (rewrite)" "'$ENGINE' delete '$work' '$entry'" "$copy"
   [ -n "$BASELINE" ] && measure "ombrix delete (rewrite) @$BASELINE" "'$BASE_ENGINE' delete '$work' '$entry'" "$copy"
-  measure "zip -d" "zip -q -d '$work' '$entry'" "$copy"
-  measure "7zz d" "7zz d -bd '$work' '$entry'" "$copy"
+  # A save of ours is flushed to disk before it takes the archive's name; the peers' saves are flushed too.
+  measure "zip -d" "zip -q -d '$work' '$entry' && sync '$work'" "$copy"
+  measure "7zz d" "7zz d -bd '$work' '$entry' && sync '$work'" "$copy"
   rm -f "$work"
   print_table "delete $entry from mixed.zip ($(stat -c %s "$original") bytes)" "ombrix delete (rewrite)"
 }

@@ -2,7 +2,9 @@
 // names, link targets or archive contents. The first byte chooses the output format and the mode:
 // either the rest is an archive that is converted (with a folder added), or the rest, cut at newlines,
 // gives the names and link targets of entries written by the engine's writer, whose archive is then
-// listed and converted again.
+// listed and converted again. With another bit of the first byte, the archive is edited into an
+// encrypted ZIP with a password instead (an entry deleted, one renamed, a folder added), so that the
+// copy of a ZIP's stored entries and its directory merge see hostile directories too.
 #include "ArchiveError.h"
 #include "EngineSetup.h"
 #include "InputFolder.h"
@@ -60,6 +62,14 @@ void writeEntries(const fs::path& archive, const WriterSpec& spec, std::string_v
     writer.finish();
 }
 
+// An edit of an encrypted ZIP as the application makes it: read and written with the password.
+void editWithPassword(const fs::path& input, const fs::path& output, const fs::path& temp) {
+    const WriterSpec spec{OutFormat::zip, 1, "pw", ZipEncryption::zipCrypto};
+    ArchiveEngine::rewrite(input, output, spec, "pw",
+                           {.deletes = {"a"}, .renames = {{"b", "c"}}, .newFolders = {"added"}, .keepCompression = true},
+                           {}, {}, temp);
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -77,8 +87,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             std::ofstream(input, std::ios::binary)
                 .write(rest.data(), static_cast<std::streamsize>(rest.size()));
         }
-        ArchiveEngine::rewrite(input, folder.path() / "output", specFor(data[0] >> 3), std::nullopt,
-                               {.newFolders = {"added"}, .keepCompression = true}, {}, {}, folder.path());
+        if (data[0] & 0x20)
+            editWithPassword(input, folder.path() / "output", folder.path());
+        else
+            ArchiveEngine::rewrite(input, folder.path() / "output", specFor(data[0] >> 3), std::nullopt,
+                                   {.newFolders = {"added"}, .keepCompression = true}, {}, {}, folder.path());
     } catch (const ArchiveError&) {
     } catch (const fs::filesystem_error&) {
     }

@@ -1,5 +1,6 @@
 #include "Rewrite.h"
 
+#include "AddedEntries.h"
 #include "ArchiveError.h"
 #include "ArchiveNaming.h"
 #include "Create.h"
@@ -20,6 +21,7 @@
 #include "Utf8.h"
 #include "WriteProtection.h"
 #include "Writer.h"
+#include "ZipCopyEdit.h"
 #include "ZipCentralDirectory.h"
 #include "ZipComments.h"
 
@@ -40,10 +42,6 @@ namespace {
 // The spool file of an operation: its temporary output's name with the extension "spool" appended.
 fs::path spoolURL(const fs::path& temporary) {
     return fs::path(temporary) += ".spool";
-}
-
-Date now() {
-    return std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now());
 }
 
 std::vector<std::string> normalizedDeletes(const std::vector<std::string>& deletes) {
@@ -159,9 +157,7 @@ public:
 
     void copyEntries();
     void fillLinks();
-    void writeNewFolders(const std::vector<std::string>& folders);
-    void writeAncestors(const std::string& prefix);
-    void writeAdded(const std::vector<DiskItem>& items);
+    void writeAdditions(const Additions& additions);
     void finish() {
         writer_.finish();
         reader_.close();
@@ -179,8 +175,7 @@ private:
     void readEntryData(Reader& reader, const std::string& path, const Reader::ChunkStep& step);
     void spoolData(Reader& reader, const std::string& path, const fs::path& file);
     void writeFilledLink(const LinkToFill& link, archive_entry* entry, const fs::path& data);
-    bool firstOfFolder(const std::string& path) { return writtenFolders_.insert(path).second; }
-    void writeFolderOnce(const std::string& path);
+    bool firstOfFolder(const std::string& path) { return added_.noteFolder(path); }
     void streamFile(const CopiedEntry& copied);
     void spoolFile(const CopiedEntry& copied);
     std::span<char> buffer() { return {buffer_.get(), dataBufferSize}; }
@@ -188,7 +183,7 @@ private:
     bool mixesCiphers(const WriterSpec& spec) const;
     const ZipEntryCoding* sourceCoding(int64_t index) const;
     Writer::ZipMethod sourceMethod(int64_t index) const;
-    Writer::ZipCipher sourceCipher(int64_t index) const;
+    Writer::ZipCipher sourceCipher(const CopiedEntry& copied) const;
 
     fs::path source_;
     fs::path spool_;
@@ -202,7 +197,7 @@ private:
     // Kept compression only: how every source entry is stored, in reading order.
     std::vector<ZipEntryCoding> sourceCodings_;
     Writer writer_;
-    std::set<std::string> writtenFolders_;
+    AddedEntries added_; // also knows the folders written
     // Hard links only: the data-holding entry each link entry seen so far leads to (links to links
     // resolved), and the links that get their target's data in a second pass.
     std::map<std::string, std::string> linkTargets_;
@@ -291,7 +286,7 @@ void Rewriter::copyEntry(const CopiedEntry& copied, const std::optional<std::str
         break;
     case entryTypeRegular:
         writer_.setZipMethod(sourceMethod(copied.index));
-        writer_.setZipCipher(sourceCipher(copied.index));
+        writer_.setZipCipher(sourceCipher(copied));
         // Streaming needs the size up front; the single-stream formats go through a spool file.
         if (holdsSingleFile(writer_.spec().format) || !archive_entry_size_is_set(entry))
             spoolFile(copied);
@@ -336,12 +331,11 @@ std::vector<ZipEntryCoding> Rewriter::keptCodings(const WriterSpec& spec) const 
     return zipCodingsInReadingOrder(source_).value_or(std::vector<ZipEntryCoding>{});
 }
 
-// Whether the kept files and the added ones (which follow the WriterSpec) are encrypted in more than one way.
+// Whether the kept files and the added ones (which follow the WriterSpec) may be encrypted in more than
+// one way: always when the edit keeps how a ZIP's files are stored, as libarchive tells each file's
+// encryption only once it reads the file.
 bool Rewriter::mixesCiphers(const WriterSpec& spec) const {
-    const bool encrypts = spec.password && !spec.password->empty();
-    const Writer::ZipCipher specCipher = encrypts ? cipherOf(spec.encryption) : Writer::ZipCipher::none;
-    return std::any_of(sourceCodings_.begin(), sourceCodings_.end(),
-                       [&](const ZipEntryCoding& coding) { return cipherOf(coding.encryption) != specCipher; });
+    return rules_.keepCompression && spec.format == OutFormat::zip;
 }
 
 const ZipEntryCoding* Rewriter::sourceCoding(int64_t index) const {
@@ -360,11 +354,24 @@ Writer::ZipMethod Rewriter::sourceMethod(int64_t index) const {
     return coding->dataMethod == stored ? Writer::ZipMethod::store : Writer::ZipMethod::deflate;
 }
 
-// How the copied file at `index` is encrypted: as it was (plain, ZipCrypto, AES, written as AES-256)
-// when the edit keeps compression of a ZIP, else as the WriterSpec asks.
-Writer::ZipCipher Rewriter::sourceCipher(int64_t index) const {
-    const ZipEntryCoding* coding = sourceCoding(index);
-    return coding ? cipherOf(coding->encryption) : Writer::ZipCipher::asSpec;
+// How the copied file is encrypted when the edit keeps compression of a ZIP: as libarchive read it.
+// A plain file stays plain; an encrypted one keeps its cipher (ZipCrypto, or AES written as AES-256)
+// where the central directory agrees that it is encrypted, else takes the WriterSpec's. An encrypted
+// file that the WriterSpec cannot encrypt either is refused: it would come out in plain text. Any
+// other rewrite encrypts as the WriterSpec asks.
+Writer::ZipCipher Rewriter::sourceCipher(const CopiedEntry& copied) const {
+    if (!rules_.keepCompression || !reader_.isZip() || writer_.spec().format != OutFormat::zip)
+        return Writer::ZipCipher::asSpec;
+    if (archive_entry_is_data_encrypted(copied.entry) != 1)
+        return Writer::ZipCipher::none;
+    const ZipEntryCoding* coding = sourceCoding(copied.index);
+    if (coding && coding->encryption)
+        return cipherOf(coding->encryption);
+    if (!writer_.spec().password || writer_.spec().password->empty())
+        throw ArchiveError::failed("“" + displayName(copied.path) +
+                                   "” is encrypted in a way the archive does not tell clearly, so it cannot "
+                                   "be kept encrypted. Nothing was changed.");
+    return Writer::ZipCipher::asSpec;
 }
 
 // A tar output keeps the link, under the target's new path, while the target stays in the archive (a
@@ -468,11 +475,6 @@ void Rewriter::writeFilledLink(const LinkToFill& link, archive_entry* entry, con
         writer_.addFile(link.name, data, buffer(), 0644u, {}, stop_);
 }
 
-void Rewriter::writeFolderOnce(const std::string& path) {
-    if (firstOfFolder(path))
-        writer_.addDirectory(path, 0755, now());
-}
-
 void Rewriter::streamFile(const CopiedEntry& copied) {
     writer_.writeCopiedHeader(copied.entry, copied.name, archive_entry_size(copied.entry));
     const std::string shown = displayName(copied.newPath);
@@ -490,39 +492,16 @@ void Rewriter::spoolFile(const CopiedEntry& copied) {
     removeQuietly(spool_);
 }
 
-void Rewriter::writeNewFolders(const std::vector<std::string>& folders) {
-    for (const std::string& folder : folders)
-        if (const std::string path = normalize(folder); !path.empty())
-            writeFolderOnce(path);
-}
-
-void Rewriter::writeAncestors(const std::string& prefix) {
-    for (size_t end = 0; end != std::string::npos;) {
-        end = prefix.find('/', end + 1);
-        writeFolderOnce(prefix.substr(0, end));
-    }
-}
-
-// Added folders, like copied ones, are written only when the new archive does not hold them yet.
-void Rewriter::writeAdded(const std::vector<DiskItem>& items) {
-    std::vector<DiskItem> toWrite;
-    toWrite.reserve(items.size());
-    for (const DiskItem& item : items)
-        if (item.kind != DiskItem::Kind::dir || firstOfFolder(composedName(item.rel)))
-            toWrite.push_back(item);
-    writer_.setZipMethod(Writer::ZipMethod::asSpec);
-    writer_.setZipCipher(Writer::ZipCipher::asSpec);
+// Every added file is written as the WriterSpec asks.
+void Rewriter::writeAdditions(const Additions& additions) {
     int64_t addedBytes = 0;
-    writer_.write(
-        toWrite, buffer(),
+    files_ += added_.write(
+        writer_, additions, buffer(),
         [&](size_t bytes, const std::string& rel) {
             addedBytes += static_cast<int64_t>(bytes);
             throttle_.tick({reader_.compressedBytesConsumed() + addedBytes, total_, displayName(rel)});
         },
         stop_);
-    for (const DiskItem& item : items)
-        if (item.kind == DiskItem::Kind::file)
-            ++files_;
 }
 
 // Whether a rename's new path names a place inside the archive: not empty, not absolute, without "."
@@ -616,6 +595,28 @@ void checkAddedNames(const std::vector<DiskItem>& added, const std::vector<std::
         requireNameFits(format, normalize(folder) + "/");
 }
 
+// An edit of a ZIP that keeps it a ZIP copies the entries it keeps as they are stored, when the source
+// can be trusted for that (editZipByCopy); the files written, or nothing when it is not done.
+std::optional<int> copyZipEntries(const fs::path& source, const fs::path& temporary, const WriterSpec& spec,
+                                  const std::optional<std::string>& password, const CopyRules& rules,
+                                  const Additions& additions, int64_t total, const ProgressHandler& progress,
+                                  std::stop_token stop) {
+    if (!rules.keepCompression || spec.format != OutFormat::zip)
+        return std::nullopt;
+    const CopyRules composed = composedRules(rules);
+    const ZipEntryEdit edit = [&](const std::string& stored, bool isFolder) -> std::optional<ZipEntryPlace> {
+        const std::string path = matchKey(stored);
+        const std::optional<std::string> newPath = keptPath(path, isFolder, composed);
+        if (!newPath)
+            return std::nullopt;
+        refuseFileOverFolder(*newPath, isFolder, composed.addedFiles);
+        if (*newPath == path)
+            return ZipEntryPlace{path, std::nullopt};
+        return ZipEntryPlace{*newPath, isFolder ? *newPath + "/" : *newPath};
+    };
+    return editZipByCopy(source, temporary, spec, password, edit, additions, total, progress, stop);
+}
+
 } // namespace
 
 WriteResult rewrite(const fs::path& source, const fs::path& destination, const WriterSpec& spec,
@@ -647,13 +648,17 @@ WriteResult rewrite(const fs::path& source, const fs::path& destination, const W
     std::optional<Rewriter> rewriter;
     try {
         const HeldFile held(temporary, 0666); // known to be written until it has been moved into place
+        const Additions additions{edits.newFolders, prefix, added};
+        if (const std::optional<int> copied = copyZipEntries(source, temporary, spec, password, rules, additions,
+                                                             total, progress, stop)) {
+            requireUnchanged(destination, read);
+            moveIntoPlace(temporary, destination, read);
+            return {destination, *copied, total, outputSize(destination)};
+        }
         rewriter.emplace(source, temporary, spec, password, rules, total, progress, stop);
         rewriter->copyEntries();
         rewriter->fillLinks();
-        rewriter->writeNewFolders(edits.newFolders);
-        if (!added.empty() && !prefix.empty())
-            rewriter->writeAncestors(prefix);
-        rewriter->writeAdded(added);
+        rewriter->writeAdditions(additions);
         const bool zipToZip = rewriter->readsZip() && spec.format == OutFormat::zip;
         rewriter->finish();
         if (zipToZip) // libarchive writes no comments: the source's are put in afterwards

@@ -4,6 +4,7 @@
 #include "ZipRecordLayout.h"
 
 #include <algorithm>
+#include <iterator>
 #include <stdexcept>
 #include <utility>
 
@@ -28,10 +29,16 @@ struct Record {
     std::string bytes;
 };
 
+// The segments follow each other in the stream's order, so the one holding an offset is found by halves.
 uint64_t fileOffsetOf(uint64_t streamOffset, const std::vector<StreamSegment>& segments) {
-    for (const StreamSegment& segment : segments)
-        if (streamOffset >= segment.streamOffset && streamOffset < segment.streamOffset + segment.length)
+    const auto after = std::upper_bound(
+        segments.begin(), segments.end(), streamOffset,
+        [](uint64_t offset, const StreamSegment& segment) { return offset < segment.streamOffset; });
+    if (after != segments.begin()) {
+        const StreamSegment& segment = *std::prev(after);
+        if (streamOffset - segment.streamOffset < segment.length)
             return segment.fileOffset + (streamOffset - segment.streamOffset);
+    }
     throw std::runtime_error("a ZIP entry lies outside what its stream wrote");
 }
 

@@ -15,7 +15,8 @@ struct StreamSegment {
 };
 
 // The part of one ZIP stream's output that its writer produced at the end: its central directory
-// records followed by its end records, and the segments its entries were written in.
+// records followed by its end records, and the segments its entries were written in, in the order
+// of the stream's offsets.
 struct ZipStreamEnd {
     std::string directory;
     std::vector<StreamSegment> segments;
