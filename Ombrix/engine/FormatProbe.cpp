@@ -1,7 +1,9 @@
 #include "FormatProbe.h"
 
+#include "LittleEndian.h"
 #include "Reader.h"
 #include "ZipCentralDirectory.h"
+#include "ZipEntryLayout.h"
 
 #include <archive.h>
 #include <archive_entry.h>
@@ -33,12 +35,35 @@ std::optional<WriterSpec> tarSpec(const std::vector<int>& filters) {
     }
 }
 
+// How the entries of a ZIP are encrypted as libarchive finds its directory, which the engine's own walk
+// may miss (bytes put before the archive that its offsets do not count, or an end record that counts
+// fewer entries than it has): AES-256 when any entry uses WinZip AES, else ZipCrypto; nothing when no
+// entry is encrypted or the layout cannot be trusted.
+std::optional<ZipEncryption> encryptionInLayout(const std::filesystem::path& url) {
+    constexpr size_t methodOffset = 10; // in a central directory record
+    constexpr uint16_t aesMethod = 99;
+    const std::optional<ZipLayout> layout = zipLayout(url);
+    if (!layout)
+        return std::nullopt;
+    std::optional<ZipEncryption> found;
+    for (const ZipStoredEntry& entry : layout->entries) {
+        if (!entry.isEncrypted())
+            continue;
+        if (LittleEndian::le16(entry.record.data() + methodOffset) == aesMethod)
+            return ZipEncryption::aes256;
+        found = ZipEncryption::zipCrypto;
+    }
+    return found;
+}
+
 // An edited ZIP keeps its encryption: entries encrypted with AES stay AES, with ZipCrypto stay
 // ZipCrypto (which more tools can read), and a plain ZIP stays plain even when a password was given.
 // Without a readable central directory, the first entry tells whether the archive is encrypted.
 WriterSpec zipSpec(const std::filesystem::path& url, const std::optional<std::string>& password,
                    bool firstEncrypted) {
     std::optional<ZipEncryption> encryption = zipEncryption(url);
+    if (!encryption)
+        encryption = encryptionInLayout(url);
     if (!encryption && firstEncrypted)
         encryption = ZipEncryption::aes256;
     if (!encryption)

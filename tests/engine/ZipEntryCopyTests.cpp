@@ -329,6 +329,25 @@ class EncryptedEntryAfterEditTest : public ::testing::TestWithParam<MisleadingZi
 protected:
     EncryptedEntryAfterEditTest() { ArchiveEngine::localeOnce(); }
 
+    // Makes the source `archive` of the test's kind.
+    void makeSource() {
+        for (const char* tool : {"zip", "python3"})
+            ASSERT_TRUE(hasTool(tool)) << tool << " is needed to make the source";
+        const MisleadingZip& source = GetParam();
+        writeFile(dir / "src" / "a_plain.txt", "plain\n");
+        writeFile(dir / "src" / "secret.txt", "the secret\n");
+        writeFile(dir / "src" / "other.txt", "other\n");
+        const std::string in = "cd " + shellQuoted(dir / "src") + " && ";
+        const CommandResult made = run(in + "zip -q ../m.zip a_plain.txt && zip -q -P pw ../m.zip secret.txt && "
+                                            "zip -q ../m.zip other.txt && python3 -c \"import sys, zipfile\n"
+                                            "d = bytearray(open('../m.zip', 'rb').read())\n"
+                                            "first = zipfile.ZipFile('../m.zip').start_dir\n"
+                                            "if " + std::string(source.differingRecord ? "True" : "False") +
+                                            ": d[first + 8] |= 2\n" + source.damage +
+                                            "\nopen('../a.zip', 'wb').write(d)\" 2>&1");
+        ASSERT_EQ(made.exitCode, 0) << made.output;
+    }
+
     TempDir dir;
     TempDir temp;
     fs::path archive = dir / "a.zip";
@@ -337,21 +356,8 @@ protected:
 // Deleting another entry with the password leaves the encrypted entry encrypted, whether the edit copies
 // the entries or refuses to write.
 TEST_P(EncryptedEntryAfterEditTest, StillNeedsItsPassword) {
-    for (const char* tool : {"zip", "python3"})
-        ASSERT_TRUE(hasTool(tool)) << tool << " is needed to make the source";
+    ASSERT_NO_FATAL_FAILURE(makeSource());
     const MisleadingZip& source = GetParam();
-    writeFile(dir / "src" / "a_plain.txt", "plain\n");
-    writeFile(dir / "src" / "secret.txt", "the secret\n");
-    writeFile(dir / "src" / "other.txt", "other\n");
-    const std::string in = "cd " + shellQuoted(dir / "src") + " && ";
-    const CommandResult made = run(in + "zip -q ../m.zip a_plain.txt && zip -q -P pw ../m.zip secret.txt && "
-                                        "zip -q ../m.zip other.txt && python3 -c \"import sys, zipfile\n"
-                                        "d = bytearray(open('../m.zip', 'rb').read())\n"
-                                        "first = zipfile.ZipFile('../m.zip').start_dir\n"
-                                        "if " + std::string(source.differingRecord ? "True" : "False") +
-                                        ": d[first + 8] |= 2\n" + source.damage +
-                                        "\nopen('../a.zip', 'wb').write(d)\" 2>&1");
-    ASSERT_EQ(made.exitCode, 0) << made.output;
     const std::string before = readFile(archive);
 
     bool refused = false;
@@ -377,6 +383,27 @@ TEST_P(EncryptedEntryAfterEditTest, StillNeedsItsPassword) {
     const std::string names =
         refused ? "['a_plain.txt', 'other.txt', 'secret.txt']" : "['a_plain.txt', 'secret.txt']";
     EXPECT_EQ(read.output, names + " 1\nthe secret\npassword needed\n");
+}
+
+// A file added to such an archive is encrypted as its encrypted entry is, although the engine's own
+// walk of the directory finds no encrypted entry there.
+TEST_P(EncryptedEntryAfterEditTest, AnAddedFileIsEncryptedToo) {
+    ASSERT_NO_FATAL_FAILURE(makeSource());
+    if (GetParam().differingRecord)
+        GTEST_SKIP() << "a directory that disagrees with its entries tells nothing of its encryption";
+    writeFile(dir / "new.txt", "added\n");
+
+    const std::optional<WriterSpec> spec = ArchiveEngine::rewriteSpec(archive, "pw");
+    ASSERT_TRUE(spec);
+    ASSERT_EQ(spec->password, std::optional<std::string>("pw"));
+    ArchiveEngine::rewrite(archive, archive, *spec, "pw",
+                           RewriteEdits{.adds = {dir / "new.txt"}, .keepCompression = true}, {}, {}, temp.path());
+
+    const CommandResult read = run("python3 -c \"import sys, zipfile\n"
+                                   "z = zipfile.ZipFile(sys.argv[1])\n"
+                                   "print(z.getinfo('new.txt').flag_bits & 1, z.read('new.txt', pwd=b'pw').decode().strip())\" " +
+                                   shellQuoted(archive) + " 2>&1");
+    EXPECT_EQ(read.output, "1 added\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(Sources, EncryptedEntryAfterEditTest, ::testing::ValuesIn(misleadingZips),
