@@ -4,6 +4,7 @@
 #include "Reader.h"
 #include "ZipCentralDirectory.h"
 #include "ZipEntryLayout.h"
+#include "ZipRecordLayout.h"
 
 #include <archive.h>
 #include <archive_entry.h>
@@ -40,8 +41,6 @@ std::optional<WriterSpec> tarSpec(const std::vector<int>& filters) {
 // fewer entries than it has): AES-256 when any entry uses WinZip AES, else ZipCrypto; nothing when no
 // entry is encrypted or the layout cannot be trusted.
 std::optional<ZipEncryption> encryptionInLayout(const std::filesystem::path& url) {
-    constexpr size_t methodOffset = 10; // in a central directory record
-    constexpr uint16_t aesMethod = 99;
     const std::optional<ZipLayout> layout = zipLayout(url);
     if (!layout)
         return std::nullopt;
@@ -49,7 +48,7 @@ std::optional<ZipEncryption> encryptionInLayout(const std::filesystem::path& url
     for (const ZipStoredEntry& entry : layout->entries) {
         if (!entry.isEncrypted())
             continue;
-        if (LittleEndian::le16(entry.record.data() + methodOffset) == aesMethod)
+        if (LittleEndian::le16(entry.record.data() + ZipRecordLayout::recordMethodAt) == ZipRecordLayout::aesMethod)
             return ZipEncryption::aes256;
         found = ZipEncryption::zipCrypto;
     }

@@ -34,7 +34,6 @@ constexpr size_t longestComment = 65535;
 constexpr uint64_t largestDirectory = 0x1FFFFFFF;
 constexpr uint16_t zip64Tag = 0x0001;
 constexpr uint16_t aesTag = 0x9901;
-constexpr uint16_t aesMethod = 99;
 
 using Bytes = std::vector<char>;
 

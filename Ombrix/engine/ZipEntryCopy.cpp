@@ -20,7 +20,6 @@ using namespace ZipRecordLayout;
 using LittleEndian::le16;
 using LittleEndian::putLe;
 
-constexpr size_t localHeaderSize = 30;
 constexpr uint16_t utf8Flag = 0x0800;
 constexpr uint16_t unicodePathId = 0x7075; // Info-ZIP's copy of the name in UTF-8
 constexpr size_t endCommentLengthAt = 20;

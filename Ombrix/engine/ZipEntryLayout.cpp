@@ -22,9 +22,6 @@ using LittleEndian::le64;
 
 constexpr size_t endSearchWindow = 16 * 1024; // libarchive looks for the end record in this tail only
 constexpr uint64_t largestDirectory = 0x1FFFFFFF;
-constexpr size_t localHeaderSize = 30;
-constexpr uint32_t localSignature = 0x04034B50;
-constexpr uint32_t descriptorSignature = 0x08074B50;
 constexpr uint16_t sizesFollowFlag = 0x0008;
 constexpr uint64_t largestOffset = std::numeric_limits<int64_t>::max();
 
