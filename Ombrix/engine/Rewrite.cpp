@@ -649,24 +649,23 @@ WriteResult rewrite(const fs::path& source, const fs::path& destination, const W
     try {
         const HeldFile held(temporary, 0666); // known to be written until it has been moved into place
         const Additions additions{edits.newFolders, prefix, added};
-        if (const std::optional<int> copied = copyZipEntries(source, temporary, spec, password, rules, additions,
-                                                             total, progress, stop)) {
-            requireUnchanged(destination, read);
-            moveIntoPlace(temporary, destination, read);
-            return {destination, *copied, total, outputSize(destination)};
+        std::optional<int> written =
+            copyZipEntries(source, temporary, spec, password, rules, additions, total, progress, stop);
+        if (!written) {
+            rewriter.emplace(source, temporary, spec, password, rules, total, progress, stop);
+            rewriter->copyEntries();
+            rewriter->fillLinks();
+            rewriter->writeAdditions(additions);
+            const bool zipToZip = rewriter->readsZip() && spec.format == OutFormat::zip;
+            rewriter->finish();
+            if (zipToZip) // libarchive writes no comments: the source's are put in afterwards
+                carryZipComments(source, temporary, [&](const std::string& path, bool isFolder) {
+                    return keptPath(path, isFolder, rules);
+                });
+            written = rewriter->files();
+            rewriter.reset();
         }
-        rewriter.emplace(source, temporary, spec, password, rules, total, progress, stop);
-        rewriter->copyEntries();
-        rewriter->fillLinks();
-        rewriter->writeAdditions(additions);
-        const bool zipToZip = rewriter->readsZip() && spec.format == OutFormat::zip;
-        rewriter->finish();
-        if (zipToZip) // libarchive writes no comments: the source's are put in afterwards
-            carryZipComments(source, temporary, [&](const std::string& path, bool isFolder) {
-                return keptPath(path, isFolder, rules);
-            });
-        files = rewriter->files();
-        rewriter.reset();
+        files = *written;
         requireUnchanged(destination, read);
         moveIntoPlace(temporary, destination, read);
     } catch (...) {
