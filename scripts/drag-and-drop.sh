@@ -51,7 +51,7 @@ printf 'other\n' >"$WORK/src/other.txt"
 
 fifo=$WORK/displayfd
 mkfifo "$fifo"
-Xvfb -displayfd 3 -screen 0 2400x900x24 -nolisten tcp 3>"$fifo" >/dev/null 2>&1 &
+Xvfb -displayfd 3 -screen 0 2400x900x24 -nolisten tcp -noreset 3>"$fifo" >/dev/null 2>&1 &
 PIDS+=($!)
 read -r -t 10 number <"$fifo" || fail "Xvfb did not start"
 export DISPLAY=:$number QT_QPA_PLATFORM=xcb LC_ALL=C.UTF-8

@@ -116,7 +116,7 @@ make_folders() {
 start_display() {
   local fifo=$WORK/displayfd
   mkfifo "$fifo"
-  Xvfb -displayfd 3 -screen 0 "$SCREEN" -nolisten tcp -br 3>"$fifo" >/dev/null 2>&1 &
+  Xvfb -displayfd 3 -screen 0 "$SCREEN" -nolisten tcp -noreset -br 3>"$fifo" >/dev/null 2>&1 &
   XVFB_PID=$!
   local number
   read -r -t 10 number <"$fifo" || fail "Xvfb did not start"

@@ -25,7 +25,7 @@ protected:
         for (const char* tool : {"Xvfb", "xdotool"})
             ASSERT_TRUE(testsupport::hasTool(tool)) << tool << " is missing: run scripts/install-deps.sh";
         // Xvfb picks a free display and writes its number to the descriptor given (its output).
-        xvfb.start("Xvfb", {"-displayfd", "1", "-screen", "0", "1280x800x24", "-nolisten", "tcp"});
+        xvfb.start("Xvfb", {"-displayfd", "1", "-screen", "0", "1280x800x24", "-nolisten", "tcp", "-noreset"});
         ASSERT_TRUE(xvfb.waitForReadyRead(10000)) << "Xvfb did not start";
         display = ":" + QString::fromLatin1(xvfb.readLine()).trimmed();
 
