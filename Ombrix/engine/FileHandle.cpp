@@ -80,6 +80,13 @@ size_t FileHandle::read(std::span<char> buffer) {
     return done;
 }
 
+std::string FileHandle::readAt(uint64_t offset, size_t length) {
+    std::string bytes(length, '\0');
+    seek(static_cast<int64_t>(offset));
+    bytes.resize(read(bytes));
+    return bytes;
+}
+
 void FileHandle::write(std::span<const char> data) {
     if (const int error = writeAll(fd_, data); error != 0)
         throwFileError("Cannot write file", path_, error);

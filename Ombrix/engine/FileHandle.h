@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <span>
+#include <string>
 
 namespace ArchiveEngine {
 
@@ -28,6 +29,8 @@ public:
 
     // Reads until `buffer` is full or the file ends; returns the number of bytes read (0 at the end).
     size_t read(std::span<char> buffer);
+    // Reads `length` bytes at `offset`; fewer when the file ends first.
+    std::string readAt(uint64_t offset, size_t length);
     // Writes all of `data`.
     void write(std::span<const char> data);
     // Moves to `offset` bytes from the start of the file (>= 0).

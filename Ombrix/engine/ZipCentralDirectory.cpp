@@ -31,7 +31,6 @@ struct ZipRecord {
 
 // Layout of the ZIP application note's records; all numbers little-endian.
 constexpr size_t longestComment = 65535;
-constexpr uint64_t largestDirectory = 0x1FFFFFFF;
 constexpr uint16_t zip64Tag = 0x0001;
 constexpr uint16_t aesTag = 0x9901;
 

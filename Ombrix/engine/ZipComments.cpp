@@ -26,12 +26,7 @@ using LittleEndian::le16;
 using LittleEndian::le32;
 using LittleEndian::putLe;
 
-// Layout of the ZIP application note's records; all numbers little-endian.
-constexpr size_t nameLengthAt = 28; // …then the extra field's length and the comment's
-constexpr size_t extraLengthAt = 30;
-constexpr size_t commentLengthAt = 32;
-constexpr size_t endSizeAt = 12; // the directory's size in the end record
-constexpr size_t endCommentLengthAt = 20;
+constexpr size_t endSizeAt = 12;          // the directory's size in the end record
 constexpr size_t zip64SizeAt = 40;        // the directory's size in the ZIP64 end record
 constexpr size_t locatorRecordAt = 8;     // where the locator says the ZIP64 end record is
 constexpr size_t chunkSize = 1 << 20;
@@ -44,19 +39,12 @@ struct Comments {
 };
 
 std::string_view nameOf(std::span<const char> record) {
-    return {record.data() + headerSize, le16(record.data() + nameLengthAt)};
+    return {record.data() + headerSize, le16(record.data() + recordNameLengthAt)};
 }
 std::string_view commentOf(std::span<const char> record) {
-    const size_t at = headerSize + le16(record.data() + nameLengthAt) + le16(record.data() + extraLengthAt);
-    return {record.data() + at, le16(record.data() + commentLengthAt)};
-}
-
-// Reads `length` bytes at `offset`; fewer when the file ends first.
-std::string readAt(FileHandle& file, uint64_t offset, size_t length) {
-    std::string bytes(length, '\0');
-    file.seek(static_cast<int64_t>(offset));
-    bytes.resize(file.read(bytes));
-    return bytes;
+    const size_t at =
+        headerSize + le16(record.data() + recordNameLengthAt) + le16(record.data() + recordExtraLengthAt);
+    return {record.data() + at, le16(record.data() + recordCommentLengthAt)};
 }
 
 // The source's comments, keyed by where its entries go. Nothing at all when its directory is unusable.
@@ -67,10 +55,10 @@ Comments commentsOf(const fs::path& source, const KeptPath& keptPath) {
     Comments comments;
     try {
         FileHandle file = openForReading(source);
-        const std::string end = readAt(file, place->endRecordOffset, endRecordSize);
+        const std::string end = file.readAt(place->endRecordOffset, endRecordSize);
         if (end.size() == endRecordSize)
             comments.archive =
-                readAt(file, place->endRecordOffset + endRecordSize, le16(end.data() + endCommentLengthAt));
+                file.readAt(place->endRecordOffset + endRecordSize, le16(end.data() + endCommentLengthAt));
         forEachZipDirectoryRecord(source, *place, [&](std::span<const char> record) {
             const std::string_view comment = commentOf(record);
             if (comment.empty())
@@ -121,7 +109,7 @@ uint64_t appendCommentedDirectory(FileHandle& file, uint64_t fileEnd, const fs::
             return;
         }
         std::string header(kept.substr(0, headerSize));
-        putLe(header.data() + commentLengthAt, found->second.size(), 2);
+        putLe(header.data() + recordCommentLengthAt, found->second.size(), 2);
         out.add(header);
         out.add(kept.substr(headerSize));
         out.add(found->second);
@@ -192,7 +180,7 @@ void carryZipComments(const fs::path& source, const fs::path& output, const Kept
     FileHandle file = openForUpdate(output);
     const uint64_t fileEnd = fs::file_size(output);
     const uint64_t tailStart = place->directoryOffset + place->directorySize;
-    const std::string tail = readAt(file, tailStart, static_cast<size_t>(fileEnd - tailStart));
+    const std::string tail = file.readAt(tailStart, static_cast<size_t>(fileEnd - tailStart));
     uint64_t directorySize = place->directorySize;
     if (!comments.entries.empty())
         directorySize = appendCommentedDirectory(file, fileEnd, output, *place, comments);

@@ -22,7 +22,6 @@ using LittleEndian::putLe;
 
 constexpr uint16_t utf8Flag = 0x0800;
 constexpr uint16_t unicodePathId = 0x7075; // Info-ZIP's copy of the name in UTF-8
-constexpr size_t endCommentLengthAt = 20;
 
 // The fields that a rename changes, at their places in a local header and in a directory record.
 struct NameFields {
@@ -31,8 +30,8 @@ struct NameFields {
     size_t nameLengthAt;
     size_t extraLengthAt;
 };
-constexpr NameFields localFields{localHeaderSize, 6, 26, 28};
-constexpr NameFields recordFields{headerSize, 8, 28, 30};
+constexpr NameFields localFields{localHeaderSize, localFlagsAt, localNameLengthAt, localExtraLengthAt};
+constexpr NameFields recordFields{headerSize, recordFlagsAt, recordNameLengthAt, recordExtraLengthAt};
 
 // The extra field without its Unicode path blocks, which would name the entry as it was.
 std::string withoutUnicodePath(std::string_view extra) {
@@ -65,11 +64,15 @@ std::string renamed(std::string_view header, const NameFields& fields, const std
     return out;
 }
 
-std::string readAt(FileHandle& file, uint64_t offset, size_t length) {
-    std::string bytes(length, '\0');
-    file.seek(static_cast<int64_t>(offset));
-    if (file.read(bytes) != length)
-        throw std::runtime_error("a ZIP file ended before its entries did");
+[[noreturn]] void sourceEnded() {
+    throw std::runtime_error("a ZIP file ended before its entries did");
+}
+
+// Reads `length` bytes at `offset`, all of them.
+std::string readWhole(FileHandle& file, uint64_t offset, size_t length) {
+    std::string bytes = file.readAt(offset, length);
+    if (bytes.size() != length)
+        sourceEnded();
     return bytes;
 }
 
@@ -91,7 +94,7 @@ public:
                 throw ArchiveError::cancelled();
             const size_t step = static_cast<size_t>(std::min<uint64_t>(length, buffer_.size()));
             if (from.read(buffer_.first(step)) != step)
-                throw std::runtime_error("a ZIP file ended before its entries did");
+                sourceEnded();
             add({buffer_.data(), step});
             length -= step;
             offset += step;
@@ -128,7 +131,8 @@ public:
             return;
         }
         flush(entry.dataOffset);
-        const std::string header = readAt(file_, entry.headerOffset, entry.dataOffset - entry.headerOffset);
+        const std::string header =
+            readWhole(file_, entry.headerOffset, entry.dataOffset - entry.headerOffset);
         out_.add(renamed(header, localFields, *kept.newName));
         runEnd_ = entry.end;
         stream_.directory += renamed(entry.record, recordFields, *kept.newName);
@@ -163,7 +167,7 @@ ZipStreamEnd copyAdded(const fs::path& added, Output& out) {
     FileHandle file = openForReading(added);
     const uint64_t base = out.written();
     out.copy(file, 0, place->directoryOffset, {});
-    return {readAt(file, place->directoryOffset, static_cast<size_t>(place->directorySize)),
+    return {readWhole(file, place->directoryOffset, static_cast<size_t>(place->directorySize)),
             {{0, base, place->directoryOffset}}};
 }
 

@@ -21,7 +21,6 @@ using LittleEndian::le32;
 using LittleEndian::le64;
 
 constexpr size_t endSearchWindow = 16 * 1024; // libarchive looks for the end record in this tail only
-constexpr uint64_t largestDirectory = 0x1FFFFFFF;
 constexpr uint16_t sizesFollowFlag = 0x0008;
 constexpr uint64_t largestOffset = std::numeric_limits<int64_t>::max();
 
@@ -32,13 +31,6 @@ struct DirectoryClaim {
     uint64_t searchFrom = 0;      // where the search for its first record starts
     std::string comment;
 };
-
-std::string readAt(FileHandle& file, uint64_t offset, size_t length) {
-    std::string bytes(length, '\0');
-    file.seek(static_cast<int64_t>(offset));
-    bytes.resize(file.read(bytes));
-    return bytes;
-}
 
 bool hasSignature(std::string_view bytes, size_t at, uint32_t signature) {
     return at + 4 <= bytes.size() && le32(bytes.data() + at) == signature;
@@ -64,7 +56,7 @@ bool readZip64Record(FileHandle& file, uint64_t fileSize, const char* locator, D
     const uint64_t at = le64(locator + 8);
     if (at > fileSize || fileSize - at < zip64RecordSize)
         return false;
-    const std::string record = readAt(file, at, zip64RecordSize);
+    const std::string record = file.readAt(at, zip64RecordSize);
     const uint64_t length = le64(record.data() + 4) + 12;
     if (length < zip64RecordSize || length > endSearchWindow || length > fileSize - at ||
         le32(record.data() + 16) != 0 || le32(record.data() + 20) != 0 ||
@@ -81,7 +73,7 @@ std::optional<DirectoryClaim> findDirectoryClaim(FileHandle& file, uint64_t file
     if (window < endRecordSize + 1)
         return std::nullopt;
     const uint64_t windowStart = fileSize - window;
-    const std::string tail = readAt(file, windowStart, window);
+    const std::string tail = file.readAt(windowStart, window);
     size_t at = window - endRecordSize;
     while (at > 0 && !hasSignature(tail, at, endSignature))
         --at;
@@ -92,7 +84,7 @@ std::optional<DirectoryClaim> findDirectoryClaim(FileHandle& file, uint64_t file
     bool found = readEndRecord(tail.data() + at, claim.endOffset, claim);
     if (at >= locatorSize && hasSignature(tail, at - locatorSize, locatorSignature))
         found = readZip64Record(file, fileSize, tail.data() + at - locatorSize, claim) || found;
-    const size_t commentLength = le16(tail.data() + at + 20);
+    const size_t commentLength = le16(tail.data() + at + endCommentLengthAt);
     if (!found || at + endRecordSize + commentLength > window)
         return std::nullopt;
     claim.comment = tail.substr(at + endRecordSize, commentLength);
@@ -108,7 +100,7 @@ bool isDirectoryStart(const char* bytes) {
 std::optional<uint64_t> findDirectoryStart(FileHandle& file, uint64_t from, uint64_t fileSize) {
     constexpr size_t chunk = 1 << 20;
     for (uint64_t at = from; at + 4 <= fileSize; at += chunk - 3) {
-        const std::string bytes = readAt(file, at, chunk);
+        const std::string bytes = file.readAt(at, chunk);
         for (size_t i = 0; i + 4 <= bytes.size(); ++i)
             if (isDirectoryStart(bytes.data() + i))
                 return at + i;
@@ -161,14 +153,14 @@ std::optional<std::vector<ZipStoredEntry>> readRecords(const std::string& direct
         if (!hasSignature(directory, at, headerSignature) || directory.size() - at < headerSize)
             return std::nullopt;
         const char* fixed = directory.data() + at;
-        const size_t nameLength = le16(fixed + 28);
-        const size_t extraLength = le16(fixed + 30);
-        const size_t length = headerSize + nameLength + extraLength + le16(fixed + 32);
+        const size_t nameLength = le16(fixed + recordNameLengthAt);
+        const size_t extraLength = le16(fixed + recordExtraLengthAt);
+        const size_t length = headerSize + nameLength + extraLength + le16(fixed + recordCommentLengthAt);
         if (directory.size() - at < length)
             return std::nullopt;
         ZipStoredEntry entry;
         entry.record = directory.substr(at, length);
-        entry.flags = le16(fixed + 8);
+        entry.flags = le16(fixed + recordFlagsAt);
         const uint32_t recorded = le32(fixed + 42);
         const int64_t shifted = static_cast<int64_t>(recorded) + correction;
         // libarchive takes the ZIP64 offset where the shifted one is escaped; only an unshifted archive
@@ -212,14 +204,15 @@ std::optional<size_t> descriptorLength(std::string_view bytes, uint32_t crc, con
 bool placeEntry(FileHandle& file, uint64_t fileSize, ZipStoredEntry& entry) {
     if (entry.headerOffset > fileSize || fileSize - entry.headerOffset < localHeaderSize)
         return false;
-    const std::string fixed = readAt(file, entry.headerOffset, localHeaderSize);
+    const std::string fixed = file.readAt(entry.headerOffset, localHeaderSize);
     const char* record = entry.record.data();
-    const size_t nameLength = le16(fixed.data() + 26);
-    const size_t extraLength = le16(fixed.data() + 28);
-    if (le32(fixed.data()) != localSignature || le16(fixed.data() + 6) != entry.flags ||
-        le16(fixed.data() + 8) != le16(record + 10) || nameLength != le16(record + 28))
+    const size_t nameLength = le16(fixed.data() + localNameLengthAt);
+    const size_t extraLength = le16(fixed.data() + localExtraLengthAt);
+    if (le32(fixed.data()) != localSignature || le16(fixed.data() + localFlagsAt) != entry.flags ||
+        le16(fixed.data() + 8) != le16(record + recordMethodAt) ||
+        nameLength != le16(record + recordNameLengthAt))
         return false;
-    const std::string rest = readAt(file, entry.headerOffset + localHeaderSize, nameLength + extraLength);
+    const std::string rest = file.readAt(entry.headerOffset + localHeaderSize, nameLength + extraLength);
     if (rest.size() != nameLength + extraLength || rest.compare(0, nameLength, entry.name()) != 0)
         return false;
     WideFields local{le32(fixed.data() + 22), le32(fixed.data() + 18), 0};
@@ -239,7 +232,7 @@ bool placeEntry(FileHandle& file, uint64_t fileSize, ZipStoredEntry& entry) {
         return false;
     entry.end = entry.dataOffset + entry.compressedSize;
     if (sizesFollow) {
-        const auto length = descriptorLength(readAt(file, entry.end, 24), crc, entry, local.zip64Block);
+        const auto length = descriptorLength(file.readAt(entry.end, 24), crc, entry, local.zip64Block);
         if (!length)
             return false;
         entry.end += *length;
@@ -270,7 +263,7 @@ std::optional<ZipLayout> readLayout(const fs::path& url) {
     if (!start || *start > claim->endOffset || claim->endOffset - *start > largestDirectory)
         return std::nullopt;
     const int64_t correction = static_cast<int64_t>(*start) - static_cast<int64_t>(claim->recordedOffset);
-    const std::string directory = readAt(file, *start, static_cast<size_t>(claim->endOffset - *start));
+    const std::string directory = file.readAt(*start, static_cast<size_t>(claim->endOffset - *start));
     std::optional<std::vector<ZipStoredEntry>> entries = readRecords(directory, correction);
     if (!entries)
         return std::nullopt;
@@ -286,7 +279,7 @@ std::optional<ZipLayout> readLayout(const fs::path& url) {
 } // namespace
 
 std::string_view ZipStoredEntry::name() const {
-    return std::string_view(record).substr(headerSize, le16(record.data() + 28));
+    return std::string_view(record).substr(headerSize, le16(record.data() + recordNameLengthAt));
 }
 
 std::optional<ZipLayout> zipLayout(const fs::path& url) {
