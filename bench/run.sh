@@ -207,19 +207,24 @@ bench_create() {
   done
 }
 
+# One entry deleted from a ZIP of a few large entries and from one of 500,000 small ones: the time of
+# the copy, and the cost of each entry kept.
 bench_delete() {
-  local original="$CORPUS/mixed.zip" work="$WORK/delete.zip" entry
-  # head ends the listing early; the pipe's SIGPIPE must not end the whole run.
-  entry=$(unzip -Z1 "$original" | grep -v '/$' | head -1 || true)
-  local copy="cp '$original' '$work'"
-  start_table
-  measure "ombrix delete (rewrite)" "'$ENGINE' delete '$work' '$entry'" "$copy"
-  [ -n "$BASELINE" ] && measure "ombrix delete (rewrite) @$BASELINE" "'$BASE_ENGINE' delete '$work' '$entry'" "$copy"
-  # A save of ours is flushed to disk before it takes the archive's name; the peers' saves are flushed too.
-  measure "zip -d" "zip -q -d '$work' '$entry' && sync '$work'" "$copy"
-  measure "7zz d" "7zz d -bd '$work' '$entry' && sync '$work'" "$copy"
-  rm -f "$work"
-  print_table "delete $entry from mixed.zip ($(stat -c %s "$original") bytes)" "ombrix delete (rewrite)"
+  local name original work="$WORK/delete.zip" entry copy
+  for name in mixed.zip entries.zip; do
+    original="$CORPUS/$name"
+    # head ends the listing early; the pipe's SIGPIPE must not end the whole run.
+    entry=$(unzip -Z1 "$original" | grep -v '/$' | head -1 || true)
+    copy="cp '$original' '$work'"
+    start_table
+    measure "ombrix delete (rewrite)" "'$ENGINE' delete '$work' '$entry'" "$copy"
+    [ -n "$BASELINE" ] && measure "ombrix delete (rewrite) @$BASELINE" "'$BASE_ENGINE' delete '$work' '$entry'" "$copy"
+    # A save of ours is flushed to disk before it takes the archive's name; the peers' saves are flushed too.
+    measure "zip -d" "zip -q -d '$work' '$entry' && sync '$work'" "$copy"
+    measure "7zz d" "7zz d -bd '$work' '$entry' && sync '$work'" "$copy"
+    rm -f "$work"
+    print_table "delete $entry from $name ($(stat -c %s "$original") bytes)" "ombrix delete (rewrite)"
+  done
 }
 
 # The preview runs whenever a file manager selects a file, so its cost must not grow with the archive:

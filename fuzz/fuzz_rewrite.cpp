@@ -2,11 +2,13 @@
 // names, link targets or archive contents. The first byte chooses the output format and the mode:
 // either the rest is an archive that is converted (with a folder added), or the rest, cut at newlines,
 // gives the names and link targets of entries written by the engine's writer, whose archive is then
-// listed and converted again. With another bit of the first byte, the archive is edited into an
-// encrypted ZIP with a password instead (an entry deleted, one renamed, a folder added), so that the
-// copy of a ZIP's stored entries and its directory merge see hostile directories too.
+// listed and converted again. With another bit of the first byte, the archive is edited with a password
+// instead, as the application edits it (its settings probed, an entry deleted, one renamed, a folder
+// added), so that the probe, the copy of a ZIP's stored entries and its directory merge see hostile
+// directories too.
 #include "ArchiveError.h"
 #include "EngineSetup.h"
+#include "FormatProbe.h"
 #include "InputFolder.h"
 #include "Listing.h"
 #include "OutFormat.h"
@@ -19,6 +21,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -62,12 +65,16 @@ void writeEntries(const fs::path& archive, const WriterSpec& spec, std::string_v
     writer.finish();
 }
 
-// An edit of an encrypted ZIP as the application makes it: read and written with the password.
+// An edit with a password as the application makes it: the settings probed from the archive, then the
+// archive read and written with the password.
 void editWithPassword(const fs::path& input, const fs::path& output, const fs::path& temp) {
-    const WriterSpec spec{OutFormat::zip, 1, "pw", ZipEncryption::zipCrypto};
-    ArchiveEngine::rewrite(input, output, spec, "pw",
-                           {.deletes = {"a"}, .renames = {{"b", "c"}}, .newFolders = {"added"}, .keepCompression = true},
-                           {}, {}, temp);
+    const std::optional<WriterSpec> spec = ArchiveEngine::rewriteSpec(input, "pw");
+    if (!spec)
+        return;
+    ArchiveEngine::rewrite(
+        input, output, *spec, "pw",
+        {.deletes = {"a"}, .renames = {{"b", "c"}}, .newFolders = {"added"}, .keepCompression = true}, {}, {},
+        temp);
 }
 
 } // namespace

@@ -39,13 +39,13 @@ std::optional<WriterSpec> tarSpec(const std::vector<int>& filters) {
 // How the entries of a ZIP are encrypted as libarchive finds its directory, which the engine's own walk
 // may miss (bytes put before the archive that its offsets do not count, or an end record that counts
 // fewer entries than it has): AES-256 when any entry uses WinZip AES, else ZipCrypto; nothing when no
-// entry is encrypted or the layout cannot be trusted.
-std::optional<ZipEncryption> encryptionInLayout(const std::filesystem::path& url) {
-    const std::optional<ZipLayout> layout = zipLayout(url);
-    if (!layout)
+// entry is encrypted or that directory cannot be read.
+std::optional<ZipEncryption> encryptionInFoundDirectory(const std::filesystem::path& url) {
+    const std::optional<std::vector<ZipStoredEntry>> records = zipDirectoryRecords(url);
+    if (!records)
         return std::nullopt;
     std::optional<ZipEncryption> found;
-    for (const ZipStoredEntry& entry : layout->entries) {
+    for (const ZipStoredEntry& entry : *records) {
         if (!entry.isEncrypted())
             continue;
         if (LittleEndian::le16(entry.record.data() + ZipRecordLayout::recordMethodAt) == ZipRecordLayout::aesMethod)
@@ -62,7 +62,7 @@ WriterSpec zipSpec(const std::filesystem::path& url, const std::optional<std::st
                    bool firstEncrypted) {
     std::optional<ZipEncryption> encryption = zipEncryption(url);
     if (!encryption)
-        encryption = encryptionInLayout(url);
+        encryption = encryptionInFoundDirectory(url);
     if (!encryption && firstEncrypted)
         encryption = ZipEncryption::aes256;
     if (!encryption)

@@ -200,8 +200,31 @@ std::optional<size_t> descriptorLength(std::string_view bytes, uint32_t crc, con
     return std::nullopt;
 }
 
+// The file read forward through a window of its bytes: the local headers and data descriptors of small
+// entries lie close together, so that one read serves many of them.
+class WindowedFile {
+public:
+    explicit WindowedFile(FileHandle& file) : file_(file) {}
+
+    // Reads `length` bytes at `offset`; fewer when the file ends first.
+    std::string readAt(uint64_t offset, size_t length) {
+        if (offset < start_ || offset - start_ > window_.size() ||
+            length > window_.size() - (offset - start_)) {
+            window_ = file_.readAt(offset, std::max(length, windowSize));
+            start_ = offset;
+        }
+        return window_.substr(static_cast<size_t>(offset - start_), length);
+    }
+
+private:
+    static constexpr size_t windowSize = 64 * 1024;
+    FileHandle& file_;
+    std::string window_;
+    uint64_t start_ = 0;
+};
+
 // Checks the entry's local header against its record and finds where its data and descriptor end.
-bool placeEntry(FileHandle& file, uint64_t fileSize, ZipStoredEntry& entry) {
+bool placeEntry(WindowedFile& file, uint64_t fileSize, ZipStoredEntry& entry) {
     if (entry.headerOffset > fileSize || fileSize - entry.headerOffset < localHeaderSize)
         return false;
     const std::string fixed = file.readAt(entry.headerOffset, localHeaderSize);
@@ -240,11 +263,9 @@ bool placeEntry(FileHandle& file, uint64_t fileSize, ZipStoredEntry& entry) {
     return entry.end <= fileSize;
 }
 
-// One entry per local header, in their order, none overlapping another or the directory.
-bool inFileOrder(std::vector<ZipStoredEntry>& entries, uint64_t directoryStart) {
-    std::sort(entries.begin(), entries.end(), [](const ZipStoredEntry& a, const ZipStoredEntry& b) {
-        return a.headerOffset < b.headerOffset;
-    });
+// Whether the entries, in the order of their local headers, lie one after another, none overlapping
+// another or the directory.
+bool noneOverlap(const std::vector<ZipStoredEntry>& entries, uint64_t directoryStart) {
     for (size_t i = 0; i < entries.size(); ++i) {
         const uint64_t next = i + 1 < entries.size() ? entries[i + 1].headerOffset : directoryStart;
         if (entries[i].end > next)
@@ -253,9 +274,14 @@ bool inFileOrder(std::vector<ZipStoredEntry>& entries, uint64_t directoryStart) 
     return true;
 }
 
-std::optional<ZipLayout> readLayout(const fs::path& url) {
-    FileHandle file = openForReading(url);
-    const auto fileSize = static_cast<uint64_t>(fs::file_size(url));
+// The central directory as libarchive finds it: where it starts, its records, the archive's comment.
+struct FoundDirectory {
+    uint64_t start = 0;
+    std::vector<ZipStoredEntry> entries;
+    std::string comment;
+};
+
+std::optional<FoundDirectory> readDirectory(FileHandle& file, uint64_t fileSize) {
     const std::optional<DirectoryClaim> claim = findDirectoryClaim(file, fileSize);
     if (!claim || claim->searchFrom > claim->endOffset)
         return std::nullopt;
@@ -267,13 +293,28 @@ std::optional<ZipLayout> readLayout(const fs::path& url) {
     std::optional<std::vector<ZipStoredEntry>> entries = readRecords(directory, correction);
     if (!entries)
         return std::nullopt;
-    for (ZipStoredEntry& entry : *entries)
-        if (!placeEntry(file, fileSize, entry))
-            return std::nullopt;
-    if (!inFileOrder(*entries, *start))
+    return FoundDirectory{*start, std::move(*entries), claim->comment};
+}
+
+std::optional<ZipLayout> readLayout(const fs::path& url) {
+    FileHandle file = openForReading(url);
+    const auto fileSize = static_cast<uint64_t>(fs::file_size(url));
+    std::optional<FoundDirectory> directory = readDirectory(file, fileSize);
+    if (!directory)
         return std::nullopt;
-    const uint64_t prefix = entries->empty() ? *start : entries->front().headerOffset;
-    return ZipLayout{prefix, std::move(*entries), claim->comment};
+    std::vector<ZipStoredEntry>& entries = directory->entries;
+    // In file order, so that the local headers are read forward.
+    std::sort(entries.begin(), entries.end(), [](const ZipStoredEntry& a, const ZipStoredEntry& b) {
+        return a.headerOffset < b.headerOffset;
+    });
+    WindowedFile windowed(file);
+    for (ZipStoredEntry& entry : entries)
+        if (!placeEntry(windowed, fileSize, entry))
+            return std::nullopt;
+    if (!noneOverlap(entries, directory->start))
+        return std::nullopt;
+    const uint64_t prefix = entries.empty() ? directory->start : entries.front().headerOffset;
+    return ZipLayout{prefix, std::move(entries), std::move(directory->comment)};
 }
 
 } // namespace
@@ -285,6 +326,19 @@ std::string_view ZipStoredEntry::name() const {
 std::optional<ZipLayout> zipLayout(const fs::path& url) {
     try {
         return readLayout(url);
+    } catch (...) {
+        return std::nullopt;
+    }
+}
+
+std::optional<std::vector<ZipStoredEntry>> zipDirectoryRecords(const fs::path& url) {
+    try {
+        FileHandle file = openForReading(url);
+        std::optional<FoundDirectory> directory =
+            readDirectory(file, static_cast<uint64_t>(fs::file_size(url)));
+        if (!directory)
+            return std::nullopt;
+        return std::move(directory->entries);
     } catch (...) {
         return std::nullopt;
     }

@@ -43,4 +43,10 @@ struct ZipLayout {
 // Never throws.
 std::optional<ZipLayout> zipLayout(const std::filesystem::path& url);
 
+// The central directory records of the ZIP file `url` as zipLayout finds them, in the directory's
+// order, with their sizes and local header offsets but unchecked against the local headers (dataOffset
+// and end stay 0): reads the file's tail and its directory only. Nothing when the directory cannot be
+// found or a record is damaged. Never throws.
+std::optional<std::vector<ZipStoredEntry>> zipDirectoryRecords(const std::filesystem::path& url);
+
 } // namespace ArchiveEngine
